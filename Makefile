@@ -31,7 +31,7 @@ tsan: deps
 	@cd build-tsan && ctest --output-on-failure -j $(JOBS) -L tsan
 
 fuzz: deps
-	@CC=clang CXX=clang++ cmake -S . -B build-fuzz -DVRN_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@CC=clang-16 CXX=clang++-16 cmake -S . -B build-fuzz -DVRN_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	@cmake --build build-fuzz -j $(JOBS)
 	@bash scripts/fuzz.sh build-fuzz
 

@@ -10,11 +10,14 @@ function(vrn_library name)
   target_link_libraries(${name} PUBLIC ${A_DEPS})
 endfunction()
 
-# vrn_unit_test(<name> SOURCES <files...> [DEPS <targets...>])
+# vrn_unit_test(<name> SOURCES <files...> [DEPS <targets...>] [LABELS <labels...>])
 # A GoogleTest executable registered with CTest. CTest marks test runs through the
 # environment variables that is_in_test() looks for.
 function(vrn_unit_test name)
-  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS;LABELS" ${ARGN})
+  if(VRN_FUZZ)
+    return()
+  endif()
   add_executable(${name} ${A_SOURCES})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
@@ -22,5 +25,36 @@ function(vrn_unit_test name)
     VRN_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VRN_BINARY_DIR="${CMAKE_BINARY_DIR}")
   gtest_discover_tests(${name}
     PROPERTIES ENVIRONMENT "VRN_TEST_THREADS=1;VRN_TEST_TMPDIR=${CMAKE_BINARY_DIR}/test-tmp"
+               LABELS "unit;${A_LABELS}"
     DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# vrn_fuzz_target(<name> SOURCES <files...> [DEPS <targets...>])
+# A libFuzzer target, built only with -DVRN_FUZZ=ON (clang), as fuzz/fuzz_<name>. Seeds may
+# live in tests/fuzz/corpus/<name>/.
+function(vrn_fuzz_target name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  if(NOT VRN_FUZZ)
+    return()
+  endif()
+  add_executable(fuzz_${name} ${A_SOURCES})
+  target_include_directories(fuzz_${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
+  target_link_libraries(fuzz_${name} PRIVATE ${A_DEPS})
+  target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+  set_target_properties(fuzz_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+endfunction()
+
+# vrn_bench(<name> SOURCES <files...> [DEPS <targets...>])
+# A benchmark program, run by `make bench` from build/bench/.
+function(vrn_bench name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  if(VRN_FUZZ)
+    return()
+  endif()
+  add_executable(${name} ${A_SOURCES})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/bench)
+  target_link_libraries(${name} PRIVATE ${A_DEPS})
+  target_compile_definitions(${name} PRIVATE
+    VRN_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VRN_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endfunction()

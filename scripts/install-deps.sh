@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config git
-  clang libclang-rt-14-dev
+  clang-16 libclang-rt-16-dev
   libssl-dev openssl libcurl4-openssl-dev libbrotli-dev brotli zlib1g-dev
   libcli11-dev libfmt-dev libhowardhinnant-date-dev libicu-dev
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
