@@ -1,0 +1,21 @@
+// Facts about the running process: its id and the path of its executable, and a guard that
+// keeps the standard streams from being taken over by files the process opens later.
+#pragma once
+
+#include "utilities/error/error.h"
+
+#include <cstdint>
+#include <filesystem>
+
+namespace vrn::platform {
+
+std::uint32_t current_process_id();
+
+// The absolute path of the running executable.
+vrn::Result<std::filesystem::path> current_exe_path();
+
+// Opens /dev/null on whichever of standard input, output and error is closed, so that a file
+// opened later cannot receive what the program writes to those streams.
+void ensure_standard_streams_open();
+
+}  // namespace vrn::platform
