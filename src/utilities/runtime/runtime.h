@@ -1,0 +1,562 @@
+// Plain-thread concurrency for the engine, the HTTPS client and the front ends: stop flags
+// with waits that wake at once on stop, an unbounded channel with sender counting, bounded
+// task sets whose results come back to the owner, and blocking tasks. Every job runs on one
+// thread from start to end and inherits the test context of the thread that started it.
+// There is no async framework and no scheduler here beyond "at most N jobs at once".
+#pragma once
+
+#include "utilities/error/error.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace vrn_utilities::runtime {
+
+// ---------------------------------------------------------------------------------------
+// Test context carried across threads.
+
+// The test name and test storage folder a thread sees, taken from it so that another
+// thread can run work with the same view. Outside the test suite both are empty.
+class CarriedTestContext {
+public:
+    // What the calling thread sees now (try_get_current_test_name, try_get_test_storage_dir).
+    static CarriedTestContext capture();
+
+    CarriedTestContext() = default;
+    CarriedTestContext(std::optional<std::string> name, std::optional<std::filesystem::path> dir)
+        : name_(std::move(name)), storage_dir_(std::move(dir)) {}
+
+    const std::optional<std::string>& name() const { return name_; }
+    const std::optional<std::filesystem::path>& storage_dir() const { return storage_dir_; }
+
+    // Installs the context on the current thread for its lifetime: the thread's test name is
+    // replaced by the carried one (also when that is empty), and the thread's blocking-task
+    // storage folder is set when one is carried. The destructor restores the folder slot
+    // first, then the name, to what they held before.
+    class Scope {
+    public:
+        explicit Scope(const CarriedTestContext& ctx);
+        ~Scope();
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+    private:
+        struct Guards;
+        std::unique_ptr<Guards> guards_;
+    };
+
+private:
+    std::optional<std::string> name_;
+    std::optional<std::filesystem::path> storage_dir_;
+};
+
+// ---------------------------------------------------------------------------------------
+// Stop flags and interruptible waits.
+
+enum class Wake : std::uint8_t { Elapsed, Stopped };
+
+// A shared stop request. Copies share one state, so a job can hold a copy of its owner's
+// flag. Once requested, a stop stays requested. Waits on the flag return at once when a stop
+// is requested, also while they sleep.
+class StopFlag {
+public:
+    StopFlag();
+
+    void request_stop();
+    bool stop_requested() const noexcept;
+
+    // Sleeps for `d` (monotonic clock) unless a stop is requested first.
+    [[nodiscard]] Wake sleep_for(std::chrono::nanoseconds d) const;
+    [[nodiscard]] Wake sleep_until(std::chrono::steady_clock::time_point deadline) const;
+
+private:
+    struct State {
+        std::atomic<bool> stopped{false};
+        std::mutex mutex;
+        std::condition_variable cv;
+    };
+    std::shared_ptr<State> state_;
+};
+using StopToken = StopFlag;
+
+// Interruptible sleep: Wake::Stopped as soon as `stop` is requested, else Wake::Elapsed.
+[[nodiscard]] inline Wake sleep_for(std::chrono::nanoseconds d, const StopFlag& stop) {
+    return stop.sleep_for(d);
+}
+
+// ---------------------------------------------------------------------------------------
+// Channel: unbounded, many senders, many receivers, first in first out.
+
+enum class RecvError : std::uint8_t {
+    Empty,     // try_recv: nothing queued right now
+    TimedOut,  // recv_for: nothing arrived within the time-out
+    Closed,    // nothing queued and every sender is gone
+};
+
+namespace detail {
+template <typename T>
+struct ChannelState {
+    std::mutex mutex;
+    std::condition_variable cv;
+    std::deque<T> queue;
+    std::size_t senders = 1;
+    std::size_t receivers = 1;
+};
+}  // namespace detail
+
+template <typename T>
+class Receiver;
+
+// The sending end. Copies count as further senders; the channel closes for its receivers
+// once the last sender is destroyed (also when a thread holding one ends by a fault and
+// unwinds). A send never waits.
+template <typename T>
+class Sender {
+public:
+    Sender(const Sender& other) : state_(other.state_) {
+        if (state_) {
+            std::lock_guard lock(state_->mutex);
+            ++state_->senders;
+        }
+    }
+    Sender(Sender&& other) noexcept : state_(std::move(other.state_)) {}
+    Sender& operator=(Sender other) noexcept {
+        std::swap(state_, other.state_);
+        return *this;
+    }
+    ~Sender() { release(); }
+
+    // Queues `value`; false (and the value dropped) when every receiver is gone.
+    [[nodiscard]] bool send(T value) const {
+        if (!state_) return false;
+        {
+            std::lock_guard lock(state_->mutex);
+            if (state_->receivers == 0) return false;
+            state_->queue.push_back(std::move(value));
+        }
+        state_->cv.notify_one();
+        return true;
+    }
+
+    // True when every receiver is gone.
+    bool is_closed() const {
+        if (!state_) return true;
+        std::lock_guard lock(state_->mutex);
+        return state_->receivers == 0;
+    }
+
+private:
+    template <typename U>
+    friend std::pair<Sender<U>, Receiver<U>> channel();
+    explicit Sender(std::shared_ptr<detail::ChannelState<T>> s) : state_(std::move(s)) {}
+
+    void release() {
+        if (!state_) return;
+        bool last = false;
+        {
+            std::lock_guard lock(state_->mutex);
+            last = --state_->senders == 0;
+        }
+        if (last) state_->cv.notify_all();
+        state_.reset();
+    }
+
+    std::shared_ptr<detail::ChannelState<T>> state_;
+};
+
+// The receiving end. Copies count as further receivers; each value goes to one of them.
+// Queued values are still delivered after the last sender is gone; Closed follows them.
+template <typename T>
+class Receiver {
+public:
+    Receiver(const Receiver& other) : state_(other.state_) {
+        if (state_) {
+            std::lock_guard lock(state_->mutex);
+            ++state_->receivers;
+        }
+    }
+    Receiver(Receiver&& other) noexcept : state_(std::move(other.state_)) {}
+    Receiver& operator=(Receiver other) noexcept {
+        std::swap(state_, other.state_);
+        return *this;
+    }
+    ~Receiver() {
+        if (!state_) return;
+        std::deque<T> dropped;  // destroyed outside the lock
+        std::lock_guard lock(state_->mutex);
+        if (--state_->receivers == 0) dropped.swap(state_->queue);
+    }
+
+    // Waits without a time limit for the next value.
+    std::expected<T, RecvError> recv() {
+        if (!state_) return std::unexpected(RecvError::Closed);
+        std::unique_lock lock(state_->mutex);
+        state_->cv.wait(lock, [&] { return !state_->queue.empty() || state_->senders == 0; });
+        return take(lock);
+    }
+
+    // Waits at most `timeout` for the next value.
+    std::expected<T, RecvError> recv_for(std::chrono::nanoseconds timeout) {
+        if (!state_) return std::unexpected(RecvError::Closed);
+        std::unique_lock lock(state_->mutex);
+        const bool ready = state_->cv.wait_for(
+            lock, timeout, [&] { return !state_->queue.empty() || state_->senders == 0; });
+        if (!ready) return std::unexpected(RecvError::TimedOut);
+        return take(lock);
+    }
+
+    // Takes the next value when one is queued, without waiting.
+    std::expected<T, RecvError> try_recv() {
+        if (!state_) return std::unexpected(RecvError::Closed);
+        std::unique_lock lock(state_->mutex);
+        if (state_->queue.empty() && state_->senders != 0) return std::unexpected(RecvError::Empty);
+        return take(lock);
+    }
+
+private:
+    template <typename U>
+    friend std::pair<Sender<U>, Receiver<U>> channel();
+    explicit Receiver(std::shared_ptr<detail::ChannelState<T>> s) : state_(std::move(s)) {}
+
+    std::expected<T, RecvError> take(std::unique_lock<std::mutex>&) {
+        if (state_->queue.empty()) return std::unexpected(RecvError::Closed);
+        T value = std::move(state_->queue.front());
+        state_->queue.pop_front();
+        return value;
+    }
+
+    std::shared_ptr<detail::ChannelState<T>> state_;
+};
+
+template <typename T>
+std::pair<Sender<T>, Receiver<T>> channel() {
+    auto state = std::make_shared<detail::ChannelState<T>>();
+    return {Sender<T>(state), Receiver<T>(state)};
+}
+
+// ---------------------------------------------------------------------------------------
+// Failed tasks.
+
+// The error of a job that ended by a fault or an exception instead of returning:
+// "task failed with a fault: <what>". The process goes on.
+vrn::Error task_fault_error(const std::string& what);
+// The error of a job that a stop removed before it started: "task was cancelled"
+// (ErrorKind::Cancelled).
+vrn::Error task_cancelled_error();
+
+namespace detail {
+// Logs a fault that ended a job or a thread (ERROR, target vrn_utilities::runtime).
+void report_fault(const char* where, const std::string& what) noexcept;
+
+// Runs `f` and turns a fault or any exception it throws into task_fault_error.
+template <typename F>
+auto run_catching(F& f) -> vrn::Result<std::invoke_result_t<F&>> {
+    using R = std::invoke_result_t<F&>;
+    try {
+        if constexpr (std::is_void_v<R>) {
+            f();
+            return {};
+        } else {
+            return vrn::Result<R>(std::in_place, f());
+        }
+    } catch (...) {
+        std::string what = vrn::describe_current_exception();
+        report_fault("task", what);
+        return task_fault_error(what);
+    }
+}
+}  // namespace detail
+
+// ---------------------------------------------------------------------------------------
+// Named detached threads.
+
+// Starts a detached thread with that name (cut to what the kernel takes; the full name is
+// kept for our logs) that runs `body` and ends. A fault or exception leaving `body` is
+// logged and ends only that thread; `body` and everything it captured are destroyed first,
+// so a Sender it held closes its channel. The thread does not inherit a test context: wrap
+// `body` with with_current_test_context when it should. Fails with the operating-system
+// error when no thread can be started.
+vrn::Status spawn_detached(std::string name, std::move_only_function<void()> body);
+
+// `f` bound to the calling thread's test context: calling the result runs `f` inside a
+// CarriedTestContext::Scope of the context captured now.
+template <typename F>
+auto with_current_test_context(F f) {
+    return [ctx = CarriedTestContext::capture(), f = std::move(f)]() mutable -> decltype(auto) {
+        CarriedTestContext::Scope scope(ctx);
+        return f();
+    };
+}
+
+// ---------------------------------------------------------------------------------------
+// Blocking tasks.
+
+// The handle of a blocking task. get() waits for it and gives its result, or a failed-task
+// error when it ended by a fault. The destructor waits for the task when get() was not
+// called, so a task never outlives its handle.
+template <typename R>
+class JoinHandle {
+public:
+    JoinHandle(JoinHandle&&) noexcept = default;
+    JoinHandle& operator=(JoinHandle&&) = delete;
+    JoinHandle(const JoinHandle&) = delete;
+    ~JoinHandle() {
+        if (thread_.joinable()) thread_.join();
+    }
+
+    // Waits for the task. Call once.
+    vrn::Result<R> get() {
+        if (thread_.joinable()) thread_.join();
+        VRN_ASSERT(result_ && result_->has_value(), "JoinHandle::get called twice");
+        vrn::Result<R> out = std::move(**result_);
+        result_->reset();
+        return out;
+    }
+
+    // True once the task has returned.
+    bool is_finished() const { return finished_ && finished_->load(std::memory_order_acquire); }
+
+private:
+    template <typename F>
+    friend auto spawn_blocking_with_current_test_name(F f)
+        -> JoinHandle<std::invoke_result_t<F&>>;
+    JoinHandle() = default;
+
+    std::unique_ptr<std::optional<vrn::Result<R>>> result_ =
+        std::make_unique<std::optional<vrn::Result<R>>>();
+    std::shared_ptr<std::atomic<bool>> finished_ = std::make_shared<std::atomic<bool>>(false);
+    std::thread thread_;
+};
+
+// Runs `f` on a thread of its own. On that thread the caller's test name is installed with
+// push_current_test_name and, when the caller has a test storage folder, the thread's
+// blocking-task folder slot is set to it; both slots are restored after `f` (folder first,
+// then name). A thread that cannot be started gives a handle whose get() fails with
+// "Failed to start blocking task thread" over the operating-system error.
+template <typename F>
+auto spawn_blocking_with_current_test_name(F f) -> JoinHandle<std::invoke_result_t<F&>> {
+    using R = std::invoke_result_t<F&>;
+    JoinHandle<R> handle;
+    auto* slot = handle.result_.get();
+    auto finished = handle.finished_;
+    try {
+        handle.thread_ = std::thread(
+            [slot, finished, ctx = CarriedTestContext::capture(), f = std::move(f)]() mutable {
+                {
+                    CarriedTestContext::Scope scope(ctx);
+                    slot->emplace(detail::run_catching(f));
+                }
+                finished->store(true, std::memory_order_release);
+            });
+    } catch (const std::system_error& e) {
+        handle.result_->emplace(vrn::Error(vrn::os_error(e.code().value()))
+                                    .context("Failed to start blocking task thread"));
+        finished->store(true, std::memory_order_release);
+    }
+    return handle;
+}
+
+// ---------------------------------------------------------------------------------------
+// Task sets.
+
+// What a job of a TaskSet gets: its set's stop flag, and a way to run code on the owner.
+class JobContext {
+public:
+    JobContext(StopFlag stop, std::function<void(std::move_only_function<void()>)> post)
+        : stop_(std::move(stop)), post_(std::move(post)) {}
+
+    const StopFlag& stop_flag() const { return stop_; }
+    bool stop_requested() const { return stop_.stop_requested(); }
+    // Interruptible sleep on the set's stop flag.
+    [[nodiscard]] Wake sleep_for(std::chrono::nanoseconds d) const { return stop_.sleep_for(d); }
+
+    // Queues `fn` to run on the owning thread, inside its next join_next call (before that
+    // call returns a result). Progress events travel this way, so callbacks run only on the
+    // owner's thread. Dropped unrun when the set is destroyed first.
+    void post_to_owner(std::move_only_function<void()> fn) const { post_(std::move(fn)); }
+
+private:
+    StopFlag stop_;
+    std::function<void(std::move_only_function<void()>)> post_;
+};
+
+// A bounded set of jobs: at most `max_concurrent` run at once, each on a worker thread of
+// the set; the rest wait in spawn order. The owner collects results with join_next in the
+// order the jobs finish. abort() requests a stop, which running jobs see at their waiting
+// points (JobContext::stop_requested, sleep_for); jobs that had not started are reported as
+// task_cancelled_error. A job ending by a fault or exception is reported as
+// task_fault_error and never ends the process. The destructor aborts what is left and joins
+// every worker, so no job outlives the set. Jobs inherit the test context of the thread
+// that spawned them. Meant for one owning thread; jobs touch the set only via JobContext.
+template <typename T>
+class TaskSet {
+public:
+    using Job = std::move_only_function<T(const JobContext&)>;
+
+    explicit TaskSet(std::size_t max_concurrent) : state_(std::make_shared<State>()) {
+        VRN_ASSERT(max_concurrent > 0, "TaskSet needs room for at least one job");
+        max_workers_ = max_concurrent;
+    }
+    TaskSet(const TaskSet&) = delete;
+    TaskSet& operator=(const TaskSet&) = delete;
+
+    ~TaskSet() {
+        abort();
+        {
+            std::lock_guard lock(state_->mutex);
+            state_->closing = true;
+        }
+        state_->work_cv.notify_all();
+        for (auto& w : workers_) w.join();
+    }
+
+    // Adds a job. After abort() it is reported as cancelled without running.
+    void spawn(Job job) {
+        std::unique_lock lock(state_->mutex);
+        ++state_->outstanding;
+        if (state_->stop.stop_requested()) {
+            state_->done.push_back(task_cancelled_error());
+            return;
+        }
+        state_->pending.push_back(Pending{std::move(job), CarriedTestContext::capture()});
+        const bool need_worker = state_->idle_workers < state_->pending.size() &&
+                                 workers_.size() < max_workers_;
+        lock.unlock();
+        if (need_worker) start_worker();
+        state_->work_cv.notify_one();
+    }
+
+    // Waits for the next job to finish and gives its result; nullopt when the set holds no
+    // job. Runs what jobs posted to the owner while it waits.
+    std::optional<vrn::Result<T>> join_next() {
+        std::unique_lock lock(state_->mutex);
+        for (;;) {
+            while (!state_->posted.empty()) {
+                auto fn = std::move(state_->posted.front());
+                state_->posted.pop_front();
+                lock.unlock();
+                fn();
+                lock.lock();
+            }
+            if (!state_->done.empty()) {
+                vrn::Result<T> r = std::move(state_->done.front());
+                state_->done.pop_front();
+                --state_->outstanding;
+                return r;
+            }
+            if (state_->outstanding == 0) return std::nullopt;
+            state_->owner_cv.wait(lock, [&] {
+                return !state_->done.empty() || !state_->posted.empty() || state_->outstanding == 0;
+            });
+        }
+    }
+
+    // Requests a stop for every job of the set and removes the jobs that have not started.
+    void abort() {
+        std::deque<Pending> dropped;
+        {
+            std::lock_guard lock(state_->mutex);
+            state_->stop.request_stop();
+            dropped.swap(state_->pending);
+            for (std::size_t i = 0; i < dropped.size(); ++i)
+                state_->done.push_back(task_cancelled_error());
+        }
+        state_->owner_cv.notify_all();
+    }
+
+    // Jobs spawned and not yet collected by join_next.
+    std::size_t len() const {
+        std::lock_guard lock(state_->mutex);
+        return state_->outstanding;
+    }
+    bool is_empty() const { return len() == 0; }
+
+    const StopFlag& stop_flag() const { return state_->stop; }
+
+private:
+    struct Pending {
+        Job job;
+        CarriedTestContext ctx;
+    };
+    struct State {
+        mutable std::mutex mutex;
+        std::condition_variable work_cv;
+        std::condition_variable owner_cv;
+        std::deque<Pending> pending;
+        std::deque<vrn::Result<T>> done;
+        std::deque<std::move_only_function<void()>> posted;
+        std::size_t outstanding = 0;  // spawned, not yet returned by join_next
+        std::size_t idle_workers = 0;
+        bool closing = false;
+        StopFlag stop;
+    };
+
+    void start_worker() {
+        try {
+            workers_.emplace_back([state = state_] { work(*state); });
+        } catch (const std::system_error& e) {
+            // With no worker at all nothing would ever run the queued jobs: fail them.
+            if (!workers_.empty()) return;
+            std::deque<Pending> dropped;
+            {
+                std::lock_guard lock(state_->mutex);
+                dropped.swap(state_->pending);
+                for (std::size_t i = 0; i < dropped.size(); ++i)
+                    state_->done.push_back(vrn::Error(vrn::os_error(e.code().value()))
+                                               .context("Failed to start task worker thread"));
+            }
+            state_->owner_cv.notify_all();
+        }
+    }
+
+    static void work(State& state) {
+        JobContext ctx(state.stop, [&state](std::move_only_function<void()> fn) {
+            {
+                std::lock_guard lock(state.mutex);
+                state.posted.push_back(std::move(fn));
+            }
+            state.owner_cv.notify_all();
+        });
+        std::unique_lock lock(state.mutex);
+        for (;;) {
+            ++state.idle_workers;
+            state.work_cv.wait(lock, [&] { return state.closing || !state.pending.empty(); });
+            --state.idle_workers;
+            if (state.pending.empty()) return;  // closing
+            Pending p = std::move(state.pending.front());
+            state.pending.pop_front();
+            lock.unlock();
+            std::optional<vrn::Result<T>> result;
+            {
+                CarriedTestContext::Scope scope(p.ctx);
+                auto call = [&]() -> T { return p.job(ctx); };
+                result.emplace(detail::run_catching(call));
+            }
+            p.job = nullptr;  // the job's captures go before its result is handed over
+            lock.lock();
+            state.done.push_back(std::move(*result));
+            state.owner_cv.notify_all();
+        }
+    }
+
+    std::shared_ptr<State> state_;
+    std::vector<std::thread> workers_;
+    std::size_t max_workers_ = 1;
+};
+
+}  // namespace vrn_utilities::runtime
