@@ -1,0 +1,128 @@
+#include "installer/signing/signing.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <openssl/sha.h>
+
+namespace {
+
+namespace signing = vrn_installer::signing;
+
+std::vector<std::uint8_t> from_hex(std::string_view hex) {
+    std::vector<std::uint8_t> out;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+        out.push_back(static_cast<std::uint8_t>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16)));
+    }
+    return out;
+}
+
+std::array<std::uint8_t, 64> sig_array(const std::vector<std::uint8_t>& v) {
+    std::array<std::uint8_t, 64> a{};
+    std::copy(v.begin(), v.end(), a.begin());
+    return a;
+}
+
+struct Rfc8032Vector {
+    std::string_view secret, public_key, message, signature;
+};
+
+// RFC 8032 section 7.1, tests 1 to 3.
+constexpr Rfc8032Vector kVectors[] = {
+    {"9d61b19deffd5a60ba844af492ec2cc44449c5697b326919703bac031cae7f60",
+     "d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a", "",
+     "e5564300c360ac729086e2cc806e828a84877f1eb8e5d974d873e065224901555fb8821590a33bacc61e39701cf9b46bd25bf5f0595bbe24655141438e7a100b"},
+    {"4ccd089b28ff96da9db6c346ec114e0f5b8a319f35aba624da8cf6ed4fb8a6fb",
+     "3d4017c3e843895a92b70aa74d1b7ebc9c982ccf2ec4968cc0cd55f12af4660c", "72",
+     "92a009a9f0d4cab8720e820b5f642540a2b27b5416503f8fb3762223ebdb69da085ac1e43e15996e458f3613d0f11d8c387b2eaeb4302aeeb00d291612bb0c00"},
+    {"c5aa8df43f9f837bedb7442f31dcb7b166d38535076f094b85ce3a2e0b4458f7",
+     "fc51cd8e6218a1a38da47ed00230f0580816ed13ba3303ac5deb911548908025", "af82",
+     "6291d657deec24024827e69c3abe01a30ce548a284743a445e3680d7db5ac3ac18ff9b538d16f290ae67f760984dc6594a7c15e9716ed28dc027beceea1ec40a"},
+};
+
+TEST(Ed25519, Rfc8032VectorsSignAndVerify) {
+    for (const auto& v : kVectors) {
+        auto key = signing::signing_key_from_bytes(from_hex(v.secret));
+        ASSERT_TRUE(key);
+        const auto pub = signing::public_key_of(*key);
+        EXPECT_EQ(std::vector<std::uint8_t>(pub.bytes().begin(), pub.bytes().end()), from_hex(v.public_key));
+        const auto message = from_hex(v.message);
+        const auto sig = signing::sign_ed25519(*key, message);
+        EXPECT_EQ(std::vector<std::uint8_t>(sig.begin(), sig.end()), from_hex(v.signature));
+
+        auto parsed = signing::public_key_from_bytes(from_hex(v.public_key));
+        ASSERT_TRUE(parsed);
+        EXPECT_TRUE(signing::verify_ed25519(*parsed, message, sig_array(from_hex(v.signature))));
+        auto other = message;
+        other.push_back(0);
+        EXPECT_FALSE(signing::verify_ed25519(*parsed, other, sig_array(from_hex(v.signature))));
+    }
+}
+
+TEST(Ed25519, SignatureWithSAtOrAboveGroupOrderIsRefused) {
+    const auto& v = kVectors[1];
+    auto key = *signing::public_key_from_bytes(from_hex(v.public_key));
+    const auto message = from_hex(v.message);
+    auto sig = sig_array(from_hex(v.signature));
+    ASSERT_TRUE(signing::verify_ed25519(key, message, sig));
+    // S + L is the same scalar modulo L, so only the range check refuses it.
+    constexpr std::uint8_t kL[32] = {0xed, 0xd3, 0xf5, 0x5c, 0x1a, 0x63, 0x12, 0x58, 0xd6, 0x9c, 0xf7,
+                                     0xa2, 0xde, 0xf9, 0xde, 0x14, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                     0, 0, 0, 0, 0x10};
+    auto high = sig;
+    unsigned carry = 0;
+    for (int i = 0; i < 32; ++i) {
+        const unsigned sum = unsigned{high[32 + i]} + kL[i] + carry;
+        high[32 + i] = static_cast<std::uint8_t>(sum & 0xff);
+        carry = sum >> 8;
+    }
+    ASSERT_EQ(carry, 0u);
+    EXPECT_FALSE(signing::verify_ed25519(key, message, high));
+    auto exactly_l = sig;
+    std::copy(std::begin(kL), std::end(kL), exactly_l.begin() + 32);
+    EXPECT_FALSE(signing::verify_ed25519(key, message, exactly_l));
+}
+
+TEST(PublicKey, FromBase64RefusesBadInput) {
+    const std::string not_a_point = vrn_base64::encode(from_hex("02" + std::string(62, '0')));
+    std::vector<std::uint8_t> y_too_large(32, 0xff);
+    y_too_large[31] = 0x7f;
+    const std::string y1_negative = vrn_base64::encode(from_hex("01" + std::string(60, '0') + "80"));
+    const std::pair<std::string, std::vector<std::string>> cases[] = {
+        {"abc", {"Failed to decode public key from base64", "Invalid padding"}},
+        {"a!==", {"Failed to decode public key from base64", "Invalid symbol 33, offset 1."}},
+        {vrn_base64::encode(std::string(31, 'x')), {"Invalid public key length: expected 32 bytes, got 31"}},
+        {vrn_base64::encode(std::string(33, 'x')), {"Invalid public key length: expected 32 bytes, got 33"}},
+        {not_a_point, {"Invalid Ed25519 public key bytes", "Cannot decompress Edwards point"}},
+        {vrn_base64::encode(y_too_large), {"Invalid Ed25519 public key bytes", "Cannot decompress Edwards point"}},
+        {y1_negative, {"Invalid Ed25519 public key bytes", "Cannot decompress Edwards point"}},
+    };
+    for (const auto& [text, chain] : cases) {
+        auto key = signing::public_key_from_base64(text);
+        ASSERT_FALSE(key) << text;
+        EXPECT_EQ(key.error().chain(), chain) << text;
+    }
+}
+
+TEST(PublicKey, AcceptsCurvePointsIncludingSmallOrderOnes) {
+    const std::string identity = vrn_base64::encode(from_hex("01" + std::string(62, '0')));
+    for (const std::string& text : {vrn_base64::encode(from_hex(kVectors[0].public_key)), identity}) {
+        auto key = signing::public_key_from_base64(text);
+        ASSERT_TRUE(key) << key.error().full_text();
+        EXPECT_EQ(vrn_base64::encode(key->bytes()), text);
+    }
+}
+
+TEST(KeyId, IsFirstEightBytesOfSha256InLowerCaseHex) {
+    auto key = *signing::public_key_from_bytes(from_hex(kVectors[0].public_key));
+    std::array<std::uint8_t, 32> digest{};
+    SHA256(key.bytes().data(), key.bytes().size(), digest.data());
+    std::string hex;
+    for (auto b : digest) hex += fmt::format("{:02x}", b);
+    const auto id = signing::KeyId::from_public_key(key);
+    EXPECT_EQ(id.to_hex(), hex.substr(0, 16));
+    EXPECT_EQ(id.to_hex().find_first_not_of("0123456789abcdef"), std::string::npos);
+}
+
+}  // namespace
