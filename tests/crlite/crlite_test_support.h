@@ -79,3 +79,24 @@ std::string collection_json_for(const std::vector<SeedFile>& files,
                                 const std::string& location_prefix = "");
 
 }  // namespace vrn_test::crlite
+
+namespace vrn_test::crlite {
+
+// A self-contained certificate pair built with OpenSSL for tests: an issuer and an end entity
+// signed by it, the end entity carrying one SCT list extension per entry of `sct_lists`.
+struct TestCertificates {
+    std::vector<std::uint8_t> issuer_der;
+    std::vector<std::uint8_t> issuer_spki_der;  // computed independently with i2d_PUBKEY
+    std::vector<std::uint8_t> leaf_der;
+};
+
+using SctList = std::vector<vrn_utilities::https::crlite::CRLiteTimestampEntry>;
+
+TestCertificates make_test_certificates(std::span<const std::uint8_t> leaf_serial_magnitude,
+                                        const std::vector<SctList>& sct_lists);
+
+// The DER of the SCT list extension's value for these timestamps (an OCTET STRING around the
+// TLS-encoded list), as an openssl config would write it after "DER:".
+std::vector<std::uint8_t> sct_list_extension_value(const SctList& scts);
+
+}  // namespace vrn_test::crlite
