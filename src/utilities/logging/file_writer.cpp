@@ -1,0 +1,179 @@
+#include "utilities/logging/file_writer.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <system_error>
+#include <vector>
+
+namespace vrn_utilities::logging {
+
+namespace fs = std::filesystem;
+
+std::string log_file_name(std::string_view prefix, std::string_view suffix,
+                          std::chrono::sys_time<std::chrono::nanoseconds> t) {
+    const std::chrono::year_month_day ymd{std::chrono::floor<std::chrono::days>(t)};
+    return fmt::format("{}.{:04}-{:02}-{:02}.{}", prefix, static_cast<int>(ymd.year()),
+                       static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
+                       suffix);
+}
+
+RollingFileWriter::RollingFileWriter(fs::path dir, std::string prefix, std::string suffix,
+                                     std::size_t max_files, LogClock clock)
+    : dir_(std::move(dir)),
+      prefix_(std::move(prefix)),
+      suffix_(std::move(suffix)),
+      max_files_(max_files),
+      clock_(std::move(clock)) {}
+
+RollingFileWriter::RollingFileWriter(RollingFileWriter&& other) noexcept
+    : dir_(std::move(other.dir_)),
+      prefix_(std::move(other.prefix_)),
+      suffix_(std::move(other.suffix_)),
+      max_files_(other.max_files_),
+      clock_(std::move(other.clock_)),
+      day_(other.day_),
+      current_path_(std::move(other.current_path_)),
+      file_(std::exchange(other.file_, nullptr)) {}
+
+RollingFileWriter::~RollingFileWriter() {
+    if (file_ != nullptr) std::fclose(file_);
+}
+
+vrn::Result<RollingFileWriter> RollingFileWriter::create(fs::path dir, std::string prefix,
+                                                         std::string suffix,
+                                                         std::size_t max_files, LogClock clock) {
+    RollingFileWriter writer(std::move(dir), std::move(prefix), std::move(suffix), max_files,
+                             std::move(clock));
+    VRN_TRY_VOID(writer.open_for(std::chrono::floor<std::chrono::days>(writer.clock_())));
+    return writer;
+}
+
+vrn::Status RollingFileWriter::open_for(std::chrono::sys_days day) {
+    const fs::path path = dir_ / log_file_name(prefix_, suffix_, day);
+    prune_except(path);
+    std::FILE* file = std::fopen(path.c_str(), "ab");
+    if (file == nullptr) {
+        return vrn::fail(vrn::os_error(errno).context(
+            fmt::format("Failed to create log file {}", path.string())));
+    }
+    if (file_ != nullptr) std::fclose(file_);
+    file_ = file;
+    day_ = day;
+    current_path_ = path;
+    return vrn::ok();
+}
+
+// Deletes the oldest files of this writer's prefix and suffix so that, with the file about to
+// be opened, no more than max_files_ remain. Age is the file's modification time, which for
+// files that only ever grow during their own day follows their creation order.
+void RollingFileWriter::prune_except(const fs::path& keep) const {
+    struct Entry {
+        fs::file_time_type time;
+        fs::path path;
+    };
+    std::vector<Entry> entries;
+    std::error_code ec;
+    const std::string head = prefix_ + ".";
+    const std::string tail = "." + suffix_;
+    for (fs::directory_iterator it(dir_, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() < head.size() + tail.size() || !name.starts_with(head) ||
+            !name.ends_with(tail)) {
+            continue;
+        }
+        std::error_code entry_ec;
+        if (!it->is_regular_file(entry_ec) || it->path() == keep) continue;
+        const auto time = it->last_write_time(entry_ec);
+        if (entry_ec) continue;
+        entries.push_back({time, it->path()});
+    }
+    const std::size_t keep_others = max_files_ > 0 ? max_files_ - 1 : 0;
+    if (entries.size() <= keep_others) return;
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        return a.time != b.time ? a.time < b.time : a.path < b.path;
+    });
+    for (std::size_t i = 0; i < entries.size() - keep_others; ++i) {
+        std::error_code remove_ec;
+        fs::remove(entries[i].path, remove_ec);  // a file that cannot go stays; logging goes on
+    }
+}
+
+vrn::Status RollingFileWriter::write(std::string_view bytes) {
+    const auto today = std::chrono::floor<std::chrono::days>(clock_());
+    if (today != day_ || file_ == nullptr) VRN_TRY_VOID(open_for(today));
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size() ||
+        std::fflush(file_) != 0) {
+        return vrn::fail(vrn::os_error(errno).context(
+            fmt::format("Failed to write log file {}", current_path_.string())));
+    }
+    return vrn::ok();
+}
+
+vrn::Status RollingFileWriter::flush() {
+    if (file_ != nullptr && std::fflush(file_) != 0) return vrn::fail(vrn::os_error(errno));
+    return vrn::ok();
+}
+
+NonBlockingWriter::NonBlockingWriter(LineSink sink, std::size_t capacity)
+    : sink_(std::move(sink)), capacity_(capacity) {
+    try {
+        thread_ = std::thread([this] { run(); });
+    } catch (const std::system_error& e) {
+        vrn::faultf("Failed to start the log writer thread: {}", e.what());
+    }
+}
+
+NonBlockingWriter::~NonBlockingWriter() {
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    wake_.notify_one();
+    if (thread_.joinable()) thread_.join();
+}
+
+bool NonBlockingWriter::try_send(std::string line) {
+    {
+        std::lock_guard lock(mutex_);
+        if (queue_.size() >= capacity_) {
+            ++dropped_;
+            return false;
+        }
+        queue_.push_back(std::move(line));
+        ++accepted_;
+    }
+    wake_.notify_one();
+    return true;
+}
+
+bool NonBlockingWriter::flush_for(std::chrono::nanoseconds timeout) {
+    std::unique_lock lock(mutex_);
+    const std::uint64_t target = accepted_;
+    return written_cv_.wait_for(lock, timeout, [&] { return written_ >= target; });
+}
+
+std::uint64_t NonBlockingWriter::dropped() const {
+    std::lock_guard lock(mutex_);
+    return dropped_;
+}
+
+void NonBlockingWriter::run() {
+    std::deque<std::string> batch;
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [&] { return stop_ || !queue_.empty(); });
+        if (queue_.empty()) return;  // stopping with nothing left
+        batch.swap(queue_);
+        lock.unlock();
+        for (const std::string& line : batch) sink_(line);
+        const std::uint64_t count = batch.size();
+        batch.clear();
+        lock.lock();
+        written_ += count;
+        written_cv_.notify_all();
+    }
+}
+
+}  // namespace vrn_utilities::logging

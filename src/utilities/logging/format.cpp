@@ -1,0 +1,144 @@
+#include "utilities/logging/format.h"
+
+#include <fmt/format.h>
+
+#include <cctype>
+
+namespace vrn_utilities::logging {
+namespace {
+
+// The call site that a bridged record carries in its fields.
+struct MyVisitor {
+    std::optional<std::string_view> file;
+    std::optional<std::uint32_t> line;
+
+    void record_str(std::string_view name, std::string_view value) {
+        if (name == "log.file") file = value;
+    }
+    void record_u64(std::string_view name, std::uint64_t value) {
+        if (name != "log.line") return;
+        if (value <= 0xffffffffULL) {
+            line = static_cast<std::uint32_t>(value);
+        } else {
+            line.reset();
+        }
+    }
+    void visit(std::span<const Field> fields) {
+        for (const Field& f : fields) {
+            if (const auto* s = std::get_if<std::string_view>(&f.value)) {
+                record_str(f.name, *s);
+            } else if (const auto* u = std::get_if<std::uint64_t>(&f.value)) {
+                record_u64(f.name, *u);
+            }
+        }
+    }
+};
+
+bool is_space(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+
+// The words of `text` split at white space.
+std::vector<std::string_view> split_words(std::string_view text) {
+    std::vector<std::string_view> words;
+    size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && is_space(text[i])) ++i;
+        const size_t start = i;
+        while (i < text.size() && !is_space(text[i])) ++i;
+        if (i > start) words.push_back(text.substr(start, i - start));
+    }
+    return words;
+}
+
+}  // namespace
+
+std::chrono::sys_time<std::chrono::nanoseconds> system_now() {
+    return std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now());
+}
+
+std::string format_log_timestamp(std::chrono::sys_time<std::chrono::nanoseconds> t) {
+    using namespace std::chrono;
+    const auto micros = floor<microseconds>(t);
+    const auto day = floor<days>(micros);
+    const year_month_day ymd{day};
+    const hh_mm_ss<microseconds> tod{micros - day};
+    return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:06}Z", static_cast<int>(ymd.year()),
+                       static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
+                       tod.hours().count(), tod.minutes().count(), tod.seconds().count(),
+                       tod.subseconds().count());
+}
+
+LogEventFormatter::LogEventFormatter(std::optional<std::string> subprocess_index,
+                                     std::optional<std::string> service_name, std::uint64_t pid,
+                                     LogClock clock)
+    : subprocess_index_(std::move(subprocess_index)),
+      service_name_(std::move(service_name)),
+      pid_(pid),
+      clock_(std::move(clock)) {}
+
+std::string LogEventFormatter::format_event(const Event& event,
+                                            std::span<const SpanData* const> spans) const {
+    MyVisitor visitor;
+    visitor.visit(event.fields);
+
+    std::string_view file = visitor.file ? *visitor.file : event.file ? *event.file : "unknown";
+    if (file.starts_with("src/")) {
+        file = file.substr(file.rfind('/') + 1);
+    } else if (event.level == Level::Debug) {
+        return {};
+    }
+    const std::uint32_t line = visitor.line ? *visitor.line : event.line ? *event.line : 0;
+
+    const std::string rendered = render_fields(event.fields);
+    const size_t marker = rendered.find(vrn::log::kColumnMarker);
+    std::string_view column;
+    std::vector<std::string_view> after_column;
+    if (marker != std::string::npos) {
+        const auto words = split_words(
+            std::string_view(rendered).substr(marker + vrn::log::kColumnMarker.size()));
+        if (!words.empty()) {
+            column = words.front();
+            after_column.assign(words.begin() + 1, words.end());
+        }
+    }
+
+    const std::string_view module = event.module_path ? *event.module_path : event.target;
+    const std::string_view index = subprocess_index_ ? std::string_view(*subprocess_index_) : "";
+    const std::string_view service = service_name_ ? std::string_view(*service_name_) : "user";
+
+    std::string out;
+    out.reserve(96 + rendered.size());
+    out += '[';
+    out += format_log_timestamp(clock_());
+    out += ' ';
+    out += level_name(event.level);
+    out += ' ';
+    out += file;
+    fmt::format_to(std::back_inserter(out), ":{}", line);
+    if (!column.empty()) {
+        out += ':';
+        out += column;
+    }
+    fmt::format_to(std::back_inserter(out), " {} {}:{}/{}] ", module, index, pid_, service);
+    for (const SpanData* span : spans) {
+        out += span->name;
+        if (!span->fields.empty()) {
+            out += '{';
+            out += span->fields;
+            out += '}';
+        }
+        out += ": ";
+    }
+    if (marker == std::string::npos) {
+        out += rendered;
+    } else {
+        out.append(rendered, 0, marker);
+        for (size_t i = 0; i < after_column.size(); ++i) {
+            if (i > 0) out += ' ';
+            out += after_column[i];
+        }
+    }
+    out += '\n';
+    return out;
+}
+
+}  // namespace vrn_utilities::logging
