@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include <openssl/sha.h>
 
@@ -123,6 +124,156 @@ TEST(KeyId, IsFirstEightBytesOfSha256InLowerCaseHex) {
     const auto id = signing::KeyId::from_public_key(key);
     EXPECT_EQ(id.to_hex(), hex.substr(0, 16));
     EXPECT_EQ(id.to_hex().find_first_not_of("0123456789abcdef"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+using vrn_installer::manifest::ChunkInfo;
+using vrn_installer::manifest::FileEntry;
+using vrn_installer::manifest::Platform;
+using vrn_installer::manifest::ReleaseManifest;
+
+vrn_utilities::time::Instant at(std::string_view text) { return *vrn_utilities::time::parse_rfc3339(text); }
+
+ReleaseManifest sample_manifest() {
+    ReleaseManifest m;
+    m.format_version = 1;
+    m.varnel_version = *vrn_installer::manifest::semver::parse("0.1.56-rc.1+b7");
+    m.platform = Platform::WindowsX64;
+    m.date = at("2024-05-01T12:00:00.5Z");
+    m.revoked_key_ids = {"0011223344556677"};
+    FileEntry f;
+    f.path = "bin/app.exe";
+    f.checksum = std::string(64, 'a');
+    f.file_size = 10;
+    f.feature_id = "core";
+    f.feature_name = {{"en", "Core"}, {"de", "Kern"}, {"en-us", "Core US"}};
+    f.requires_ = {"base"};
+    f.required = true;
+    f.chunks = {ChunkInfo{std::string(64, 'b'), 0, 6, 4}, ChunkInfo{std::string(64, 'c'), 6, 4, std::nullopt}};
+    m.files = {f};
+    return m;
+}
+
+std::string signed_text(const ReleaseManifest& m) {
+    auto bytes = signing::serialize_for_signing(m);
+    return std::string(bytes->begin(), bytes->end());
+}
+
+TEST(SignedBytes, CompactFormInDeclaredOrder) {
+    EXPECT_EQ(signed_text(sample_manifest()),
+              R"({"format_version":1,"varnel_version":"0.1.56-rc.1+b7","platform":"windows-x64",)"
+              R"("date":"2024-05-01T12:00:00.500Z","revoked_key_ids":["0011223344556677"],"files":[)"
+              R"({"path":"bin/app.exe","checksum":")" + std::string(64, 'a') +
+                  R"(","file_size":10,"gzip_after_install":false,"feature_id":"core",)"
+                  R"("feature_name":{"de":"Kern","en":"Core","en-us":"Core US"},"requires":["base"],)"
+                  R"("required":true,"unavailable":false,"chunks":[{"hash":")" +
+                  std::string(64, 'b') + R"(","offset":0,"length":6,"compressed_size":4},{"hash":")" +
+                  std::string(64, 'c') + R"(","offset":6,"length":4}]}]})");
+}
+
+TEST(SignedBytes, DatesAndStrings) {
+    const std::pair<std::string_view, std::string_view> dates[] = {
+        {"2024-05-01T12:00:00Z", "2024-05-01T12:00:00Z"},
+        {"2024-05-01T12:00:00.000001Z", "2024-05-01T12:00:00.000001Z"},
+        {"2024-05-01T14:00:00.5+02:00", "2024-05-01T12:00:00.500Z"},
+        {"2024-05-01T12:00:00.0000001Z", "2024-05-01T12:00:00.000000100Z"},
+    };
+    for (const auto& [in, out] : dates) {
+        auto m = sample_manifest();
+        m.date = at(in);
+        EXPECT_NE(signed_text(m).find(fmt::format("\"date\":\"{}\"", out)), std::string::npos) << in;
+    }
+    const std::pair<std::string_view, std::string_view> paths[] = {
+        {"a\tb", R"("a\tb")"},
+        {"caf\xc3\xa9/x", "\"caf\xc3\xa9/x\""},
+        {"q\"b\\s", R"("q\"b\\s")"},
+        {std::string_view("\x01\x1f\x7f\b\f\n\r", 7), "\"\\u0001\\u001f\x7f\\b\\f\\n\\r\""},
+    };
+    for (const auto& [in, out] : paths) {
+        auto m = sample_manifest();
+        m.files[0].path = std::string(in);
+        EXPECT_NE(signed_text(m).find(fmt::format("\"path\":{}", out)), std::string::npos) << in;
+    }
+}
+
+class ManifestSignature : public ::testing::Test {
+protected:
+    void SetUp() override {
+        key_ = *signing::signing_key_from_bytes(from_hex(kVectors[0].secret));
+        signing::sign_manifest(m_, key_);
+    }
+    vrn::Result<bool> verify(const ReleaseManifest& m) {
+        return signing::verify_signature(m, signing::public_key_of(key_));
+    }
+    signing::SigningKey key_;
+    ReleaseManifest m_ = sample_manifest();
+};
+
+TEST_F(ManifestSignature, VerifiesAndNoticesEveryChangedField) {
+    ASSERT_TRUE(*verify(m_));
+    EXPECT_TRUE(*signing::verify_manifest(m_, signing::public_key_of(key_)));
+    const std::function<void(ReleaseManifest&)> changes[] = {
+        [](auto& m) { m.format_version = 2; },
+        [](auto& m) { m.varnel_version.patch = 57; },
+        [](auto& m) { m.varnel_version.build = ""; },
+        [](auto& m) { m.platform = Platform::LinuxX64; },
+        [](auto& m) { m.date += std::chrono::nanoseconds(1); },
+        [](auto& m) { m.revoked_key_ids.clear(); },
+        [](auto& m) { m.files[0].path = "bin/app.exf"; },
+        [](auto& m) { m.files[0].checksum[63] = 'b'; },
+        [](auto& m) { m.files[0].file_size = 11; },
+        [](auto& m) { m.files[0].gzip_after_install = true; },
+        [](auto& m) { m.files[0].feature_id = "Core"; },
+        [](auto& m) { m.files[0].feature_name["de"] = "Kern!"; },
+        [](auto& m) { m.files[0].requires_.push_back("x"); },
+        [](auto& m) { m.files[0].required = false; },
+        [](auto& m) { m.files[0].unavailable = true; },
+        [](auto& m) { m.files[0].chunks[1].offset = 7; },
+        [](auto& m) { m.files[0].chunks[0].length = 7; },
+        [](auto& m) { m.files[0].chunks[0].compressed_size.reset(); },
+        [](auto& m) { m.files[0].chunks[1].compressed_size = 0; },
+        [](auto& m) { m.files[0].chunks[0].hash[0] = 'c'; },
+        [](auto& m) { m.files.push_back(m.files[0]); },
+    };
+    for (std::size_t i = 0; i < std::size(changes); ++i) {
+        auto m = m_;
+        changes[i](m);
+        auto r = verify(m);
+        ASSERT_TRUE(r) << i;
+        EXPECT_FALSE(*r) << "change " << i;
+    }
+    // Another signature byte, or another key.
+    auto m = m_;
+    auto sig = *vrn_base64::decode(*m.signature);
+    sig[10] ^= 1;
+    m.signature = vrn_base64::encode(sig);
+    EXPECT_FALSE(*verify(m));
+    auto other = *signing::signing_key_from_bytes(from_hex(kVectors[1].secret));
+    EXPECT_FALSE(*signing::verify_signature(m_, signing::public_key_of(other)));
+}
+
+TEST_F(ManifestSignature, MalformedSignaturesAreErrors) {
+    const std::string sig63 = vrn_base64::encode(std::string(63, 'x'));
+    std::string unpadded = *m_.signature;
+    while (!unpadded.empty() && unpadded.back() == '=') unpadded.pop_back();
+    const std::pair<std::optional<std::string>, std::string> cases[] = {
+        {std::nullopt, "Manifest has no signature"},
+        {sig63, "Invalid signature length: expected 64 bytes, got 63"},
+        {vrn_base64::encode(std::string(65, 'x')), "Invalid signature length: expected 64 bytes, got 65"},
+        {unpadded, "Failed to decode base64: Invalid padding"},
+        {"@@@@", "Failed to decode base64: Invalid symbol 64, offset 0."},
+    };
+    for (const auto& [sig, message] : cases) {
+        auto m = m_;
+        m.signature = sig;
+        auto r = verify(m);
+        ASSERT_FALSE(r) << message;
+        EXPECT_EQ(r.error().chain(), std::vector<std::string>{message});
+    }
+    EXPECT_EQ(m_.signature->size(), 88u);
 }
 
 }  // namespace

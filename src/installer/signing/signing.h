@@ -4,6 +4,7 @@
 #pragma once
 
 #include "base64/base64.h"
+#include "installer/manifest/manifest.h"
 #include "utilities/error/error.h"
 
 #include <array>
@@ -65,5 +66,28 @@ vrn::Result<SigningKey> signing_key_from_bytes(std::span<const std::uint8_t> see
 PublicKey public_key_of(const SigningKey& key);
 std::array<std::uint8_t, kSignatureLength> sign_ed25519(const SigningKey& key,
                                                         std::span<const std::uint8_t> message);
+
+// The manifest without its signature, as the signature covers it. A view: it borrows the
+// manifest's fields and must not outlive it.
+struct ManifestForSigning {
+    explicit ManifestForSigning(const manifest::ReleaseManifest& m) : manifest(m) {}
+    // The signed bytes: compact JSON of format_version, varnel_version, platform, date,
+    // revoked_key_ids and files, in that order, with no white space outside strings.
+    std::string to_json() const;
+
+    const manifest::ReleaseManifest& manifest;
+};
+
+vrn::Result<std::vector<std::uint8_t>> serialize_for_signing(const manifest::ReleaseManifest& m);
+
+// True when the manifest's signature verifies under `key`, false when it is well-formed but
+// does not. Errors: "Manifest has no signature", "Failed to decode base64: {decoder message}",
+// "Invalid signature length: expected 64 bytes, got {n}".
+vrn::Result<bool> verify_signature(const manifest::ReleaseManifest& m, const PublicKey& key);
+// The same operation under the name the signing layer uses.
+vrn::Result<bool> verify_manifest(const manifest::ReleaseManifest& m, const PublicKey& key);
+
+// Sets the manifest's signature to the base64 text of the signature of its signed bytes.
+void sign_manifest(manifest::ReleaseManifest& m, const SigningKey& key);
 
 }  // namespace vrn_installer::signing
