@@ -10,7 +10,7 @@
 
 namespace vrn_utilities::strings {
 
-using u128 = unsigned __int128;
+__extension__ typedef unsigned __int128 u128;
 using UnitTable = std::array<std::string_view, 11>;
 
 inline constexpr UnitTable kDecimalUnits = {"B",  "kB", "MB", "GB", "TB", "PB",
@@ -35,7 +35,7 @@ std::string uuid();
 // and control characters escaped by a backslash; bytes that are not UTF-8 appear as \xNN.
 std::string quoted_path(const std::filesystem::path& path);
 // The same quoting for any text.
-std::string quoted(std::string_view text);
+std::string quoted_text(std::string_view text);
 
 bool is_valid_utf8(std::string_view bytes);
 // The bytes as UTF-8, each invalid sequence replaced by U+FFFD.
