@@ -1,0 +1,197 @@
+#include "utilities/logging/file_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <vector>
+
+namespace vrn_utilities::logging {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono;
+
+sys_time<nanoseconds> at(year_month_day day, hours h = hours{12}) { return sys_days{day} + h; }
+
+std::string read_file(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+std::set<std::string> names_in(const fs::path& dir) {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+    return names;
+}
+
+class LogFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* base = std::getenv("VRN_TEST_TMPDIR");
+        dir_ = fs::path(base != nullptr ? base : fs::temp_directory_path().string()) /
+               ("logging_file_test-" +
+                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    // A file of an earlier day, with a modification time in that order.
+    void make_old_file(const std::string& name, int age_days) {
+        std::ofstream(dir_ / name) << "old\n";
+        fs::last_write_time(dir_ / name, fs::file_time_type::clock::now() - hours{24 * age_days});
+    }
+
+    fs::path dir_;
+};
+
+TEST(LogFileName, UtcDateWithPrefixAndSuffix) {
+    EXPECT_EQ(log_file_name("installer", "log", at(2026y / November / 28)), "installer.2026-11-28.log");
+    EXPECT_EQ(log_file_name("test-installer", "log", at(2027y / January / 3, hours{0})),
+              "test-installer.2027-01-03.log");
+    EXPECT_EQ(log_file_name("installer", "log", sys_days{2026y / December / 31} + hours{23} +
+                                                    minutes{59} + seconds{59} + nanoseconds{999999999}),
+              "installer.2026-12-31.log");
+}
+
+TEST_F(LogFileTest, OpensTodaysFileAtOnceAndAppends) {
+    std::ofstream(dir_ / "installer.2026-11-28.log") << "earlier\n";
+    auto w = RollingFileWriter::create(dir_, "installer", "log", kMaxLogFiles,
+                                       [] { return at(2026y / November / 28); });
+    ASSERT_TRUE(w.has_value()) << w.error().full_text();
+    ASSERT_TRUE(w->write("one\n").has_value());
+    ASSERT_TRUE(w->write("two\n").has_value());
+    EXPECT_EQ(w->current_path(), dir_ / "installer.2026-11-28.log");
+    EXPECT_EQ(read_file(dir_ / "installer.2026-11-28.log"), "earlier\none\ntwo\n");
+}
+
+TEST_F(LogFileTest, EmptyFileExistsBeforeAnyLine) {
+    auto w = RollingFileWriter::create(dir_, "test-installer", "log", kMaxLogFiles,
+                                       [] { return at(2026y / November / 28); });
+    ASSERT_TRUE(w.has_value());
+    EXPECT_EQ(names_in(dir_), std::set<std::string>{"test-installer.2026-11-28.log"});
+}
+
+TEST_F(LogFileTest, KeepsNewestSevenOfItsPrefixOnly) {
+    for (int i = 1; i <= 9; ++i) {
+        make_old_file(fmt::format("installer.2026-11-{:02}.log", i), 30 - i);
+    }
+    make_old_file("test-installer.2026-11-01.log", 40);
+    make_old_file("installer.2026-11-01.txt", 40);
+    make_old_file("other.log", 40);
+    auto w = RollingFileWriter::create(dir_, "installer", "log", kMaxLogFiles,
+                                       [] { return at(2026y / November / 28); });
+    ASSERT_TRUE(w.has_value());
+    EXPECT_EQ(names_in(dir_),
+              (std::set<std::string>{"installer.2026-11-04.log", "installer.2026-11-05.log",
+                                     "installer.2026-11-06.log", "installer.2026-11-07.log",
+                                     "installer.2026-11-08.log", "installer.2026-11-09.log",
+                                     "installer.2026-11-28.log", "test-installer.2026-11-01.log",
+                                     "installer.2026-11-01.txt", "other.log"}));
+}
+
+TEST_F(LogFileTest, FirstLineAfterMidnightOpensNextDayAndPrunes) {
+    for (int i = 1; i <= 6; ++i) make_old_file(fmt::format("installer.2026-11-{:02}.log", i), 30 - i);
+    auto now = std::make_shared<sys_time<nanoseconds>>(sys_days{2026y / November / 28} + hours{23} +
+                                                       minutes{59} + seconds{59});
+    auto w = RollingFileWriter::create(dir_, "installer", "log", kMaxLogFiles, [now] { return *now; });
+    ASSERT_TRUE(w.has_value());
+    ASSERT_TRUE(w->write("late\n").has_value());
+    EXPECT_EQ(names_in(dir_).size(), 7u);
+
+    *now = sys_days{2026y / November / 29} + seconds{1};
+    ASSERT_TRUE(w->write("early\n").has_value());
+    EXPECT_EQ(read_file(dir_ / "installer.2026-11-28.log"), "late\n");
+    EXPECT_EQ(read_file(dir_ / "installer.2026-11-29.log"), "early\n");
+    const auto names = names_in(dir_);
+    EXPECT_EQ(names.size(), 7u);
+    EXPECT_FALSE(names.contains("installer.2026-11-01.log"));
+    EXPECT_TRUE(names.contains("installer.2026-11-02.log"));
+}
+
+TEST_F(LogFileTest, FolderThatCannotHoldTheFileFails) {
+    auto w = RollingFileWriter::create(dir_ / "missing", "installer", "log", kMaxLogFiles,
+                                       [] { return at(2026y / November / 28); });
+    ASSERT_FALSE(w.has_value());
+    EXPECT_EQ(w.error().own_message(),
+              "Failed to create log file " + (dir_ / "missing" / "installer.2026-11-28.log").string());
+}
+
+// A sink that holds the writer thread inside its first line until released.
+struct GatedSink {
+    std::promise<void> entered;
+    std::shared_future<void> release;
+    std::mutex mutex;
+    std::vector<std::string> lines;
+    bool first = true;
+
+    void operator()(std::string_view line) {
+        bool was_first = false;
+        {
+            std::lock_guard lock(mutex);
+            lines.emplace_back(line);
+            was_first = std::exchange(first, false);
+        }
+        if (was_first) {
+            entered.set_value();
+            release.wait();
+        }
+    }
+};
+
+TEST(NonBlockingWriter, DropsNewLinesWhenFullAndNeverWaits) {
+    std::promise<void> release;
+    auto sink = std::make_shared<GatedSink>();
+    sink->release = release.get_future().share();
+    auto entered = sink->entered.get_future();
+    {
+        NonBlockingWriter writer([sink](std::string_view line) { (*sink)(line); }, 3);
+        ASSERT_TRUE(writer.try_send("l1\n"));
+        entered.wait();  // the writer thread is now stuck inside l1
+        EXPECT_TRUE(writer.try_send("l2\n"));
+        EXPECT_TRUE(writer.try_send("l3\n"));
+        EXPECT_TRUE(writer.try_send("l4\n"));
+        EXPECT_FALSE(writer.try_send("l5\n"));
+        EXPECT_FALSE(writer.try_send("l6\n"));
+        EXPECT_EQ(writer.dropped(), 2u);
+        release.set_value();
+        EXPECT_TRUE(writer.flush_for(seconds{30}));
+        EXPECT_TRUE(writer.try_send("l7\n"));
+        EXPECT_TRUE(writer.flush_for(seconds{30}));
+    }
+    EXPECT_EQ(sink->lines, (std::vector<std::string>{"l1\n", "l2\n", "l3\n", "l4\n", "l7\n"}));
+}
+
+TEST(NonBlockingWriter, FlushGivesUpAfterTimeout) {
+    std::promise<void> release;
+    auto sink = std::make_shared<GatedSink>();
+    sink->release = release.get_future().share();
+    auto entered = sink->entered.get_future();
+    NonBlockingWriter writer([sink](std::string_view line) { (*sink)(line); }, kLogQueueCapacity);
+    ASSERT_TRUE(writer.try_send("stuck\n"));
+    entered.wait();
+    EXPECT_FALSE(writer.flush_for(milliseconds{20}));
+    release.set_value();
+    EXPECT_TRUE(writer.flush_for(seconds{30}));
+}
+
+TEST(NonBlockingWriter, DestructorWritesWhatIsQueued) {
+    std::vector<std::string> lines;
+    {
+        NonBlockingWriter writer([&](std::string_view line) { lines.emplace_back(line); });
+        for (int i = 0; i < 1000; ++i) ASSERT_TRUE(writer.try_send(fmt::format("{}\n", i)));
+    }
+    ASSERT_EQ(lines.size(), 1000u);
+    EXPECT_EQ(lines.back(), "999\n");
+}
+
+}  // namespace
+}  // namespace vrn_utilities::logging
