@@ -235,9 +235,9 @@ private:
 
     std::expected<T, RecvError> take(std::unique_lock<std::mutex>&) {
         if (state_->queue.empty()) return std::unexpected(RecvError::Closed);
-        T value = std::move(state_->queue.front());
+        std::expected<T, RecvError> out(std::in_place, std::move(state_->queue.front()));
         state_->queue.pop_front();
-        return value;
+        return out;
     }
 
     std::shared_ptr<detail::ChannelState<T>> state_;
