@@ -1,0 +1,15 @@
+# The HTTPS client. The compiled-in roots are assembled from resources/certs/roots.pem.
+set(VRN_HTTPS_ROOTS_PEM ${CMAKE_SOURCE_DIR}/resources/certs/roots.pem)
+vrn_library(vrn_https SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/client.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/get.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/text.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tls.cpp
+  DEPS vrn_crlite vrn_invocation_settings vrn_testing vrn_unasync vrn_runtime vrn_branding vrn_error
+       CURL::libcurl OpenSSL::SSL OpenSSL::Crypto ICU::uc Threads::Threads)
+if(EXISTS ${CMAKE_SOURCE_DIR}/src/utilities/pc_settings/module.cmake)
+  target_link_libraries(vrn_https PUBLIC vrn_pc_settings)
+endif()
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/tls.cpp PROPERTIES
+  COMPILE_DEFINITIONS "VRN_HTTPS_ROOTS_PEM=\"${VRN_HTTPS_ROOTS_PEM}\""
+  OBJECT_DEPENDS ${VRN_HTTPS_ROOTS_PEM})

@@ -1,0 +1,201 @@
+// Root stores and the trust rule. The compiled-in roots are a PEM snapshot (resources/certs/)
+// linked into the program; the system store is OpenSSL's default verify paths.
+#include "utilities/https/https.h"
+#include "utilities/https/tls_internal.h"
+
+#include "utilities/invocation_settings/invocation_settings.h"
+#if __has_include("utilities/pc_settings/pc_settings.h")
+#include "utilities/pc_settings/pc_settings.h"
+#define VRN_HTTPS_HAVE_PC_SETTINGS 1
+#endif
+
+#include "utilities/https/crlite/crlite.h"
+
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+#include <openssl/x509_vfy.h>
+#include <openssl/x509v3.h>
+
+#include <climits>
+
+// The PEM snapshot, placed in the read-only data by the assembler (see module.cmake for the path).
+__asm__(".section .rodata.vrn_https_roots,\"a\"\n"
+        ".global vrn_https_roots_pem_begin\n"
+        ".hidden vrn_https_roots_pem_begin\n"
+        "vrn_https_roots_pem_begin:\n"
+        ".incbin \"" VRN_HTTPS_ROOTS_PEM "\"\n"
+        ".global vrn_https_roots_pem_end\n"
+        ".hidden vrn_https_roots_pem_end\n"
+        "vrn_https_roots_pem_end:\n"
+        ".byte 0\n"
+        ".previous\n");
+extern "C" const char vrn_https_roots_pem_begin[];
+extern "C" const char vrn_https_roots_pem_end[];
+
+namespace vrn_utilities::https {
+
+namespace {
+
+namespace inv = vrn_utilities::invocation_settings;
+#ifdef VRN_HTTPS_HAVE_PC_SETTINGS
+namespace pcs = vrn_utilities::pc_settings;
+#endif
+
+struct BioFree {
+    void operator()(BIO* b) const { BIO_free(b); }
+};
+struct X509Free {
+    void operator()(X509* x) const { X509_free(x); }
+};
+
+// Parses every certificate of the table; blocks that do not parse are skipped.
+std::vector<std::unique_ptr<X509, X509Free>> parse_builtin_roots() {
+    std::vector<std::unique_ptr<X509, X509Free>> out;
+    const char* begin = vrn_https_roots_pem_begin;
+    const std::size_t size = static_cast<std::size_t>(vrn_https_roots_pem_end - begin);
+    std::string_view text(begin, size);
+    constexpr std::string_view kBegin = "-----BEGIN CERTIFICATE-----";
+    constexpr std::string_view kEnd = "-----END CERTIFICATE-----";
+    std::size_t pos = 0;
+    while ((pos = text.find(kBegin, pos)) != std::string_view::npos) {
+        const std::size_t end = text.find(kEnd, pos);
+        if (end == std::string_view::npos) break;
+        const std::size_t block_end = end + kEnd.size();
+        const std::string_view block = text.substr(pos, block_end - pos);
+        pos = block_end;
+        std::unique_ptr<BIO, BioFree> bio(BIO_new_mem_buf(block.data(), static_cast<int>(block.size())));
+        if (!bio) continue;
+        X509* cert = PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr);
+        if (cert == nullptr) {
+            ERR_clear_error();
+            continue;
+        }
+        out.emplace_back(cert);
+    }
+    return out;
+}
+
+vrn::Result<std::shared_ptr<TlsClientConfig::Store>> builtin_roots_store() {
+    auto store = std::make_shared<TlsClientConfig::Store>();
+    store->store = X509_STORE_new();
+    if (store->store == nullptr) return vrn::fail("Failed to create a certificate store");
+    std::size_t added = 0;
+    for (auto& cert : parse_builtin_roots()) {
+        if (X509_STORE_add_cert(store->store, cert.get()) == 1) ++added;
+        ERR_clear_error();  // a duplicate is not an error for us
+    }
+    if (added == 0)
+        return vrn::fail("Failed to build the server certificate verifier: no usable root certificates");
+    return store;
+}
+
+std::shared_ptr<TlsClientConfig::Store> system_store() {
+    auto store = std::make_shared<TlsClientConfig::Store>();
+    store->store = X509_STORE_new();
+    if (store->store != nullptr) X509_STORE_set_default_paths(store->store);
+    // Missing default files only leave the store without roots; connections then fail
+    // verification, as on a machine whose store is empty.
+    ERR_clear_error();
+    return store;
+}
+
+// Marks an SSL_CTX whose connections ask the revocation hook (its ex-data slot points here).
+const char kChecksRevocation = 1;
+
+int revocation_ex_index() {
+    static const int index = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
+    return index;
+}
+
+// Runs after each of OpenSSL's checks. Only the call for the end-entity certificate that
+// OpenSSL accepted (its chain built and checked, validity and host name included) reaches the
+// revocation hook; a refusal anywhere else stays a refusal.
+int verify_callback(int preverify_ok, X509_STORE_CTX* store_ctx) {
+    if (preverify_ok != 1) return 0;
+    if (X509_STORE_CTX_get_error_depth(store_ctx) != 0) return 1;
+    auto* ssl = static_cast<SSL*>(
+        X509_STORE_CTX_get_ex_data(store_ctx, SSL_get_ex_data_X509_STORE_CTX_idx()));
+    if (ssl == nullptr) return 1;
+    if (SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), revocation_ex_index()) != &kChecksRevocation)
+        return 1;
+    X509* leaf = X509_STORE_CTX_get_current_cert(store_ctx);
+    STACK_OF(X509)* chain = X509_STORE_CTX_get0_chain(store_ctx);
+    using crlite::CertificateVerdict;
+    switch (crlite::verify_server_certificate(leaf, chain)) {
+        case CertificateVerdict::Accept: return 1;
+        case CertificateVerdict::Revoked:
+            X509_STORE_CTX_set_error(store_ctx, X509_V_ERR_CERT_REVOKED);
+            return 0;
+    }
+    return 0;
+}
+
+}  // namespace
+
+namespace detail {
+
+bool apply_tls_config(void* ssl_ctx_ptr, const TlsClientConfig& config, const std::string& host) {
+    auto* ctx = static_cast<SSL_CTX*>(ssl_ctx_ptr);
+    if (!config.store() || config.store()->store == nullptr) return false;
+    if (SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION) != 1) return false;
+    if (SSL_CTX_set_max_proto_version(ctx, TLS1_3_VERSION) != 1) return false;
+    SSL_CTX_set1_cert_store(ctx, config.store()->store);
+    X509_VERIFY_PARAM* param = SSL_CTX_get0_param(ctx);
+    X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+    // An address literal is matched against the certificate's IP entries, a name against its
+    // DNS entries (and the common name only when there are none).
+    std::string literal = host;
+    if (literal.size() >= 2 && literal.front() == '[' && literal.back() == ']')
+        literal = literal.substr(1, literal.size() - 2);
+    if (X509_VERIFY_PARAM_set1_ip_asc(param, literal.c_str()) != 1) {
+        ERR_clear_error();
+        if (X509_VERIFY_PARAM_set1_host(param, host.c_str(), host.size()) != 1) return false;
+    }
+    const void* mark = config.checks_revocation() ? &kChecksRevocation : nullptr;
+    SSL_CTX_set_ex_data(ctx, revocation_ex_index(), const_cast<void*>(mark));
+    SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, verify_callback);
+    return true;
+}
+
+}  // namespace detail
+
+TlsClientConfig::Store::~Store() {
+    if (store != nullptr) X509_STORE_free(store);
+}
+
+bool trust_rule_uses_bundled_roots() {
+    if (auto choice = inv::get_settings().tls_validator) {
+        switch (*choice) {
+            case inv::TlsValidator::Bundled: return true;
+            case inv::TlsValidator::System: return false;
+        }
+    }
+#ifdef VRN_HTTPS_HAVE_PC_SETTINGS
+    return !pcs::get_bool_setting(pcs::BoolSetting::UseOsCaCertificates);
+#else
+    return false;
+#endif
+}
+
+std::size_t builtin_root_certificate_count() { return parse_builtin_roots().size(); }
+
+vrn::Result<TlsClientConfig> build_builtin_roots_tls_client_config() {
+    VRN_TRY(auto store, builtin_roots_store());
+    return TlsClientConfig(std::move(store), /*checks_revocation=*/true, /*bundled_roots=*/true);
+}
+
+vrn::Result<TlsClientConfig> build_platform_tls_client_config() {
+    return TlsClientConfig(system_store(), /*checks_revocation=*/true, /*bundled_roots=*/false);
+}
+
+vrn::Result<TlsClientConfig> build_tls_client_config_no_crlite() {
+    if (trust_rule_uses_bundled_roots()) {
+        VRN_TRY(auto store, builtin_roots_store());
+        return TlsClientConfig(std::move(store), false, true);
+    }
+    return TlsClientConfig(system_store(), false, false);
+}
+
+}  // namespace vrn_utilities::https

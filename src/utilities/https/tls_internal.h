@@ -1,0 +1,28 @@
+// Private to the HTTPS module: the root store behind a TLS configuration, and the libcurl hook
+// that applies a configuration to each new connection.
+#pragma once
+
+#include "utilities/https/https.h"
+
+#include <openssl/x509_vfy.h>
+
+namespace vrn_utilities::https {
+
+struct TlsClientConfig::Store {
+    X509_STORE* store = nullptr;
+    Store() = default;
+    Store(const Store&) = delete;
+    Store& operator=(const Store&) = delete;
+    ~Store();
+};
+
+namespace detail {
+
+// Fits a new connection's SSL_CTX to the configuration: our root store, TLS 1.2 minimum, the
+// host name check of `host` (a name or an address literal) inside OpenSSL's verification, and
+// our verify callback, which calls the revocation hook on the accepted end-entity certificate
+// when the configuration checks revocation. False when OpenSSL refuses a step.
+bool apply_tls_config(void* ssl_ctx, const TlsClientConfig& config, const std::string& host);
+
+}  // namespace detail
+}  // namespace vrn_utilities::https
