@@ -1,0 +1,106 @@
+#include "installer/entry/entry.h"
+
+#include "build_info/build_info.h"
+#include "platform/process.h"
+#include "utilities/invocation_settings/invocation_settings.h"
+#include "utilities/logging/logging.h"
+
+#include <openssl/ssl.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace vrn_installer {
+namespace {
+
+namespace inv = vrn_utilities::invocation_settings;
+
+void write_stderr(std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
+}
+
+// Writes all of `text` to standard output and flushes it; a failed or short write is an
+// error, so a run whose output was lost never reports success.
+vrn::Status write_stdout(std::string_view text) {
+    errno = 0;
+    const std::size_t n = std::fwrite(text.data(), 1, text.size(), stdout);
+    const int write_errno = errno;
+    if (n != text.size() || std::fflush(stdout) != 0) {
+        const int e = write_errno != 0 ? write_errno : errno;
+        std::clearerr(stdout);
+        if (e != 0) return vrn::fail(vrn::os_error(e));
+        return vrn::fail("short write");
+    }
+    return vrn::ok();
+}
+
+// The TLS layer's process-wide cryptographic provider, once.
+vrn::Status init_crypto_provider() {
+    if (OPENSSL_init_ssl(0, nullptr) != 1) {
+        return vrn::fail("Failed to initialise the TLS cryptographic provider");
+    }
+    return vrn::ok();
+}
+
+int report_error(const vrn::Error& e) {
+    write_stderr(vrn::format_error_report(e));
+    return 1;
+}
+
+}  // namespace
+
+vrn::Status main(const InstallerCli& cli, const std::vector<std::string>& args) {
+    // Reads the settings file, creating it with its defaults when it is missing.
+    VRN_TRY_VOID(vrn_utilities::logging::setup_logger("installer", "installer"));
+
+    VRN_TRY(inv::InvocationSettings settings, inv::InvocationSettings::from_command_line_args(args));
+    inv::set_settings(settings);
+
+    if (cli.repair && cli.uninstall) {
+        return vrn::fail("--repair and --uninstall cannot be used together", vrn::ErrorKind::InvalidInput);
+    }
+    return run_front_end(choose_front_end(cli));
+}
+
+int run_process(const std::vector<std::string>& args) {
+    if (auto st = init_crypto_provider(); !st) return report_error(st.error());
+
+    if (auto st = check_arguments_are_utf8(args); !st) {
+        write_stderr(vrn::format_error_report(st.error()));
+        return 2;
+    }
+
+    auto parsed = parse_installer_cli(args);
+    if (auto* exit = std::get_if<CliExit>(&parsed)) {
+        write_stderr(exit->err);
+        if (!exit->out.empty()) {
+            if (auto st = write_stdout(exit->out); !st) {
+                return report_error(std::move(st.error()).context("Failed to write to standard output"));
+            }
+        }
+        return exit->code;
+    }
+    const InstallerCli& cli = std::get<InstallerCli>(parsed);
+
+    if (cli.version_json) {
+        if (auto st = write_stdout(vrn::to_pretty_json(vrn::build_info()) + "\n"); !st) {
+            return report_error(std::move(st.error()).context("Failed to write version information"));
+        }
+        return 0;
+    }
+
+    // From here on files are opened; none may land on a closed standard stream.
+    vrn::platform::ensure_standard_streams_open();
+    const vrn::Status result = main(cli, args);
+    if (!result) {
+        const int code = report_error(result.error());
+        vrn_utilities::logging::flush_logs_for_exit();
+        return code;
+    }
+    vrn_utilities::logging::flush_logs_for_exit();
+    return 0;
+}
+
+}  // namespace vrn_installer

@@ -1,0 +1,20 @@
+// The process entry: the start-up steps from the cryptographic provider to the front end,
+// returning the process's exit code. main() adds the fault handling around it.
+#pragma once
+
+#include "installer/entry/cli.h"
+#include "utilities/error/error.h"
+
+#include <string>
+#include <vector>
+
+namespace vrn_installer {
+
+// Everything after --version-json: logging, invocation settings, the repair/uninstall
+// conflict and the front end.
+vrn::Status main(const InstallerCli& cli, const std::vector<std::string>& args);
+
+// The whole run for the given arguments (program path first): 0, 1, 2 as the exit codes say.
+int run_process(const std::vector<std::string>& args);
+
+}  // namespace vrn_installer
