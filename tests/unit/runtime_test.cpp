@@ -48,6 +48,7 @@ TEST(StopFlag, SleepRunsToItsEndWithoutAStop) {
     rt::StopFlag stop;
     EXPECT_FALSE(stop.stop_requested());
     EXPECT_EQ(rt::sleep_for(1ms, stop), rt::Wake::Elapsed);
+    EXPECT_EQ(rt::sleep_for(-1ms, stop), rt::Wake::Elapsed);
 }
 
 TEST(StopFlag, SleepReturnsAtOnceWhenAlreadyStopped) {
@@ -60,7 +61,7 @@ TEST(StopFlag, SleepReturnsAtOnceWhenAlreadyStopped) {
 TEST(StopFlag, StopWakesASleeperOnAnotherThread) {
     rt::StopFlag stop;
     rt::Wake wake = rt::Wake::Elapsed;
-    std::thread sleeper([&, copy = stop] { wake = copy.sleep_for(kForever); });
+    std::thread sleeper([&, copy = stop] { wake = copy.sleep_for(std::chrono::nanoseconds::max()); });
     stop.request_stop();
     sleeper.join();
     EXPECT_EQ(wake, rt::Wake::Stopped);

@@ -42,8 +42,15 @@ bool StopFlag::stop_requested() const noexcept {
 }
 
 Wake StopFlag::sleep_for(std::chrono::nanoseconds d) const {
-    return sleep_until(std::chrono::steady_clock::now() +
-                       std::chrono::duration_cast<std::chrono::steady_clock::duration>(d));
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point now = Clock::now();
+    if (d <= std::chrono::nanoseconds::zero()) return stop_requested() ? Wake::Stopped : Wake::Elapsed;
+    // A duration past the clock's range means "until stopped".
+    const auto room = Clock::time_point::max() - now;
+    const Clock::time_point deadline =
+        d >= room ? Clock::time_point::max()
+                  : now + std::chrono::duration_cast<Clock::duration>(d);
+    return sleep_until(deadline);
 }
 
 Wake StopFlag::sleep_until(std::chrono::steady_clock::time_point deadline) const {
