@@ -1,0 +1,188 @@
+#!/usr/bin/env python3
+"""Runs the real varnel-installer binary with command lines and checks exit codes, output and
+which files it creates. Every run gets a fresh home, XDG folders and storage folder, and none of
+the variables that mark a test run, so the binary runs as it does for a user."""
+
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+BINARY = None
+USAGE = "Usage: varnel-installer [OPTIONS]"
+
+
+class Sandbox:
+    def __init__(self):
+        self.root = tempfile.mkdtemp(prefix="vrn-e2e-cli-")
+        self.home = os.path.join(self.root, "home")
+        self.storage = os.path.join(self.root, "storage")
+        self.work = os.path.join(self.root, "work")
+        os.makedirs(self.home)
+        os.makedirs(self.work)
+
+    def env(self):
+        env = {k: v for k, v in os.environ.items()
+               if k not in ("VRN_TEST_THREADS", "VRN_TEST_TMPDIR", "VRN_LOG", "VRN_FORCE_STDERR_LOGS")}
+        env.update({
+            "HOME": self.home,
+            "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
+            "XDG_DATA_HOME": os.path.join(self.home, ".local", "share"),
+            "VRN_TEST_STORAGE_DIR": self.storage,
+        })
+        return env
+
+    def files(self):
+        found = []
+        for base, dirs, names in os.walk(self.root):
+            for n in dirs + names:
+                found.append(os.path.relpath(os.path.join(base, n), self.root))
+        return sorted(found)
+
+    def remove(self):
+        shutil.rmtree(self.root, ignore_errors=True)
+
+
+class CliTest(unittest.TestCase):
+    def setUp(self):
+        self.box = Sandbox()
+        self.initial = self.box.files()
+
+    def tearDown(self):
+        self.box.remove()
+
+    def run_binary(self, args, env_extra=None, **kwargs):
+        env = self.box.env()
+        if env_extra:
+            env.update(env_extra)
+        if "stdout" not in kwargs:
+            kwargs["capture_output"] = True
+        return subprocess.run([BINARY] + args, cwd=self.box.work, env=env, timeout=60, **kwargs)
+
+    def assert_nothing_created(self):
+        self.assertEqual(self.box.files(), self.initial)
+
+    def check_version_json(self, out):
+        text = out.decode()
+        lines = text.split("\n")
+        self.assertEqual(lines[-1], "", "output ends with one line feed")
+        lines = lines[:-1]
+        self.assertEqual(len(lines), 7, text)
+        self.assertEqual(lines[0], "{")
+        self.assertEqual(lines[6], "}")
+        keys = ["name", "version", "build_id", "build_date", "commit"]
+        for i, key in enumerate(keys):
+            self.assertRegex(lines[i + 1], r'^  "%s": "[^"]*"%s$' % (key, "," if i < 4 else ""))
+        info = json.loads(text)
+        self.assertEqual(list(info.keys()), keys)
+        self.assertEqual(info["name"], "varnel")
+        self.assertRegex(info["version"], r"^\d+\.\d+\.\d+$")
+        self.assertRegex(info["commit"], r"^[0-9a-f]{40}$")
+        self.assertEqual(info["build_id"], info["commit"])
+        self.assertRegex(info["build_date"], r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{9}Z$")
+
+    def test_version_json_prints_seven_lines_and_touches_nothing(self):
+        for args in (["--version-json"], ["--version-json", "--repair", "--uninstall"],
+                     ["--repair", "--uninstall", "--version-json", "--tui"]):
+            with self.subTest(args=args):
+                r = self.run_binary(args)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertEqual(r.stderr, b"")
+                self.check_version_json(r.stdout)
+                self.assert_nothing_created()
+
+    def test_version_json_write_failure_is_not_success(self):
+        with open("/dev/full", "wb") as full:
+            r = self.run_binary(["--version-json"], stdout=full, stderr=subprocess.PIPE)
+        self.assertEqual(r.returncode, 1)
+        self.assertIn(b"Error: Failed to write version information", r.stderr)
+        self.assertIn(b"No space left on device", r.stderr)
+        # Standard output closed altogether.
+        r = subprocess.run([BINARY, "--version-json"], cwd=self.box.work, env=self.box.env(),
+                           stderr=subprocess.PIPE, timeout=60, preexec_fn=lambda: os.close(1))
+        self.assertNotEqual(r.returncode, 0)
+        self.assertIn(b"Error: Failed to write version information", r.stderr)
+        self.assert_nothing_created()
+
+    def test_refused_command_lines_exit_2_and_create_nothing(self):
+        cases = [
+            (["--repair=yes"], "unexpected value 'yes' for '--repair' found"),
+            (["--repair", "--repair"], "--repair: At Most 1 required but received 2"),
+            (["--use-bundled-tls-validator", "--use-system-tls-validator"],
+             "--use-bundled-tls-validator excludes --use-system-tls-validator"),
+            (["--retry-on-host-error", "5"], "The following arguments were not expected: --retry-on-host-error 5"),
+            (["--recover-graph"], "The following argument was not expected: --recover-graph"),
+            (["frobnicate"], "The following argument was not expected: frobnicate"),
+        ]
+        for args, message in cases:
+            with self.subTest(args=args):
+                r = self.run_binary(args)
+                self.assertEqual(r.returncode, 2, r.stderr)
+                self.assertEqual(r.stdout, b"")
+                err = r.stderr.decode()
+                self.assertTrue(err.startswith("error: " + message), err)
+                self.assertIn(USAGE, err)
+                self.assert_nothing_created()
+
+    def test_help_and_version_exit_0(self):
+        for flag in ("--help", "-h"):
+            with self.subTest(flag=flag):
+                r = self.run_binary([flag])
+                self.assertEqual(r.returncode, 0)
+                self.assertIn(USAGE.encode(), r.stdout)
+                self.assertIn(b"--insecure-skip-crlite-check", r.stdout)
+        for flag in ("--version", "-V"):
+            with self.subTest(flag=flag):
+                r = self.run_binary([flag])
+                self.assertEqual(r.returncode, 0)
+                self.assertRegex(r.stdout.decode(), r"^varnel-installer \d+\.\d+\.\d+ \(build [0-9a-f]{40}\)\n$")
+        self.assert_nothing_created()
+
+    def test_arguments_that_are_not_utf8_stop_the_run(self):
+        r = self.run_binary(["--repair", b"caf\xe9".decode("latin-1").encode("latin-1")])
+        self.assertEqual(r.returncode, 2)
+        self.assertEqual(r.stderr, b'Error: Command-line argument 2 is not valid UTF-8: "caf\\xE9"\n')
+        self.assert_nothing_created()
+
+    def test_repair_with_uninstall_fails_after_creating_the_settings_file(self):
+        r = self.run_binary(["--repair", "--uninstall"])
+        self.assertEqual(r.returncode, 1)
+        self.assertIn(b"Error: --repair and --uninstall cannot be used together\n", r.stderr)
+        self.assertTrue(os.path.isfile(os.path.join(self.box.storage, "config", "pc_settings.json")),
+                        self.box.files())
+
+    def test_front_end_dispatch(self):
+        cases = [
+            ([], "The graphical installer is not built yet"),
+            (["--repair"], "The graphical repair is not built yet"),
+            (["--uninstall"], "The graphical uninstaller is not built yet"),
+            (["--no-gui"], "The text-mode installer is not built yet"),
+            (["--unattended"], "The unattended text-mode installer is not built yet"),
+            (["--tui", "--unattended"], "The unattended text-mode installer is not built yet"),
+            (["--unattended", "--repair"], "The text-mode repair is not built yet"),
+            (["--unattended", "--uninstall"], "The text-mode uninstaller is not built yet"),
+            (["--tui", "--uninstall"], "The text-mode uninstaller is not built yet"),
+            (["--cli", "--uninstall"], "The text-mode uninstaller is not built yet"),
+            (["--tty", "--uninstall"], "The text-mode uninstaller is not built yet"),
+            (["--tty", "--repair", "--use-system-tls-validator", "--insecure-skip-crlite-check"],
+             "The text-mode repair is not built yet"),
+        ]
+        for args, message in cases:
+            with self.subTest(args=args):
+                r = self.run_binary(args)
+                self.assertEqual(r.returncode, 1, r.stderr)
+                self.assertTrue(r.stderr.decode().endswith("Error: " + message + "\n"), r.stderr)
+
+
+def main():
+    global BINARY
+    BINARY = os.path.abspath(sys.argv[1])
+    unittest.main(argv=[sys.argv[0]] + sys.argv[2:], verbosity=2)
+
+
+if __name__ == "__main__":
+    main()
