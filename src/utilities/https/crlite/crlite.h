@@ -277,10 +277,6 @@ std::string resolve_attachment_url(const CRLiteSource& source, std::string_view 
 vrn::Result<std::optional<std::chrono::nanoseconds>> remaining_timeout(
     const RefreshDeadline& deadline, std::string_view url);
 
-// A duration as the largest of s, ms, µs, ns that keeps it at least 1, with only the fraction
-// digits needed: "5s", "1.5s", "250ms".
-std::string format_duration_text(std::chrono::nanoseconds d);
-
 // The corruption rate limit: at most 10 refreshes for damaged files per 24 hours, 15 minutes
 // apart.
 bool should_rate_limit_refresh();

@@ -1,0 +1,267 @@
+// The revocation cache's storage: the two sources, the cache folder, manifest.json,
+// collection.json and the filter files, each written to a temporary sibling that is then
+// renamed over its target, so a reader sees either the old or the new content, whole.
+#include <cerrno>
+#include <cstdio>
+#include <system_error>
+
+#include "utilities/https/crlite/crlite.h"
+#include "utilities/https/crlite/crlite_io.h"
+#include "utilities/storage/storage.h"
+#include "utilities/testing/testing.h"
+
+namespace vrn_utilities::https::crlite {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string trim_trailing_slashes(std::string_view s) {
+    while (!s.empty() && s.back() == '/') s.remove_suffix(1);
+    return std::string(s);
+}
+
+bool is_separator(char c) { return c == '/' || c == '\\'; }
+bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// Writes `bytes` to `tmp` and renames it over `target`. The two contexts name the step.
+struct ReplaceMessages {
+    std::string write_failed;
+    std::string rename_failed;
+};
+
+vrn::Status replace_file(const fs::path& target, const fs::path& tmp,
+                         std::span<const std::uint8_t> bytes, const ReplaceMessages& messages) {
+    VRN_TRY_VOID(write_whole_file(tmp, bytes).context(messages.write_failed));
+    std::error_code ec;
+    fs::rename(tmp, target, ec);
+    if (ec) return vrn::fail(vrn::os_error(ec.value()).context(messages.rename_failed));
+    return vrn::ok();
+}
+
+}  // namespace
+
+// ----- sources -----
+
+CRLiteSource CRLiteSource::mozilla() {
+    return CRLiteSource{
+        CRLiteSourceKind::Mozilla,
+        fmt::format("https://{}/v1/buckets/security-state/collections/cert-revocations/records",
+                    kMozillaRecordsHost),
+        fmt::format("https://{}/", kMozillaAttachmentsHost),
+    };
+}
+
+CRLiteSource CRLiteSource::vrn_mirror(std::string_view base_url) {
+    const std::string base = trim_trailing_slashes(base_url);
+    return CRLiteSource{CRLiteSourceKind::VrnMirror, base + "/crlite/manifest.json",
+                        base + "/crlite/artifacts/"};
+}
+
+// ----- the cache folder and its files -----
+
+vrn::Result<fs::path> get_crlite_cache_dir() {
+    VRN_TRY(fs::path dir, storage::get_storage_dir());
+    dir /= "crlite";
+    if (auto name = testing::try_get_current_test_name()) dir /= *name;
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec)
+        return vrn::fail(vrn::os_error(ec.value())
+                             .context(fmt::format("Failed to create CRLite cache directory {}",
+                                                  dir.string())));
+    return dir;
+}
+
+vrn::Result<fs::path> get_crlite_manifest_path() {
+    VRN_TRY(fs::path dir, get_crlite_cache_dir());
+    return dir / "manifest.json";
+}
+
+vrn::Result<fs::path> get_crlite_collection_path() {
+    VRN_TRY(fs::path dir, get_crlite_cache_dir());
+    return dir / "collection.json";
+}
+
+fs::path temporary_sibling(const fs::path& target, std::string_view replacement) {
+    const std::string name = target.filename().string();
+    const size_t dot = name.rfind('.');
+    const std::string stem = (dot == std::string::npos || dot == 0) ? name : name.substr(0, dot);
+    return target.parent_path() / (stem + "." + std::string(replacement));
+}
+
+vrn::Result<std::optional<CRLiteCacheManifest>> load_crlite_manifest() {
+    VRN_TRY(const fs::path path, get_crlite_manifest_path());
+    std::error_code ec;
+    if (!fs::exists(path, ec) || ec) return std::optional<CRLiteCacheManifest>();
+    VRN_TRY(const std::vector<std::uint8_t> bytes,
+            read_whole_file(path).context(
+                fmt::format("Failed to read CRLite manifest {}", path.string())));
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (!is_valid_utf8(text))
+        return vrn::fail(vrn::Error("stream did not contain valid UTF-8")
+                             .context(fmt::format("Failed to read CRLite manifest {}",
+                                                  path.string())));
+    VRN_TRY(CRLiteCacheManifest manifest,
+            CRLiteCacheManifest::from_json(text).context(
+                fmt::format("Failed to parse CRLite manifest {}", path.string())));
+    return std::optional<CRLiteCacheManifest>(std::move(manifest));
+}
+
+vrn::Status save_crlite_manifest(const CRLiteCacheManifest& manifest) {
+    VRN_TRY(const fs::path path, get_crlite_manifest_path());
+    const std::string text = manifest.to_json();
+    const fs::path tmp = temporary_sibling(path, "json.tmp");
+    return replace_file(
+        path, tmp,
+        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()),
+                                      text.size()),
+        {fmt::format("Failed to write temporary CRLite manifest {}", tmp.string()),
+         fmt::format("Failed to replace CRLite manifest {} with {}", path.string(),
+                     tmp.string())});
+}
+
+vrn::Status save_crlite_collection_json(std::string_view text) {
+    VRN_TRY(const fs::path path, get_crlite_collection_path());
+    const fs::path tmp = temporary_sibling(path, "tmp");
+    constexpr std::string_view what = "CRLite collection JSON";
+    return replace_file(
+        path, tmp,
+        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()),
+                                      text.size()),
+        {fmt::format("Failed to write temporary {} {}", what, tmp.string()),
+         fmt::format("Failed to replace {} {} with {}", what, path.string(), tmp.string())});
+}
+
+vrn::Result<fs::path> validate_relative_artifact_path(std::string_view path) {
+    const size_t n = path.size();
+    const bool unc_like = n >= 2 && is_separator(path[0]) && is_separator(path[1]);
+    const bool drive_absolute =
+        n >= 3 && is_ascii_letter(path[0]) && path[1] == ':' && is_separator(path[2]);
+    if (unc_like || drive_absolute)
+        return vrn::failf("CRLite artifact path must be relative: {}", path);
+
+    const auto invalid = [&] {
+        return vrn::failf("Invalid CRLite artifact path component in {}", path);
+    };
+    const bool drive_prefix = n >= 2 && is_ascii_letter(path[0]) && path[1] == ':';
+    if (drive_prefix || (n >= 1 && is_separator(path[0]))) return invalid();
+
+    size_t start = 0;
+    bool first = true;
+    while (start <= n && n > 0) {
+        size_t end = start;
+        while (end < n && !is_separator(path[end])) ++end;
+        const std::string_view part = path.substr(start, end - start);
+        if (part == "..") return invalid();
+        if (part == "." && first) return invalid();
+        if (!part.empty()) first = false;
+        if (end >= n) break;
+        start = end + 1;
+    }
+    return fs::path(std::string(path));
+}
+
+vrn::Status write_artifact(std::string_view relative_path, std::span<const std::uint8_t> bytes) {
+    VRN_TRY(const fs::path dir, get_crlite_cache_dir());
+    VRN_TRY(const fs::path rel, validate_relative_artifact_path(relative_path));
+    const fs::path path = dir / rel;
+    const fs::path parent = path.parent_path();
+    if (parent.empty()) return vrn::failf("CRLite artifact path has no parent: {}", path.string());
+    std::error_code ec;
+    fs::create_directories(parent, ec);
+    if (ec)
+        return vrn::fail(vrn::os_error(ec.value())
+                             .context(fmt::format("Failed to create CRLite artifact directory {}",
+                                                  parent.string())));
+    const fs::path tmp = temporary_sibling(path, "tmp");
+    return replace_file(
+        path, tmp, bytes,
+        {fmt::format("Failed to write temporary CRLite artifact {}", tmp.string()),
+         fmt::format("Failed to replace CRLite artifact {} with {}", path.string(), tmp.string())});
+}
+
+vrn::Result<std::optional<fs::path>> CRLiteCacheManifest::current_filter_path() const {
+    if (!current_filter) return std::optional<fs::path>();
+    VRN_TRY(const fs::path dir, get_crlite_cache_dir());
+    return std::optional<fs::path>(dir / current_filter->relative_path);
+}
+
+vrn::Result<std::vector<fs::path>> CRLiteCacheManifest::delta_paths() const {
+    VRN_TRY(const fs::path dir, get_crlite_cache_dir());
+    std::vector<fs::path> out;
+    out.reserve(deltas.size());
+    for (const auto& d : deltas) out.push_back(dir / d.relative_path);
+    return out;
+}
+
+// ----- plain file reading and writing -----
+
+vrn::Result<std::vector<std::uint8_t>> read_whole_file(const fs::path& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) return vrn::fail(vrn::os_error(errno));
+    std::vector<std::uint8_t> out;
+    std::error_code ec;
+    const auto size = fs::file_size(path, ec);
+    if (!ec) out.reserve(static_cast<size_t>(size));
+    std::uint8_t buf[1 << 16];
+    for (;;) {
+        const size_t got = std::fread(buf, 1, sizeof buf, f);
+        out.insert(out.end(), buf, buf + got);
+        if (got < sizeof buf) break;
+    }
+    const bool failed = std::ferror(f) != 0;
+    const int err = errno;
+    std::fclose(f);
+    if (failed) return vrn::fail(vrn::os_error(err));
+    return out;
+}
+
+vrn::Status write_whole_file(const fs::path& path, std::span<const std::uint8_t> bytes) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) return vrn::fail(vrn::os_error(errno));
+    const size_t put = bytes.empty() ? 0 : std::fwrite(bytes.data(), 1, bytes.size(), f);
+    int err = put == bytes.size() ? 0 : errno;
+    if (std::fclose(f) != 0 && err == 0) err = errno;
+    if (err != 0) return vrn::fail(vrn::os_error(err));
+    return vrn::ok();
+}
+
+bool is_valid_utf8(std::string_view s) {
+    size_t i = 0;
+    const size_t n = s.size();
+    while (i < n) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t len = 0;
+        std::uint32_t cp = 0;
+        if ((c & 0xe0) == 0xc0) {
+            len = 2;
+            cp = c & 0x1f;
+        } else if ((c & 0xf0) == 0xe0) {
+            len = 3;
+            cp = c & 0x0f;
+        } else if ((c & 0xf8) == 0xf0) {
+            len = 4;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + len > n) return false;
+        for (size_t k = 1; k < len; ++k) {
+            const auto cc = static_cast<unsigned char>(s[i + k]);
+            if ((cc & 0xc0) != 0x80) return false;
+            cp = (cp << 6) | (cc & 0x3f);
+        }
+        if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000) ||
+            cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff))
+            return false;
+        i += len;
+    }
+    return true;
+}
+
+}  // namespace vrn_utilities::https::crlite

@@ -1,0 +1,25 @@
+// Private helpers shared by the CRLite module's source files: whole-file reads and writes, the
+// UTF-8 check and SHA-256 text. Not part of the module's surface.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "utilities/error/error.h"
+
+namespace vrn_utilities::https::crlite {
+
+// Errors are the operating-system error, without context.
+vrn::Result<std::vector<std::uint8_t>> read_whole_file(const std::filesystem::path& path);
+vrn::Status write_whole_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+
+bool is_valid_utf8(std::string_view s);
+
+// 64 lower-case hexadecimal digits.
+std::string sha256_hex_of(std::span<const std::uint8_t> bytes);
+
+}  // namespace vrn_utilities::https::crlite
