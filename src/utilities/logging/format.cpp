@@ -10,18 +10,16 @@ namespace {
 // The call site that a bridged record carries in its fields.
 struct MyVisitor {
     std::optional<std::string_view> file;
-    std::optional<std::uint32_t> line;
+    bool has_line = false;
+    std::uint32_t line = 0;
 
     void record_str(std::string_view name, std::string_view value) {
         if (name == "log.file") file = value;
     }
     void record_u64(std::string_view name, std::uint64_t value) {
         if (name != "log.line") return;
-        if (value <= 0xffffffffULL) {
-            line = static_cast<std::uint32_t>(value);
-        } else {
-            line.reset();
-        }
+        has_line = value <= 0xffffffffULL;
+        line = has_line ? static_cast<std::uint32_t>(value) : 0;
     }
     void visit(std::span<const Field> fields) {
         for (const Field& f : fields) {
@@ -86,7 +84,7 @@ std::string LogEventFormatter::format_event(const Event& event,
     } else if (event.level == Level::Debug) {
         return {};
     }
-    const std::uint32_t line = visitor.line ? *visitor.line : event.line ? *event.line : 0;
+    const std::uint32_t line = visitor.has_line ? visitor.line : event.line.value_or(0);
 
     const std::string rendered = render_fields(event.fields);
     const size_t marker = rendered.find(vrn::log::kColumnMarker);

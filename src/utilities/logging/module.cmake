@@ -11,8 +11,9 @@ vrn_unit_test(logging_format_test SOURCES ${CMAKE_SOURCE_DIR}/tests/unit/logging
 vrn_unit_test(logging_filter_test SOURCES ${CMAKE_SOURCE_DIR}/tests/unit/logging_filter_test.cpp
   DEPS vrn_logging)
 vrn_unit_test(logging_file_test SOURCES ${CMAKE_SOURCE_DIR}/tests/unit/logging_file_test.cpp
-  DEPS vrn_logging Threads::Threads)
-vrn_unit_test(logging_setup_test SOURCES ${CMAKE_SOURCE_DIR}/tests/unit/logging_setup_test.cpp)
+  DEPS vrn_logging Threads::Threads LABELS tsan)
+vrn_unit_test(logging_setup_test SOURCES ${CMAKE_SOURCE_DIR}/tests/unit/logging_setup_test.cpp
+  DEPS vrn_logging)
 if(TARGET logging_setup_test)
   add_executable(logging_setup_child ${CMAKE_SOURCE_DIR}/tests/unit/logging_setup_child.cpp)
   target_link_libraries(logging_setup_child PRIVATE vrn_logging vrn_testing vrn_error)
