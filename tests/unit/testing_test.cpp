@@ -126,3 +126,24 @@ TEST(MockWriter, ConcurrentWritesStayWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+// Outside CTest's environment and without a registered name, the process is no test run; a
+// nameless push keeps it so, a named one makes it one for good.
+TEST(IsInTestDeathTest, OnlyANamedTestMarksTheProcess) {
+    EXPECT_EXIT(
+        {
+            unsetenv("VRN_TEST_THREADS");
+            unsetenv("VRN_TEST_TMPDIR");
+            int code = 0;
+            if (vt::is_in_test()) code |= 1;
+            { auto g = vt::push_current_test_name(std::nullopt); if (vt::is_in_test()) code |= 2; }
+            { auto g = vt::push_current_test_name("named"); if (!vt::is_in_test()) code |= 4; }
+            if (!vt::is_in_test()) code |= 8;
+            std::_Exit(code);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace

@@ -9,7 +9,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <exception>
 
 namespace vrn_installer {
 namespace {
@@ -42,6 +44,22 @@ vrn::Status init_crypto_provider() {
         return vrn::fail("Failed to initialise the TLS cryptographic provider");
     }
     return vrn::ok();
+}
+
+[[noreturn]] void exit_on_fault(const std::string& what) {
+    std::fprintf(stderr, "fatal: internal fault on the main thread: %s\n", what.c_str());
+    std::fflush(stderr);
+    vrn_utilities::logging::flush_logs_for_exit();
+    std::_Exit(kFaultExitCode);
+}
+
+// Backstop for a fault that escapes another thread or a noexcept boundary.
+[[noreturn]] void on_terminate() {
+    std::string what = "terminate called";
+    if (std::current_exception()) what = vrn::describe_current_exception();
+    std::fprintf(stderr, "fatal: internal fault: %s\n", what.c_str());
+    std::fflush(stderr);
+    std::_Exit(kFaultExitCode);
 }
 
 int report_error(const vrn::Error& e) {
@@ -101,6 +119,15 @@ int run_process(const std::vector<std::string>& args) {
     }
     vrn_utilities::logging::flush_logs_for_exit();
     return 0;
+}
+
+int run_guarded(const std::function<int()>& body) {
+    std::set_terminate(on_terminate);
+    try {
+        return body();
+    } catch (...) {
+        exit_on_fault(vrn::describe_current_exception());
+    }
 }
 
 }  // namespace vrn_installer

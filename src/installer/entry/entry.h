@@ -5,6 +5,7 @@
 #include "installer/entry/cli.h"
 #include "utilities/error/error.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,5 +17,12 @@ vrn::Status main(const InstallerCli& cli, const std::vector<std::string>& args);
 
 // The whole run for the given arguments (program path first): 0, 1, 2 as the exit codes say.
 int run_process(const std::vector<std::string>& args);
+
+inline constexpr int kFaultExitCode = 101;
+
+// Runs the main thread's body: a fault (or any exception) that reaches here is reported on
+// standard error, queued log lines are flushed, and the process ends with kFaultExitCode.
+// Also installs the terminate handler that ends the process the same way.
+int run_guarded(const std::function<int()>& body);
 
 }  // namespace vrn_installer

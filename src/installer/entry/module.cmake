@@ -6,3 +6,4 @@ vrn_library(vrn_entry SOURCES
 add_executable(varnel-installer ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
 target_link_libraries(varnel-installer PRIVATE vrn_entry)
 vrn_unit_test(cli_test SOURCES ${CMAKE_SOURCE_DIR}/tests/unit/cli_test.cpp DEPS vrn_entry)
+vrn_unit_test(entry_test SOURCES ${CMAKE_SOURCE_DIR}/tests/unit/entry_test.cpp DEPS vrn_entry Threads::Threads)
