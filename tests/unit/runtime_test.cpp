@@ -270,6 +270,20 @@ TEST(TaskSet, ReportsAFaultingJobAsFailedAndGoesOn) {
                         }));
 }
 
+TEST(TaskSet, AFaultingJobReleasesTheSenderItHeld) {
+    auto [tx, rx] = rt::channel<int>();
+    rt::TaskSet<int> set(1);
+    set.spawn([tx = std::move(tx)](const rt::JobContext&) -> int {
+        EXPECT_TRUE(tx.send(1));
+        vrn::fault("job invariant");
+    });
+    auto r = set.join_next();
+    ASSERT_TRUE(r);
+    EXPECT_FALSE(*r);
+    EXPECT_EQ(rx.recv(), 1);
+    EXPECT_EQ(rx.recv(), std::unexpected(rt::RecvError::Closed));
+}
+
 TEST(TaskSet, AbortStopsRunningJobsAndCancelsWaitingOnes) {
     rt::TaskSet<rt::Wake> set(2);
     std::atomic<int> started{0};
