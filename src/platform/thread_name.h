@@ -2,10 +2,10 @@
 // gets is cut (at a character boundary); the full name is kept per thread for our own logs.
 #pragma once
 
-#include "utilities/error/error.h"
-
 #include <string>
 #include <string_view>
+
+#include "utilities/error/error.h"
 
 namespace vrn::platform {
 

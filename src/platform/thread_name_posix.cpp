@@ -1,8 +1,8 @@
-#include "platform/thread_name.h"
-
 #include <pthread.h>
 
 #include <optional>
+
+#include "platform/thread_name.h"
 
 namespace vrn::platform {
 

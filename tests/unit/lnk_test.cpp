@@ -76,7 +76,7 @@ TEST(CreateSimpleLnk, WritesHeaderAndStringsOfANamedLink) {
     };
     EXPECT_EQ(std::vector<std::uint8_t>(b.begin(), b.begin() + 28), expected_header);
     for (std::size_t i = 28; i < 60; ++i) EXPECT_EQ(b[i], 0) << "byte " << i;  // times, size, icon
-    EXPECT_EQ(u32_at(b, 60), 1u);                                               // ShowCommand
+    EXPECT_EQ(u32_at(b, 60), 1u);                                              // ShowCommand
     for (std::size_t i = 64; i < 76; ++i) EXPECT_EQ(b[i], 0) << "byte " << i;  // hot key, reserved
 
     EXPECT_EQ(u16_at(b, 76), 7);
@@ -127,8 +127,9 @@ TEST(CreateSimpleLnk, RefusesAStringLongerThanACountCanSay) {
 
     auto too_long = create_simple_lnk("C:\\x\\" + longest + "a", std::nullopt);
     ASSERT_FALSE(too_long);
-    EXPECT_EQ(too_long.error().chain(), (std::vector<std::string>{"Failed to write LNK string data",
-                                                                  "String is too long to be written"}));
+    EXPECT_EQ(too_long.error().chain(),
+              (std::vector<std::string>{"Failed to write LNK string data",
+                                        "String is too long to be written"}));
 
     auto long_name = create_simple_lnk("C:\\x\\app.exe", std::string(65536, 'n'));
     ASSERT_FALSE(long_name);
@@ -160,9 +161,12 @@ TEST(CreateSimpleLnk, IsReadBackByLnkinfo) {
 
     EXPECT_NE(output.find("rc=0"), std::string::npos) << output;
     EXPECT_EQ(output.find("Error"), std::string::npos) << output;
-    EXPECT_NE(output.find(R"(Description			: Selvane)"), std::string::npos) << output;
-    EXPECT_NE(output.find(R"(Relative path			: .\app.exe)"), std::string::npos) << output;
-    EXPECT_NE(output.find(R"(Working directory		: C:\Apps\Selvane)"), std::string::npos) << output;
+    EXPECT_NE(output.find(R"(Description			: Selvane)"), std::string::npos)
+        << output;
+    EXPECT_NE(output.find(R"(Relative path			: .\app.exe)"), std::string::npos)
+        << output;
+    EXPECT_NE(output.find(R"(Working directory		: C:\Apps\Selvane)"), std::string::npos)
+        << output;
 }
 
 }  // namespace

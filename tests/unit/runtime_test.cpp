@@ -1,8 +1,5 @@
 #include "utilities/runtime/runtime.h"
 
-#include "platform/thread_name.h"
-#include "utilities/testing/testing.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -13,6 +10,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/thread_name.h"
+#include "utilities/testing/testing.h"
+
 namespace {
 
 namespace rt = vrn_utilities::runtime;
@@ -21,7 +21,7 @@ using namespace std::chrono_literals;
 
 // A one-shot latch for ordering threads in tests without timing.
 class Gate {
-public:
+  public:
     void open() {
         {
             std::lock_guard lock(m_);
@@ -34,7 +34,7 @@ public:
         cv_.wait(lock, [&] { return open_; });
     }
 
-private:
+  private:
     std::mutex m_;
     std::condition_variable cv_;
     bool open_ = false;
@@ -61,7 +61,8 @@ TEST(StopFlag, SleepReturnsAtOnceWhenAlreadyStopped) {
 TEST(StopFlag, StopWakesASleeperOnAnotherThread) {
     rt::StopFlag stop;
     rt::Wake wake = rt::Wake::Elapsed;
-    std::thread sleeper([&, copy = stop] { wake = copy.sleep_for(std::chrono::nanoseconds::max()); });
+    std::thread sleeper(
+        [&, copy = stop] { wake = copy.sleep_for(std::chrono::nanoseconds::max()); });
     stop.request_stop();
     sleeper.join();
     EXPECT_EQ(wake, rt::Wake::Stopped);

@@ -1,8 +1,5 @@
 #include "utilities/unasync/unasync.h"
 
-#include "platform/thread_name.h"
-#include "utilities/testing/testing.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -10,6 +7,9 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "platform/thread_name.h"
+#include "utilities/testing/testing.h"
 
 namespace {
 
@@ -32,7 +32,8 @@ TEST(UnasyncExecutor, GivesBackTheOutput) {
     EXPECT_TRUE(ran);
 
     // Work that returns a Result hands back that Result as it is.
-    vrn::Result<int> failed = ex.block_on([]() -> vrn::Result<int> { return vrn::fail("GET failed"); });
+    vrn::Result<int> failed =
+        ex.block_on([]() -> vrn::Result<int> { return vrn::fail("GET failed"); });
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error().chain(), std::vector<std::string>{"GET failed"});
     EXPECT_EQ(ex.block_on([]() -> vrn::Result<int> { return 3; }), 3);
@@ -91,11 +92,13 @@ TEST(UnasyncExecutor, AFaultingTaskFailsOnlyItsCaller) {
     const auto& ex = shared();
     auto faulted = ex.block_on([]() -> int { vrn::fault("broken invariant in a task"); });
     ASSERT_FALSE(faulted);
-    EXPECT_EQ(faulted.error().full_text(), "Background unasync task exited without producing a result");
+    EXPECT_EQ(faulted.error().full_text(),
+              "Background unasync task exited without producing a result");
 
     auto threw = ex.block_on([]() -> int { throw std::runtime_error("library failure"); });
     ASSERT_FALSE(threw);
-    EXPECT_EQ(threw.error().full_text(), "Background unasync task exited without producing a result");
+    EXPECT_EQ(threw.error().full_text(),
+              "Background unasync task exited without producing a result");
 
     EXPECT_EQ(ex.block_on([] { return 7; }), 7);
 }
@@ -164,15 +167,16 @@ TEST(ExecutorCell, RemembersAFailedStartForEveryLaterCall) {
     int starts = 0;
     ua::ExecutorCell cell([&starts] {
         ++starts;
-        return ua::UnasyncExecutor::start(
-            "vrn-test-unasync", [] { return vrn::Status(vrn::fail("cannot build")); });
+        return ua::UnasyncExecutor::start("vrn-test-unasync",
+                                          [] { return vrn::Status(vrn::fail("cannot build")); });
     });
     auto first = cell.get();
     auto second = cell.get();
     ASSERT_FALSE(first);
     ASSERT_FALSE(second);
-    EXPECT_EQ(first.error().chain(),
-              std::vector<std::string>{"Failed to create background unasync runtime: cannot build"});
+    EXPECT_EQ(
+        first.error().chain(),
+        std::vector<std::string>{"Failed to create background unasync runtime: cannot build"});
     EXPECT_EQ(second.error(), first.error());
     EXPECT_EQ(starts, 1);
 }

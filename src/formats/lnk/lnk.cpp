@@ -10,9 +10,8 @@ namespace {
 
 constexpr std::uint32_t kHeaderSize = 0x4C;
 // 00021401-0000-0000-C000-000000000046 in its stored (mixed-endian GUID) layout.
-constexpr std::array<std::uint8_t, 16> kLinkClsid = {0x01, 0x14, 0x02, 0x00, 0x00, 0x00,
-                                                     0x00, 0x00, 0xC0, 0x00, 0x00, 0x00,
-                                                     0x00, 0x00, 0x00, 0x46};
+constexpr std::array<std::uint8_t, 16> kLinkClsid = {
+    0x01, 0x14, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46};
 
 constexpr std::uint32_t kHasName = 0x00000004;
 constexpr std::uint32_t kHasRelativePath = 0x00000008;
@@ -96,7 +95,8 @@ void put_u16(std::vector<std::uint8_t>& out, std::uint16_t v) {
 }
 
 void put_u32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
+    for (int shift = 0; shift < 32; shift += 8)
+        out.push_back(static_cast<std::uint8_t>(v >> shift));
 }
 
 void put_zeros(std::vector<std::uint8_t>& out, std::size_t n) { out.insert(out.end(), n, 0); }
@@ -110,7 +110,7 @@ vrn::Status write_header(std::vector<std::uint8_t>& out, std::uint32_t link_flag
     put_u32(out, 0);        // file size
     put_u32(out, 0);        // icon index
     put_u32(out, kShowNormal);
-    put_u16(out, 0);        // hot key
+    put_u16(out, 0);            // hot key
     put_zeros(out, 2 + 4 + 4);  // reserved
     return vrn::ok();
 }

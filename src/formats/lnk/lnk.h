@@ -3,13 +3,13 @@
 // finds its target relative to its own folder. Builds bytes only; the caller writes the file.
 #pragma once
 
-#include "utilities/error/error.h"
-
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string_view>
 #include <vector>
+
+#include "utilities/error/error.h"
 
 namespace vrn_formats::lnk {
 

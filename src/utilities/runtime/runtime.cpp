@@ -44,12 +44,12 @@ bool StopFlag::stop_requested() const noexcept {
 Wake StopFlag::sleep_for(std::chrono::nanoseconds d) const {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point now = Clock::now();
-    if (d <= std::chrono::nanoseconds::zero()) return stop_requested() ? Wake::Stopped : Wake::Elapsed;
+    if (d <= std::chrono::nanoseconds::zero())
+        return stop_requested() ? Wake::Stopped : Wake::Elapsed;
     // A duration past the clock's range means "until stopped".
     const auto room = Clock::time_point::max() - now;
     const Clock::time_point deadline =
-        d >= room ? Clock::time_point::max()
-                  : now + std::chrono::duration_cast<Clock::duration>(d);
+        d >= room ? Clock::time_point::max() : now + std::chrono::duration_cast<Clock::duration>(d);
     return sleep_until(deadline);
 }
 

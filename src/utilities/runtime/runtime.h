@@ -5,8 +5,6 @@
 // There is no async framework and no scheduler here beyond "at most N jobs at once".
 #pragma once
 
-#include "utilities/error/error.h"
-
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -25,6 +23,8 @@
 #include <utility>
 #include <vector>
 
+#include "utilities/error/error.h"
+
 namespace vrn_utilities::runtime {
 
 // ---------------------------------------------------------------------------------------
@@ -33,7 +33,7 @@ namespace vrn_utilities::runtime {
 // The test name and test storage folder a thread sees, taken from it so that another
 // thread can run work with the same view. Outside the test suite both are empty.
 class CarriedTestContext {
-public:
+  public:
     // What the calling thread sees now (try_get_current_test_name, try_get_test_storage_dir).
     static CarriedTestContext capture();
 
@@ -49,18 +49,18 @@ public:
     // storage folder is set when one is carried. The destructor restores the folder slot
     // first, then the name, to what they held before.
     class Scope {
-    public:
+      public:
         explicit Scope(const CarriedTestContext& ctx);
         ~Scope();
         Scope(const Scope&) = delete;
         Scope& operator=(const Scope&) = delete;
 
-    private:
+      private:
         struct Guards;
         std::unique_ptr<Guards> guards_;
     };
 
-private:
+  private:
     std::optional<std::string> name_;
     std::optional<std::filesystem::path> storage_dir_;
 };
@@ -74,7 +74,7 @@ enum class Wake : std::uint8_t { Elapsed, Stopped };
 // flag. Once requested, a stop stays requested. Waits on the flag return at once when a stop
 // is requested, also while they sleep.
 class StopFlag {
-public:
+  public:
     StopFlag();
 
     void request_stop();
@@ -84,7 +84,7 @@ public:
     [[nodiscard]] Wake sleep_for(std::chrono::nanoseconds d) const;
     [[nodiscard]] Wake sleep_until(std::chrono::steady_clock::time_point deadline) const;
 
-private:
+  private:
     struct State {
         std::atomic<bool> stopped{false};
         std::mutex mutex;
@@ -127,7 +127,7 @@ class Receiver;
 // unwinds). A send never waits.
 template <typename T>
 class Sender {
-public:
+  public:
     Sender(const Sender& other) : state_(other.state_) {
         if (state_) {
             std::lock_guard lock(state_->mutex);
@@ -160,7 +160,7 @@ public:
         return state_->receivers == 0;
     }
 
-private:
+  private:
     template <typename U>
     friend std::pair<Sender<U>, Receiver<U>> channel();
     explicit Sender(std::shared_ptr<detail::ChannelState<T>> s) : state_(std::move(s)) {}
@@ -183,7 +183,7 @@ private:
 // Queued values are still delivered after the last sender is gone; Closed follows them.
 template <typename T>
 class Receiver {
-public:
+  public:
     Receiver(const Receiver& other) : state_(other.state_) {
         if (state_) {
             std::lock_guard lock(state_->mutex);
@@ -228,7 +228,7 @@ public:
         return take(lock);
     }
 
-private:
+  private:
     template <typename U>
     friend std::pair<Sender<U>, Receiver<U>> channel();
     explicit Receiver(std::shared_ptr<detail::ChannelState<T>> s) : state_(std::move(s)) {}
@@ -311,7 +311,7 @@ auto with_current_test_context(F f) {
 // called, so a task never outlives its handle.
 template <typename R>
 class JoinHandle {
-public:
+  public:
     JoinHandle(JoinHandle&&) noexcept = default;
     JoinHandle& operator=(JoinHandle&&) = delete;
     JoinHandle(const JoinHandle&) = delete;
@@ -331,10 +331,9 @@ public:
     // True once the task has returned.
     bool is_finished() const { return finished_ && finished_->load(std::memory_order_acquire); }
 
-private:
+  private:
     template <typename F>
-    friend auto spawn_blocking_with_current_test_name(F f)
-        -> JoinHandle<std::invoke_result_t<F&>>;
+    friend auto spawn_blocking_with_current_test_name(F f) -> JoinHandle<std::invoke_result_t<F&>>;
     JoinHandle() = default;
 
     std::unique_ptr<std::optional<vrn::Result<R>>> result_ =
@@ -376,7 +375,7 @@ auto spawn_blocking_with_current_test_name(F f) -> JoinHandle<std::invoke_result
 
 // What a job of a TaskSet gets: its set's stop flag, and a way to run code on the owner.
 class JobContext {
-public:
+  public:
     JobContext(StopFlag stop, std::function<void(std::move_only_function<void()>)> post)
         : stop_(std::move(stop)), post_(std::move(post)) {}
 
@@ -390,7 +389,7 @@ public:
     // owner's thread. Dropped unrun when the set is destroyed first.
     void post_to_owner(std::move_only_function<void()> fn) const { post_(std::move(fn)); }
 
-private:
+  private:
     StopFlag stop_;
     std::function<void(std::move_only_function<void()>)> post_;
 };
@@ -405,7 +404,7 @@ private:
 // that spawned them. Meant for one owning thread; jobs touch the set only via JobContext.
 template <typename T>
 class TaskSet {
-public:
+  public:
     using Job = std::move_only_function<T(const JobContext&)>;
 
     explicit TaskSet(std::size_t max_concurrent) : state_(std::make_shared<State>()) {
@@ -434,8 +433,8 @@ public:
             return;
         }
         state_->pending.push_back(Pending{std::move(job), CarriedTestContext::capture()});
-        const bool need_worker = state_->idle_workers < state_->pending.size() &&
-                                 workers_.size() < max_workers_;
+        const bool need_worker =
+            state_->idle_workers < state_->pending.size() && workers_.size() < max_workers_;
         lock.unlock();
         if (need_worker) start_worker();
         state_->work_cv.notify_one();
@@ -488,7 +487,7 @@ public:
 
     const StopFlag& stop_flag() const { return state_->stop; }
 
-private:
+  private:
     struct Pending {
         Job job;
         CarriedTestContext ctx;

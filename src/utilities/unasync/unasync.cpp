@@ -15,8 +15,8 @@ constexpr const char* kSharedWorkerName = "vrn-unasync-worker";
 thread_local const void* t_worker_token = nullptr;
 
 void run_task(ScheduledTask& task) {
-    auto scope = vrn_utilities::testing::scope_optional_test_context(task.test_name,
-                                                                       task.test_storage_dir);
+    auto scope =
+        vrn_utilities::testing::scope_optional_test_context(task.test_name, task.test_storage_dir);
     try {
         task.work();
     } catch (...) {
@@ -51,7 +51,9 @@ void worker_body(runtime::Receiver<ScheduledTask> tasks,
 }  // namespace
 
 namespace detail {
-bool is_worker_of(const void* token) noexcept { return token != nullptr && t_worker_token == token; }
+bool is_worker_of(const void* token) noexcept {
+    return token != nullptr && t_worker_token == token;
+}
 
 vrn::Error stopped_error() { return vrn::Error("Background unasync executor stopped"); }
 
@@ -71,9 +73,8 @@ vrn::Result<UnasyncExecutor> UnasyncExecutor::start(std::string thread_name, Wor
     auto token = std::make_shared<const int>(0);
 
     vrn::Status spawned = runtime::spawn_detached(
-        std::move(thread_name),
-        [task_rx = std::move(task_rx), report_tx = std::move(report_tx), setup = std::move(setup),
-         token]() mutable {
+        std::move(thread_name), [task_rx = std::move(task_rx), report_tx = std::move(report_tx),
+                                 setup = std::move(setup), token]() mutable {
             worker_body(std::move(task_rx), std::move(report_tx), std::move(setup),
                         std::move(token));
         });
@@ -174,7 +175,8 @@ vrn::Result<std::size_t> SyncByteStream::read(std::span<std::uint8_t> buf) {
         state_->cv.wait(lock, [&] { return !state_->events.empty() || state_->producer_gone; });
         if (state_->events.empty()) {
             done_ = true;
-            return vrn::fail("Async byte stream terminated before EOF", vrn::ErrorKind::UnexpectedEof);
+            return vrn::fail("Async byte stream terminated before EOF",
+                             vrn::ErrorKind::UnexpectedEof);
         }
         auto event = std::move(state_->events.front());
         state_->events.pop_front();

@@ -5,9 +5,6 @@
 // stops the shared worker, and a task must never wait for another task of the same worker.
 #pragma once
 
-#include "utilities/error/error.h"
-#include "utilities/runtime/runtime.h"
-
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -18,11 +15,14 @@
 #include <mutex>
 #include <optional>
 #include <span>
-#include <utility>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
+
+#include "utilities/error/error.h"
+#include "utilities/runtime/runtime.h"
 
 namespace vrn_utilities::unasync {
 
@@ -74,7 +74,7 @@ using WorkerSetup = std::move_only_function<vrn::Status()>;
 // A handle on one worker thread: the sending end of its task queue. Copies share the worker;
 // once the last copy is gone the worker finishes what it has queued and ends.
 class UnasyncExecutor {
-public:
+  public:
     // Starts a detached worker thread named `thread_name` and returns once it runs.
     // Errors: "Failed to spawn background unasync worker thread" (over the operating-system
     // error), "Failed to create background unasync runtime" (over the setup's error),
@@ -124,7 +124,7 @@ public:
     // the worker no longer receives.
     vrn::Status spawn(ScheduledTask task) const;
 
-private:
+  private:
     UnasyncExecutor(runtime::Sender<ScheduledTask> tasks, std::shared_ptr<const int> token)
         : tasks_(std::move(tasks)), token_(std::move(token)) {}
 
@@ -136,13 +136,13 @@ private:
 // every call gives the same executor or, when the start failed, an error with the same
 // one-line text (the message and its causes joined by ": "). A failed start is not retried.
 class ExecutorCell {
-public:
+  public:
     using Starter = std::move_only_function<vrn::Result<UnasyncExecutor>()>;
     explicit ExecutorCell(Starter starter) : starter_(std::move(starter)) {}
 
     vrn::Result<const UnasyncExecutor*> get();
 
-private:
+  private:
     std::once_flag once_;
     Starter starter_;
     std::optional<UnasyncExecutor> executor_;
@@ -179,7 +179,7 @@ struct ByteStreamState {
 // the reader has used its chunk up. Destroying the producer without end() makes the reader
 // fail with "Async byte stream terminated before EOF".
 class ByteStreamProducer {
-public:
+  public:
     ByteStreamProducer(ByteStreamProducer&&) noexcept = default;
     ByteStreamProducer& operator=(ByteStreamProducer&&) = delete;
     ByteStreamProducer(const ByteStreamProducer&) = delete;
@@ -192,17 +192,19 @@ public:
     // True once the reader is gone.
     bool is_cancelled() const;
 
-private:
+  private:
     friend std::pair<ByteStreamProducer, SyncByteStream> byte_stream(std::size_t);
-    explicit ByteStreamProducer(std::shared_ptr<detail::ByteStreamState> s) : state_(std::move(s)) {}
-    bool push(std::variant<detail::ByteStreamState::Chunk, vrn::Error, detail::ByteStreamState::End> e);
+    explicit ByteStreamProducer(std::shared_ptr<detail::ByteStreamState> s)
+        : state_(std::move(s)) {}
+    bool push(
+        std::variant<detail::ByteStreamState::Chunk, vrn::Error, detail::ByteStreamState::End> e);
     std::shared_ptr<detail::ByteStreamState> state_;
 };
 
 // The reading end: read() blocks until bytes, the end or an error arrive. Destroying it tells
 // the producer that nobody reads any more.
 class SyncByteStream {
-public:
+  public:
     SyncByteStream(SyncByteStream&&) noexcept = default;
     SyncByteStream& operator=(SyncByteStream&&) = delete;
     SyncByteStream(const SyncByteStream&) = delete;
@@ -214,7 +216,7 @@ public:
     // (ErrorKind::UnexpectedEof).
     vrn::Result<std::size_t> read(std::span<std::uint8_t> buf);
 
-private:
+  private:
     friend std::pair<ByteStreamProducer, SyncByteStream> byte_stream(std::size_t);
     explicit SyncByteStream(std::shared_ptr<detail::ByteStreamState> s) : state_(std::move(s)) {}
 
