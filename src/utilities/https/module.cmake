@@ -13,3 +13,5 @@ endif()
 set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/tls.cpp PROPERTIES
   COMPILE_DEFINITIONS "VRN_HTTPS_ROOTS_PEM=\"${VRN_HTTPS_ROOTS_PEM}\""
   OBJECT_DEPENDS ${VRN_HTTPS_ROOTS_PEM})
+vrn_unit_test(https_test SOURCES ${CMAKE_SOURCE_DIR}/tests/unit/https_test.cpp
+  DEPS vrn_https vrn_invocation_settings vrn_testing)

@@ -1,0 +1,324 @@
+#!/usr/bin/env python3
+"""A local HTTPS release server for tests: serves a folder tree over HTTPS (HTTP/1.1,
+keep-alive) on a loopback port and can be told to misbehave per path.
+
+    release_server.py --root DIR --cert CHAIN.pem --key KEY.pem --port-file FILE
+                      [--control-port-file FILE] [--lifetime S] [--idle-exit S] [--plain]
+
+The HTTPS port is written to --port-file once the server listens; a plain-HTTP control port
+(also loopback) to --control-port-file. Control requests:
+
+    GET  /stats   {"requests": n, "by_path": {path: n}, "connections": n,
+                   "current_connections": n, "max_concurrent_connections": n,
+                   "max_concurrent_requests": n}
+    POST /rules   a JSON list of rules; replaces the rules and resets every counter
+    POST /reset   no rules, counters reset
+
+A rule is {"path": GLOB, "sequence": [ACTION...], "then": ACTION}: the n-th request for a
+matching path takes the n-th action of the sequence, later ones take "then" (default "ok").
+The first matching rule applies. An ACTION is
+    "ok"                 serve the file
+    503 (any integer)    answer with that status and a short text body
+    "cut"                serve the file but close the connection after half of its bytes
+    {"status": 200, "delay_ms": 0, "cut_after": None, "corrupt": False, "slow_chunk": 0,
+     "slow_delay_ms": 0, "encoding": None | "gzip" | "br", "redirect": None}
+where delay_ms waits before the headers, cut_after closes after that many body bytes,
+corrupt flips the body's first byte, slow_chunk/slow_delay_ms send the body in pieces with
+pauses, encoding compresses the body (when the client accepts it) and redirect answers 302
+with that Location.
+
+The server only binds loopback addresses and stops by itself after --lifetime seconds, or
+after --idle-exit seconds without a request.
+"""
+
+import argparse
+import fnmatch
+import gzip
+import http.server
+import json
+import os
+import socket
+import ssl
+import subprocess
+import sys
+import threading
+import time
+import urllib.parse
+
+
+class State:
+    def __init__(self):
+        self.lock = threading.Lock()
+        self.rules = []
+        self.reset()
+        self.last_activity = time.monotonic()
+
+    def reset(self):
+        self.requests = 0
+        self.by_path = {}
+        self.rule_counts = {}
+        self.connections = 0
+        self.current = 0
+        self.max_concurrent = 0
+        self.active_requests = 0
+        self.max_active_requests = 0
+
+    def stats(self):
+        with self.lock:
+            return {
+                "requests": self.requests,
+                "by_path": dict(self.by_path),
+                "connections": self.connections,
+                "current_connections": self.current,
+                "max_concurrent_connections": self.max_concurrent,
+                "max_concurrent_requests": self.max_active_requests,
+            }
+
+    def action_for(self, path):
+        """Counts the request and picks its action."""
+        with self.lock:
+            self.requests += 1
+            self.by_path[path] = self.by_path.get(path, 0) + 1
+            self.last_activity = time.monotonic()
+            for index, rule in enumerate(self.rules):
+                if fnmatch.fnmatchcase(path, rule.get("path", "*")):
+                    n = self.rule_counts.get(index, 0)
+                    self.rule_counts[index] = n + 1
+                    seq = rule.get("sequence", [])
+                    return seq[n] if n < len(seq) else rule.get("then", "ok")
+            return "ok"
+
+
+STATE = State()
+
+
+def normalise(action):
+    if isinstance(action, bool):
+        raise ValueError("bad action")
+    if isinstance(action, int):
+        return {"status": action}
+    if action == "ok":
+        return {}
+    if action == "cut":
+        return {"cut_after": "half"}
+    if isinstance(action, dict):
+        return action
+    raise ValueError(f"bad action {action!r}")
+
+
+class ReleaseHandler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    server_version = "vrn-test-release-server"
+    sys_version = ""
+
+    def setup(self):
+        super().setup()
+        with STATE.lock:
+            STATE.connections += 1
+            STATE.current += 1
+            STATE.max_concurrent = max(STATE.max_concurrent, STATE.current)
+
+    def finish(self):
+        try:
+            super().finish()
+        finally:
+            with STATE.lock:
+                STATE.current -= 1
+
+    def log_message(self, *args):
+        pass
+
+    def do_GET(self):
+        path = urllib.parse.urlsplit(self.path).path
+        action = normalise(STATE.action_for(path))
+        with STATE.lock:
+            STATE.active_requests += 1
+            STATE.max_active_requests = max(STATE.max_active_requests, STATE.active_requests)
+        try:
+            self.respond(path, action)
+        finally:
+            with STATE.lock:
+                STATE.active_requests -= 1
+
+    def respond(self, path, action):
+        delay = action.get("delay_ms", 0)
+        if delay:
+            time.sleep(delay / 1000.0)
+        if action.get("redirect"):
+            self.send_response(302)
+            self.send_header("Location", action["redirect"])
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return
+        status = action.get("status", 200)
+        content_type = "application/octet-stream"
+        if status != 200:
+            body = f"status {status}\n".encode()
+            content_type = "text/plain; charset=utf-8"
+        else:
+            body = self.read_file(path)
+            if body is None:
+                status = 404
+                body = b"not found\n"
+                content_type = "text/plain; charset=utf-8"
+        if action.get("content_type"):
+            content_type = action["content_type"]
+        if action.get("corrupt") and body:
+            body = bytes([body[0] ^ 0xFF]) + body[1:]
+        encoding = action.get("encoding")
+        accepted = self.headers.get("Accept-Encoding", "")
+        if encoding == "gzip" and "gzip" in accepted:
+            body = gzip.compress(body)
+        elif encoding == "br" and "br" in accepted:
+            body = subprocess.run(["brotli", "-c"], input=body, capture_output=True, check=True).stdout
+        else:
+            encoding = None
+
+        self.send_response(status)
+        self.send_header("Content-Type", content_type)
+        self.send_header("Content-Length", str(len(body)))
+        if encoding:
+            self.send_header("Content-Encoding", encoding)
+        self.end_headers()
+
+        cut = action.get("cut_after")
+        if cut == "half":
+            cut = len(body) // 2
+        payload = body if cut is None else body[: int(cut)]
+        chunk = int(action.get("slow_chunk", 0))
+        pause = action.get("slow_delay_ms", 0) / 1000.0
+        if chunk > 0:
+            for i in range(0, len(payload), chunk):
+                self.wfile.write(payload[i : i + chunk])
+                self.wfile.flush()
+                time.sleep(pause)
+        else:
+            self.wfile.write(payload)
+        self.wfile.flush()
+        if cut is not None:
+            self.close_connection = True
+            try:
+                self.connection.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
+
+    def read_file(self, path):
+        root = os.path.realpath(self.server.root)
+        rel = urllib.parse.unquote(path).lstrip("/")
+        full = os.path.realpath(os.path.join(root, rel))
+        if full != root and not full.startswith(root + os.sep):
+            return None
+        if not os.path.isfile(full):
+            return None
+        with open(full, "rb") as f:
+            return f.read()
+
+
+class ControlHandler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.0"
+
+    def log_message(self, *args):
+        pass
+
+    def reply(self, status, obj):
+        body = json.dumps(obj).encode()
+        self.send_response(status)
+        self.send_header("Content-Type", "application/json")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def do_GET(self):
+        if self.path == "/stats":
+            self.reply(200, STATE.stats())
+        else:
+            self.reply(404, {"error": "unknown"})
+
+    def do_POST(self):
+        length = int(self.headers.get("Content-Length", "0"))
+        data = self.rfile.read(length) if length else b""
+        if self.path in ("/rules", "/reset"):
+            try:
+                rules = json.loads(data) if self.path == "/rules" else []
+                if not isinstance(rules, list):
+                    raise ValueError("rules must be a list")
+                for r in rules:
+                    for a in r.get("sequence", []) + [r.get("then", "ok")]:
+                        normalise(a)
+            except ValueError as e:
+                self.reply(400, {"error": str(e)})
+                return
+            with STATE.lock:
+                STATE.rules = rules
+                STATE.reset()
+            self.reply(200, {"ok": True})
+        else:
+            self.reply(404, {"error": "unknown"})
+
+
+class Server(http.server.ThreadingHTTPServer):
+    daemon_threads = True
+    allow_reuse_address = True
+    request_queue_size = 128
+
+    def handle_error(self, request, client_address):
+        # Refused handshakes and clients that go away are part of the tests.
+        pass
+
+
+def write_port(path, port):
+    tmp = path + ".tmp"
+    with open(tmp, "w") as f:
+        f.write(str(port))
+    os.replace(tmp, path)
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("--root", required=True)
+    ap.add_argument("--cert")
+    ap.add_argument("--key")
+    ap.add_argument("--host", default="127.0.0.1")
+    ap.add_argument("--port", type=int, default=0)
+    ap.add_argument("--port-file", required=True)
+    ap.add_argument("--control-port-file")
+    ap.add_argument("--lifetime", type=float, default=300.0)
+    ap.add_argument("--idle-exit", type=float, default=120.0)
+    ap.add_argument("--plain", action="store_true", help="serve plain HTTP instead of HTTPS")
+    args = ap.parse_args()
+    if not args.host.startswith("127.") and args.host not in ("::1", "localhost"):
+        sys.exit("release_server: only loopback addresses")
+
+    server = Server((args.host, args.port), ReleaseHandler)
+    server.root = args.root
+    if not args.plain:
+        ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        ctx.minimum_version = ssl.TLSVersion.TLSv1_2
+        ctx.load_cert_chain(args.cert, args.key)
+        # The handshake runs in the connection's own thread (on its first read), not in the
+        # accepting one, so a client that fails it holds up nobody.
+        server.socket = ctx.wrap_socket(server.socket, server_side=True, do_handshake_on_connect=False)
+    threads = [threading.Thread(target=server.serve_forever, daemon=True)]
+    control = None
+    if args.control_port_file:
+        control = Server(("127.0.0.1", 0), ControlHandler)
+        threads.append(threading.Thread(target=control.serve_forever, daemon=True))
+    for t in threads:
+        t.start()
+    if control:
+        write_port(args.control_port_file, control.server_address[1])
+    write_port(args.port_file, server.server_address[1])
+
+    started = time.monotonic()
+    while True:
+        time.sleep(0.2)
+        now = time.monotonic()
+        with STATE.lock:
+            idle = now - STATE.last_activity
+        if now - started > args.lifetime or idle > args.idle_exit:
+            break
+    os._exit(0)
+
+
+if __name__ == "__main__":
+    main()
