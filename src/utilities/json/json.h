@@ -192,6 +192,7 @@ private:
     vrn::Status read_record_impl(const Record& record, FieldFn fn, void* ctx);
     vrn::Status read_seq_impl(std::string_view expected, ElemFn fn, void* ctx);
     vrn::Status read_map_impl(std::string_view expected, MemberFn fn, void* ctx);
+    vrn::Status skip_number();
 
     template <typename U>
     vrn::Status read_uint_into(U& out, std::string_view expected) {
@@ -210,6 +211,7 @@ private:
     std::string key_scratch_;  // decoded keys with escapes
     std::vector<std::uint8_t> skip_stack_;
     bool pending_custom_ = false;  // the last error still needs its record's position
+    std::string pending_desc_;
 };
 
 // Reads a whole document: read(Reader&) -> vrn::Status reads the top-level value, then only
