@@ -110,9 +110,10 @@ TEST(CRLiteRecords, ReadingRules) {
     EXPECT_EQ(camel->data[0].channel, "c");
 }
 
-TEST(CRLiteRecords, DeepNestingIsAnErrorNotACrash) {
+TEST(CRLiteRecords, DeeplyNestedUnknownValuesAreSkipped) {
     const std::string deep = R"({"data": [], "x": )" + std::string(100000, '[') + std::string(100000, ']') + "}";
-    EXPECT_FALSE(c::CRLiteCollectionResponse::from_json(deep));
+    EXPECT_TRUE(c::CRLiteCollectionResponse::from_json(deep));
+    EXPECT_FALSE(c::CRLiteCollectionResponse::from_json(deep.substr(0, deep.size() - 2)));
 }
 
 c::CRLiteCacheManifest sample_manifest() {

@@ -5,16 +5,11 @@ set(VRN_CRLITE_SOURCES
   ${VRN_CRLITE_DIR}/cache_files.cpp
   ${VRN_CRLITE_DIR}/state.cpp
   ${VRN_CRLITE_DIR}/refresh.cpp
-  ${VRN_CRLITE_DIR}/verifier.cpp)
+  ${VRN_CRLITE_DIR}/verifier.cpp
+  ${VRN_CRLITE_DIR}/records_json.cpp)
 set(VRN_CRLITE_DEPS vrn_error vrn_log vrn_storage vrn_testing vrn_invocation_settings
-  vrn_branding vrn_https vrn_unasync OpenSSL::SSL OpenSSL::Crypto fmt::fmt)
-# Transitional: the JSON module and the PC settings are being written beside this one.
-if(EXISTS ${CMAKE_SOURCE_DIR}/src/utilities/json/module.cmake)
-  list(APPEND VRN_CRLITE_SOURCES ${VRN_CRLITE_DIR}/records_json.cpp)
-  list(APPEND VRN_CRLITE_DEPS vrn_json)
-else()
-  list(APPEND VRN_CRLITE_SOURCES ${VRN_CRLITE_DIR}/manifest_json.cpp)
-endif()
+  vrn_branding vrn_https vrn_unasync vrn_json OpenSSL::SSL OpenSSL::Crypto fmt::fmt)
+# Transitional: the PC settings module is being written beside this one.
 if(EXISTS ${CMAKE_SOURCE_DIR}/src/utilities/pc_settings/module.cmake)
   list(APPEND VRN_CRLITE_SOURCES ${VRN_CRLITE_DIR}/source.cpp)
   list(APPEND VRN_CRLITE_DEPS vrn_pc_settings)
