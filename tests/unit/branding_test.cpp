@@ -9,7 +9,7 @@ namespace b = vrn_utilities::branding;
 namespace {
 
 TEST(Branding, AddressesDeriveFromTheOfficialDomain) {
-    EXPECT_FALSE(b::official_domain().empty());
+    EXPECT_EQ(b::official_domain(), VRN_EXPECTED_DOMAIN);  // the build's VRN_OFFICIAL_DOMAIN
     EXPECT_EQ(b::official_domain(), b::OFFICIAL_DOMAIN);
     EXPECT_EQ(b::official_url(), "https://" + b::official_domain());
     EXPECT_EQ(b::default_url(), b::official_url());

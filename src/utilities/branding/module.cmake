@@ -11,3 +11,6 @@ vrn_library(vrn_branding SOURCES ${CMAKE_CURRENT_LIST_DIR}/branding.cpp
   DEPS vrn_build_info vrn_testing)
 vrn_unit_test(branding_test SOURCES ${CMAKE_SOURCE_DIR}/tests/unit/branding_test.cpp
   DEPS vrn_branding)
+if(TARGET branding_test)
+  target_compile_definitions(branding_test PRIVATE VRN_EXPECTED_DOMAIN="${VRN_OFFICIAL_DOMAIN}")
+endif()
