@@ -1,0 +1,223 @@
+#include "installer/record/record.h"
+
+#include "installer/manifest/reading.h"
+#include "utilities/json/json.h"
+#include "utilities/storage/storage.h"
+#include "utilities/strings/strings.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+
+namespace vrn_installer::record {
+
+namespace fs = std::filesystem;
+namespace json = vrn_utilities::json;
+namespace reading = manifest::reading;
+using vrn_utilities::strings::quoted_path;
+
+namespace {
+
+constexpr std::string_view kThemeNames[] = {"auto", "light", "dark"};
+constexpr std::string_view kRecordFile = "installation.json";
+
+constexpr json::Field kConfigFields[] = {
+    {"install_dir"},       {"storage_dir"},          {"selected_features"}, {"add_to_start_menu"},
+    {"add_desktop_shortcut"}, {"add_to_path"},       {"theme"},             {"language"},
+};
+constexpr json::Record kConfigRecord{"InstallConfig", kConfigFields};
+
+constexpr json::Field kRecordFields[] = {
+    {"format_version"}, {"varnel_version"}, {"install_date"}, {"config"}, {"installed_files"},
+};
+constexpr json::Record kRecordRecord{"InstallationRecord", kRecordFields};
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+vrn::Status read_path(json::Reader& r, fs::path& out) {
+    VRN_TRY(const std::string_view text, r.read_str("path string"));
+    out = fs::path(std::string(text));
+    return vrn::ok();
+}
+
+vrn::Status read_config(json::Reader& r, InstallConfig& c) {
+    return r.read_record(kConfigRecord, [&](json::Reader& r, std::size_t field) -> vrn::Status {
+        switch (field) {
+            case 0: return read_path(r, c.install_dir);
+            case 1: return read_path(r, c.storage_dir);
+            case 2: return reading::read_string_set(r, c.selected_features);
+            case 3: return r.read_bool(c.add_to_start_menu);
+            case 4: return r.read_bool(c.add_desktop_shortcut);
+            case 5: return r.read_bool(c.add_to_path);
+            case 6: {
+                VRN_TRY(const std::size_t index, r.read_variant(kThemeNames));
+                c.theme = static_cast<ThemePreference>(index);
+                return vrn::ok();
+            }
+            case 7: return r.read_string(c.language);
+        }
+        return vrn::ok();
+    });
+}
+
+vrn::Status read_record(json::Reader& r, InstallationRecord& rec) {
+    return r.read_record(kRecordRecord, [&](json::Reader& r, std::size_t field) -> vrn::Status {
+        switch (field) {
+            case 0: return r.read_u8(rec.format_version);
+            case 1: return reading::read_version(r, rec.varnel_version);
+            case 2: return reading::read_timestamp(r, rec.install_date);
+            case 3: return read_config(r, rec.config);
+            case 4: return reading::read_string_list(r, rec.installed_files);
+        }
+        return vrn::ok();
+    });
+}
+
+vrn::Status write_path(json::Writer& w, const fs::path& p) {
+    const std::string& text = p.native();
+    if (!json::is_valid_utf8(text)) return vrn::fail("path contains invalid UTF-8 characters");
+    w.string(text);
+    return vrn::ok();
+}
+
+// Writes `text` to a temporary sibling of `target` and renames it over the target, so the
+// record on disk is always either the old one or the new one.
+vrn::Status replace_file(const fs::path& target, std::string_view text) {
+    fs::path temp = target;
+    temp += ".tmp";
+    {
+        std::unique_ptr<std::FILE, FileCloser> f(std::fopen(temp.c_str(), "wb"));
+        if (!f) return vrn::fail(vrn::os_error(errno));
+        if (std::fwrite(text.data(), 1, text.size(), f.get()) != text.size()) {
+            const int err = errno;
+            f.reset();
+            std::error_code ignored;
+            fs::remove(temp, ignored);
+            return vrn::fail(vrn::os_error(err));
+        }
+        if (std::fclose(f.release()) != 0) {
+            const int err = errno;
+            std::error_code ignored;
+            fs::remove(temp, ignored);
+            return vrn::fail(vrn::os_error(err));
+        }
+    }
+    std::error_code ec;
+    fs::rename(temp, target, ec);
+    if (ec) {
+        std::error_code ignored;
+        fs::remove(temp, ignored);
+        return vrn::fail(vrn::os_error(ec.value()));
+    }
+    return vrn::ok();
+}
+
+}  // namespace
+
+std::string_view theme_name(ThemePreference t) { return kThemeNames[static_cast<std::size_t>(t)]; }
+
+InstallConfig InstallConfig::make(fs::path install_dir, fs::path storage_dir) {
+    InstallConfig c;
+    c.install_dir = std::move(install_dir);
+    c.storage_dir = std::move(storage_dir);
+    return c;
+}
+
+InstallationRecord InstallationRecord::make(Version varnel_version, InstallConfig config) {
+    InstallationRecord r;
+    r.format_version = 1;
+    r.varnel_version = std::move(varnel_version);
+    r.install_date = vrn_utilities::time::now();
+    r.config = std::move(config);
+    return r;
+}
+
+void InstallationRecord::add_file(std::string path) { installed_files.push_back(std::move(path)); }
+
+vrn::Result<std::string> to_pretty_json(const InstallationRecord& record) {
+    json::Writer w(json::Writer::Style::Pretty);
+    w.begin_object();
+    w.key("format_version").u64(record.format_version);
+    w.key("varnel_version").string(record.varnel_version.to_string());
+    w.key("install_date").string(vrn_utilities::time::format_rfc3339(record.install_date));
+    w.key("config").begin_object();
+    const InstallConfig& c = record.config;
+    w.key("install_dir");
+    VRN_TRY_VOID(write_path(w, c.install_dir));
+    w.key("storage_dir");
+    VRN_TRY_VOID(write_path(w, c.storage_dir));
+    w.key("selected_features").begin_array();
+    for (const auto& f : c.selected_features) w.string(f);
+    w.end_array();
+    w.key("add_to_start_menu").boolean(c.add_to_start_menu);
+    w.key("add_desktop_shortcut").boolean(c.add_desktop_shortcut);
+    w.key("add_to_path").boolean(c.add_to_path);
+    w.key("theme").string(theme_name(c.theme));
+    w.key("language").string(c.language);
+    w.end_object();
+    w.key("installed_files").begin_array();
+    for (const auto& f : record.installed_files) w.string(f);
+    w.end_array();
+    w.end_object();
+    return w.take();
+}
+
+vrn::Result<InstallationRecord> read_installation_record(std::string_view text) {
+    InstallationRecord rec;
+    rec.format_version = 0;
+    VRN_TRY_VOID(json::read_document(text, json::Utf8::Trusted, [&](json::Reader& r) { return read_record(r, rec); }));
+    return rec;
+}
+
+vrn::Result<InstallConfig> read_install_config(std::string_view text) {
+    InstallConfig c;
+    VRN_TRY_VOID(json::read_document(text, json::Utf8::Trusted, [&](json::Reader& r) { return read_config(r, c); }));
+    return c;
+}
+
+vrn::Result<fs::path> InstallationRecord::save() const {
+    VRN_TRY(const fs::path dir, vrn_utilities::storage::get_storage_dir());
+    const fs::path path = dir / kRecordFile;
+    auto text = to_pretty_json(*this);
+    if (!text) return vrn::fail(std::move(text.error()).context("Failed to serialize installation record"));
+    auto written = replace_file(path, *text);
+    if (!written) {
+        return vrn::fail(std::move(written.error()).context("Failed to write installation record to {}", quoted_path(path)));
+    }
+    return path;
+}
+
+vrn::Result<InstallationRecord> InstallationRecord::load() {
+    VRN_TRY(const fs::path dir, vrn_utilities::storage::get_storage_dir());
+    const fs::path path = dir / kRecordFile;
+    std::string text;
+    {
+        std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "rb"));
+        if (!f) {
+            return vrn::fail(vrn::os_error(errno).context("Failed to read installation record from {}", quoted_path(path)));
+        }
+        char buf[65536];
+        while (true) {
+            const std::size_t n = std::fread(buf, 1, sizeof buf, f.get());
+            text.append(buf, n);
+            if (n < sizeof buf) {
+                if (std::ferror(f.get())) {
+                    return vrn::fail(
+                        vrn::os_error(errno).context("Failed to read installation record from {}", quoted_path(path)));
+                }
+                break;
+            }
+        }
+    }
+    if (!json::is_valid_utf8(text)) {
+        return vrn::fail(vrn::Error("stream did not contain valid UTF-8", vrn::ErrorKind::InvalidData)
+                             .context(fmt::format("Failed to read installation record from {}", quoted_path(path))));
+    }
+    auto rec = read_installation_record(text);
+    if (!rec) return vrn::fail(std::move(rec.error()).context("Failed to deserialize installation record"));
+    return rec;
+}
+
+}  // namespace vrn_installer::record
