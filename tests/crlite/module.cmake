@@ -31,6 +31,10 @@ vrn_unit_test(crlite_refresh_test
   SOURCES ${CMAKE_SOURCE_DIR}/tests/unit/crlite_refresh_test.cpp
   DEPS vrn_crlite vrn_crlite_test_support vrn_testing vrn_invocation_settings)
 
+vrn_unit_test(crlite_verifier_test
+  SOURCES ${CMAKE_SOURCE_DIR}/tests/unit/crlite_verifier_test.cpp
+  DEPS vrn_crlite vrn_crlite_test_support vrn_testing vrn_invocation_settings)
+
 vrn_fuzz_target(filter_decoder
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_filter_decoder.cpp
   DEPS vrn_crlite)
