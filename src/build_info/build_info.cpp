@@ -1,8 +1,8 @@
 #include "build_info/build_info.h"
 
-#include "build_info_values.h"  // generated at build time
-
 #include <fmt/format.h>
+
+#include "build_info_values.h"  // generated at build time
 
 namespace vrn {
 namespace {
@@ -11,13 +11,27 @@ std::string json_string(std::string_view s) {
     std::string out = "\"";
     for (const char c : s) {
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            case '\b': out += "\\b"; break;
-            case '\f': out += "\\f"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
             default:
                 if (static_cast<unsigned char>(c) < 0x20) {
                     out += fmt::format("\\u{:04x}", static_cast<unsigned>(c));
@@ -47,10 +61,8 @@ std::string_view build_commit() { return kVrnBuildCommit; }
 
 std::string to_pretty_json(const BuildInfo& info) {
     const std::pair<std::string_view, const std::string*> fields[] = {
-        {"name", &info.name},
-        {"version", &info.version},
-        {"build_id", &info.build_id},
-        {"build_date", &info.build_date},
+        {"name", &info.name},         {"version", &info.version},
+        {"build_id", &info.build_id}, {"build_date", &info.build_date},
         {"commit", &info.commit},
     };
     std::string out = "{\n";

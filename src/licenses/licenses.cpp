@@ -1,8 +1,8 @@
 #include "licenses/licenses.h"
 
-#include "utilities/strings/strings.h"
-
 #include <string_view>
+
+#include "utilities/strings/strings.h"
 
 // Generated at build time from resources/licenses/AGPL-3.0-only.txt.
 extern const unsigned char vrn_agpl3_license_text[];

@@ -1,5 +1,3 @@
-#include "platform/known_folders.h"
-
 #include <pwd.h>
 #include <unistd.h>
 
@@ -8,6 +6,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/known_folders.h"
 
 namespace vrn::platform {
 namespace {

@@ -2,10 +2,10 @@
 // keeps the standard streams from being taken over by files the process opens later.
 #pragma once
 
-#include "utilities/error/error.h"
-
 #include <cstdint>
 #include <filesystem>
+
+#include "utilities/error/error.h"
 
 namespace vrn::platform {
 

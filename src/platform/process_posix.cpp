@@ -1,10 +1,10 @@
-#include "platform/process.h"
-
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <vector>
+
+#include "platform/process.h"
 
 namespace vrn::platform {
 

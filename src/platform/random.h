@@ -1,10 +1,10 @@
 // The system random source.
 #pragma once
 
-#include "utilities/error/error.h"
-
 #include <cstddef>
 #include <span>
+
+#include "utilities/error/error.h"
 
 namespace vrn::platform {
 

@@ -1,8 +1,8 @@
 #include "utilities/branding/branding.h"
 
-#include "build_info/build_info.h"
-
 #include <gtest/gtest.h>
+
+#include "build_info/build_info.h"
 
 namespace b = vrn_utilities::branding;
 

@@ -9,11 +9,13 @@ namespace {
 TEST(BuildInfo, FieldForms) {
     const vrn::BuildInfo info = vrn::build_info();
     EXPECT_EQ(info.name, "varnel");
-    EXPECT_TRUE(std::regex_match(info.version, std::regex("^[0-9]+\\.[0-9]+\\.[0-9]+$"))) << info.version;
+    EXPECT_TRUE(std::regex_match(info.version, std::regex("^[0-9]+\\.[0-9]+\\.[0-9]+$")))
+        << info.version;
     EXPECT_TRUE(std::regex_match(info.commit, std::regex("^[0-9a-f]{40}$"))) << info.commit;
     EXPECT_EQ(info.build_id, info.commit);
     EXPECT_TRUE(std::regex_match(
-        info.build_date, std::regex("^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{9}Z$")))
+        info.build_date,
+        std::regex("^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{9}Z$")))
         << info.build_date;
     EXPECT_EQ(vrn::build_version(), info.version);
     EXPECT_EQ(vrn::build_commit(), info.commit);

@@ -1,8 +1,8 @@
 #include "installer/entry/cli.h"
 
-#include "build_info/build_info.h"
-
 #include <gtest/gtest.h>
+
+#include "build_info/build_info.h"
 
 namespace vi = vrn_installer;
 using vi::FrontEnd;
@@ -59,8 +59,10 @@ TEST(InstallerCli, RefusedCommandLines) {
         std::vector<std::string> args;
         std::string message;
     } cases[] = {
-        {argv({"--repair=yes"}), "unexpected value 'yes' for '--repair' found; no more were expected"},
-        {argv({"--repair=true"}), "unexpected value 'true' for '--repair' found; no more were expected"},
+        {argv({"--repair=yes"}),
+         "unexpected value 'yes' for '--repair' found; no more were expected"},
+        {argv({"--repair=true"}),
+         "unexpected value 'true' for '--repair' found; no more were expected"},
         {argv({"--tui="}), "unexpected value '' for '--tui' found; no more were expected"},
         {argv({"--repair", "--repair"}), "--repair: At Most 1 required but received 2"},
         {argv({"--use-bundled-tls-validator", "--use-system-tls-validator"}),
@@ -69,7 +71,8 @@ TEST(InstallerCli, RefusedCommandLines) {
          "--use-bundled-tls-validator excludes --use-system-tls-validator"},
         {argv({"--retry-on-host-error", "5"}),
          "The following arguments were not expected: --retry-on-host-error 5"},
-        {argv({"--retry-on-host-error=5"}), "The following argument was not expected: --retry-on-host-error=5"},
+        {argv({"--retry-on-host-error=5"}),
+         "The following argument was not expected: --retry-on-host-error=5"},
         {argv({"--recover-graph"}), "The following argument was not expected: --recover-graph"},
         {argv({"install"}), "The following argument was not expected: install"},
         {argv({"--Repair"}), "The following argument was not expected: --Repair"},
@@ -87,7 +90,8 @@ TEST(InstallerCli, RefusedCommandLines) {
 TEST(InstallerCli, UsageNamesTheProgramFile) {
     auto r = vi::parse_installer_cli({"C/bin/renamed-setup", "--nope"});
     ASSERT_TRUE(std::holds_alternative<vi::CliExit>(r));
-    EXPECT_NE(std::get<vi::CliExit>(r).err.find("Usage: renamed-setup [OPTIONS]"), std::string::npos);
+    EXPECT_NE(std::get<vi::CliExit>(r).err.find("Usage: renamed-setup [OPTIONS]"),
+              std::string::npos);
 }
 
 TEST(InstallerCli, HelpAndVersion) {
@@ -97,15 +101,17 @@ TEST(InstallerCli, HelpAndVersion) {
         const auto& exit = std::get<vi::CliExit>(r);
         EXPECT_EQ(exit.code, 0);
         EXPECT_EQ(exit.err, "");
-        EXPECT_TRUE(exit.out.starts_with("varnel installer\nUsage: varnel-installer [OPTIONS]")) << exit.out;
-        for (const char* text : {"--version-json", "Print version information in JSON format and exit",
-                                 "Run TUI mode with default values (implies --no-gui)",
-                                 "Skip CRLite revocation checking for this run only", "-V,--version"}) {
+        EXPECT_TRUE(exit.out.starts_with("varnel installer\nUsage: varnel-installer [OPTIONS]"))
+            << exit.out;
+        for (const char* text :
+             {"--version-json", "Print version information in JSON format and exit",
+              "Run TUI mode with default values (implies --no-gui)",
+              "Skip CRLite revocation checking for this run only", "-V,--version"}) {
             EXPECT_NE(exit.out.find(text), std::string::npos) << text;
         }
     }
-    const std::string version = "varnel-installer " + std::string(vrn::build_version()) + " (build " +
-                                std::string(vrn::build_commit()) + ")\n";
+    const std::string version = "varnel-installer " + std::string(vrn::build_version()) +
+                                " (build " + std::string(vrn::build_commit()) + ")\n";
     for (const char* flag : {"--version", "-V"}) {
         auto r = vi::parse_installer_cli(argv({"--repair", flag}));
         ASSERT_TRUE(std::holds_alternative<vi::CliExit>(r));
@@ -121,7 +127,8 @@ TEST(InstallerCli, Utf8Check) {
     EXPECT_EQ(r.error().full_text(), "Command-line argument 2 is not valid UTF-8: \"bad\\xFF\"");
     auto p = vi::check_arguments_are_utf8({"/opt/\xfe/varnel-installer"});
     ASSERT_FALSE(p.has_value());
-    EXPECT_EQ(p.error().full_text(), "The program path is not valid UTF-8: \"/opt/\\xFE/varnel-installer\"");
+    EXPECT_EQ(p.error().full_text(),
+              "The program path is not valid UTF-8: \"/opt/\\xFE/varnel-installer\"");
 }
 
 vi::InstallerCli flags(bool text, bool repair, bool uninstall, bool unattended) {
@@ -154,7 +161,8 @@ TEST(FrontEndChoice, Table) {
     for (const auto& c : cases) EXPECT_EQ(vi::choose_front_end(c.cli), c.expected);
 
     // --tty, --tui and --cli are separate flags with the effect of --no-gui.
-    for (bool vi::InstallerCli::*alias : {&vi::InstallerCli::tty, &vi::InstallerCli::tui, &vi::InstallerCli::cli}) {
+    for (bool vi::InstallerCli::*alias :
+         {&vi::InstallerCli::tty, &vi::InstallerCli::tui, &vi::InstallerCli::cli}) {
         vi::InstallerCli c;
         c.*alias = true;
         c.uninstall = true;

@@ -1,11 +1,11 @@
 #include "installer/entry/entry.h"
 
-#include "utilities/error/error.h"
-
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 #include <thread>
+
+#include "utilities/error/error.h"
 
 namespace {
 
@@ -16,9 +16,11 @@ TEST(RunGuarded, PassesTheBodysExitCode) {
 
 TEST(RunGuardedDeathTest, FaultExits101WithADiagnostic) {
     EXPECT_EXIT(vrn_installer::run_guarded([]() -> int { vrn::fault("size sum overflowed"); }),
-                ::testing::ExitedWithCode(101), "fatal: internal fault on the main thread: size sum overflowed");
-    EXPECT_EXIT(vrn_installer::run_guarded([]() -> int { throw std::runtime_error("library threw"); }),
-                ::testing::ExitedWithCode(101), "internal fault on the main thread: library threw");
+                ::testing::ExitedWithCode(101),
+                "fatal: internal fault on the main thread: size sum overflowed");
+    EXPECT_EXIT(
+        vrn_installer::run_guarded([]() -> int { throw std::runtime_error("library threw"); }),
+        ::testing::ExitedWithCode(101), "internal fault on the main thread: library threw");
 }
 
 TEST(RunGuardedDeathTest, FaultEscapingAThreadExits101) {

@@ -16,7 +16,8 @@ std::vector<std::string> argv(std::initializer_list<const char*> rest) {
     return v;
 }
 
-InvocationSettings settings(std::uint64_t retry, std::optional<TlsValidator> tls, bool skip, bool graph) {
+InvocationSettings settings(std::uint64_t retry, std::optional<TlsValidator> tls, bool skip,
+                            bool graph) {
     InvocationSettings s;
     s.retry_on_host_error = retry;
     s.tls_validator = tls;
@@ -61,7 +62,8 @@ TEST(InvocationScan, Refusals) {
     } cases[] = {
         {argv({"--retry-on-host-error"}), {"Missing value for --retry-on-host-error"}},
         {argv({"--retry-on-host-error", "--recover-graph"}),
-         {"Invalid number for --retry-on-host-error: --recover-graph", "invalid digit found in string"}},
+         {"Invalid number for --retry-on-host-error: --recover-graph",
+          "invalid digit found in string"}},
         {argv({"--retry-on-host-error="}),
          {"Invalid number for --retry-on-host-error: ", "cannot parse integer from empty string"}},
         {argv({"--retry-on-host-error=-1"}),
@@ -74,9 +76,11 @@ TEST(InvocationScan, Refusals) {
          {"Invalid number for --retry-on-host-error: 18446744073709551616",
           "number too large to fit in target type"}},
         {argv({"--use-system-tls-validator", "--use-bundled-tls-validator"}),
-         {"Conflicting TLS validator flags: --use-bundled-tls-validator and --use-system-tls-validator"}},
+         {"Conflicting TLS validator flags: --use-bundled-tls-validator and "
+          "--use-system-tls-validator"}},
         {argv({"--use-bundled-tls-validator", "--use-system-tls-validator"}),
-         {"Conflicting TLS validator flags: --use-bundled-tls-validator and --use-system-tls-validator"}},
+         {"Conflicting TLS validator flags: --use-bundled-tls-validator and "
+          "--use-system-tls-validator"}},
     };
     for (const auto& c : cases) {
         auto r = InvocationSettings::from_command_line_args(c.args);

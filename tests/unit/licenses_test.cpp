@@ -35,8 +35,9 @@ TEST(Licenses, NoticeParagraphs) {
     EXPECT_EQ(l3.size(), 142u);
     EXPECT_TRUE(l1.starts_with("This program is free software: "));
     EXPECT_TRUE(l2.ends_with("See the GNU Affero General Public License for more details."));
-    EXPECT_EQ(l3, "You should have received a copy of the GNU Affero General Public License along "
-                  "with this program. If not, see <https://www.gnu.org/licenses/>.");
+    EXPECT_EQ(l3,
+              "You should have received a copy of the GNU Affero General Public License along "
+              "with this program. If not, see <https://www.gnu.org/licenses/>.");
 }
 
 }  // namespace

@@ -1,15 +1,14 @@
-#include "platform/known_folders.h"
-#include "platform/process.h"
-#include "platform/random.h"
-
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <array>
 #include <cstdlib>
 #include <fstream>
+
+#include "platform/known_folders.h"
+#include "platform/process.h"
+#include "platform/random.h"
 
 namespace fs = std::filesystem;
 using vrn::platform::get_known_folder;
@@ -18,7 +17,7 @@ using vrn::platform::KnownFolder;
 namespace {
 
 class KnownFolderTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         root_ = fs::temp_directory_path() / ("vrn-folders-test-" + std::to_string(getpid()));
         fs::create_directories(root_ / "home");

@@ -1,13 +1,12 @@
 #include "utilities/storage/storage.h"
 
-#include "utilities/testing/testing.h"
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
 
-#include <unistd.h>
+#include "utilities/testing/testing.h"
 
 namespace fs = std::filesystem;
 namespace storage = vrn_utilities::storage;
@@ -17,10 +16,11 @@ namespace {
 // Each test gets a fresh folder standing in for the home folder, with the environment
 // steering every lookup into it.
 class StorageTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        root_ = fs::temp_directory_path() / ("vrn-storage-test-" + std::to_string(::getpid())) / info->name();
+        root_ = fs::temp_directory_path() / ("vrn-storage-test-" + std::to_string(::getpid())) /
+                info->name();
         fs::remove_all(root_);
         fs::create_directories(root_ / "home");
         setenv("HOME", (root_ / "home").c_str(), 1);
@@ -47,7 +47,8 @@ TEST_F(StorageTest, XdgConfigHomeIsTheRoamingFolder) {
     setenv("XDG_CONFIG_HOME", (root_ / "cfg").c_str(), 1);
     EXPECT_EQ(*storage::get_storage_dir(), root_ / "cfg" / "selvaneapp" / "selvaneapp" / "data");
     setenv("XDG_CONFIG_HOME", "relative/ignored", 1);
-    EXPECT_EQ(*storage::get_storage_dir(), root_ / "home" / ".config" / "selvaneapp" / "selvaneapp" / "data");
+    EXPECT_EQ(*storage::get_storage_dir(),
+              root_ / "home" / ".config" / "selvaneapp" / "selvaneapp" / "data");
 }
 
 TEST_F(StorageTest, EnvironmentOverrideIsUsedAsIs) {
@@ -62,7 +63,8 @@ TEST_F(StorageTest, EnvironmentOverrideIsUsedAsIs) {
 
 TEST_F(StorageTest, NonUtf8OverrideCountsAsUnset) {
     setenv("VRN_TEST_STORAGE_DIR", (root_ / "bad\xff").c_str(), 1);
-    EXPECT_EQ(*storage::get_storage_dir(), root_ / "home" / ".config" / "selvaneapp" / "selvaneapp" / "data");
+    EXPECT_EQ(*storage::get_storage_dir(),
+              root_ / "home" / ".config" / "selvaneapp" / "selvaneapp" / "data");
 }
 
 TEST_F(StorageTest, ThreadTestFolderWinsOverTheEnvironment) {
@@ -114,7 +116,8 @@ TEST_F(StorageTest, UserApplicationDirCreationFailure) {
     auto r = storage::get_user_application_dir();
     ASSERT_FALSE(r.has_value());
     EXPECT_EQ(r.error().own_message(), "Failed to create user application dir \"" +
-                                           (root_ / "file" / "Programs" / "Selvane").string() + "\"");
+                                           (root_ / "file" / "Programs" / "Selvane").string() +
+                                           "\"");
 }
 
 }  // namespace

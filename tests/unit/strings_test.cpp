@@ -71,14 +71,10 @@ TEST(QuotedPath, EscapesQuotesBackslashesAndControls) {
         std::string in;
         const char* out;
     } cases[] = {
-        {"/home/a b/c", R"("/home/a b/c")"},
-        {R"(C:\Users\x)", R"("C:\\Users\\x")"},
-        {"say \"hi\"", R"("say \"hi\"")"},
-        {"a\tb\nc\rd", R"("a\tb\nc\rd")"},
-        {std::string("n\0l", 3), R"("n\0l")"},
-        {"esc\x1b", R"("esc\u{1b}")"},
-        {"caf\xc3\xa9", "\"caf\xc3\xa9\""},
-        {"bad\xff", R"("bad\xFF")"},
+        {"/home/a b/c", R"("/home/a b/c")"},   {R"(C:\Users\x)", R"("C:\\Users\\x")"},
+        {"say \"hi\"", R"("say \"hi\"")"},     {"a\tb\nc\rd", R"("a\tb\nc\rd")"},
+        {std::string("n\0l", 3), R"("n\0l")"}, {"esc\x1b", R"("esc\u{1b}")"},
+        {"caf\xc3\xa9", "\"caf\xc3\xa9\""},    {"bad\xff", R"("bad\xFF")"},
     };
     for (const auto& c : cases) EXPECT_EQ(s::quoted_path(c.in), c.out);
 }

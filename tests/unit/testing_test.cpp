@@ -138,8 +138,14 @@ TEST(IsInTestDeathTest, OnlyANamedTestMarksTheProcess) {
             unsetenv("VRN_TEST_TMPDIR");
             int code = 0;
             if (vt::is_in_test()) code |= 1;
-            { auto g = vt::push_current_test_name(std::nullopt); if (vt::is_in_test()) code |= 2; }
-            { auto g = vt::push_current_test_name("named"); if (!vt::is_in_test()) code |= 4; }
+            {
+                auto g = vt::push_current_test_name(std::nullopt);
+                if (vt::is_in_test()) code |= 2;
+            }
+            {
+                auto g = vt::push_current_test_name("named");
+                if (!vt::is_in_test()) code |= 4;
+            }
             if (!vt::is_in_test()) code |= 8;
             std::_Exit(code);
         },

@@ -11,7 +11,9 @@ namespace {
 // 2024-02-29T12:34:56Z
 constexpr std::int64_t kBase = 1709210096;
 
-t::Instant at(std::int64_t secs, std::int64_t nanos) { return t::Instant(seconds(secs) + nanoseconds(nanos)); }
+t::Instant at(std::int64_t secs, std::int64_t nanos) {
+    return t::Instant(seconds(secs) + nanoseconds(nanos));
+}
 
 TEST(FormatRfc3339, FewestExactDigits) {
     const struct {

@@ -10,7 +10,8 @@ TEST(TuiEntryPoints, SayTheyAreNotBuiltYet) {
         const char* message;
     } cases[] = {
         {vrn_installer::tui::run_installer(false), "The text-mode installer is not built yet"},
-        {vrn_installer::tui::run_installer(true), "The unattended text-mode installer is not built yet"},
+        {vrn_installer::tui::run_installer(true),
+         "The unattended text-mode installer is not built yet"},
         {vrn_installer::tui::run_repair(), "The text-mode repair is not built yet"},
         {vrn_installer::tui::run_uninstall(), "The text-mode uninstaller is not built yet"},
     };

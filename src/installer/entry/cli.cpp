@@ -1,17 +1,17 @@
 #include "installer/entry/cli.h"
 
-#include "build_info/build_info.h"
-#include "installer/gui/gui.h"
-#include "installer/tui/tui.h"
-#include "utilities/strings/strings.h"
-
-#include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string_view>
+
+#include "build_info/build_info.h"
+#include "installer/gui/gui.h"
+#include "installer/tui/tui.h"
+#include "utilities/strings/strings.h"
 
 namespace vrn_installer {
 namespace {
@@ -25,14 +25,16 @@ struct FlagDef {
 };
 
 constexpr FlagDef kFlags[] = {
-    {"--version-json", &InstallerCli::version_json, "Print version information in JSON format and exit"},
+    {"--version-json", &InstallerCli::version_json,
+     "Print version information in JSON format and exit"},
     {"--repair", &InstallerCli::repair, "Run repair mode"},
     {"--uninstall", &InstallerCli::uninstall, "Run uninstall mode"},
     {"--no-gui", &InstallerCli::no_gui, "Run TUI mode instead of GUI"},
     {"--tty", &InstallerCli::tty, "Alias for --no-gui"},
     {"--tui", &InstallerCli::tui, "Alias for --no-gui"},
     {"--cli", &InstallerCli::cli, "Alias for --no-gui"},
-    {"--unattended", &InstallerCli::unattended, "Run TUI mode with default values (implies --no-gui)"},
+    {"--unattended", &InstallerCli::unattended,
+     "Run TUI mode with default values (implies --no-gui)"},
     {"--use-bundled-tls-validator", &InstallerCli::use_bundled_tls_validator,
      "Use bundled certificate roots for this run only"},
     {"--use-system-tls-validator", &InstallerCli::use_system_tls_validator,
@@ -49,9 +51,10 @@ std::string program_name(const std::vector<std::string>& args) {
 }
 
 CliExit refusal(const std::string& program, std::string_view message) {
-    return CliExit{2, "",
-                   fmt::format("error: {}\n\nUsage: {} [OPTIONS]\n\nFor more information, try '--help'.\n",
-                               message, program)};
+    return CliExit{
+        2, "",
+        fmt::format("error: {}\n\nUsage: {} [OPTIONS]\n\nFor more information, try '--help'.\n",
+                    message, program)};
 }
 
 // "--flag=value" for one of our flags (or the parser's own): flags take no value, whatever it
@@ -139,8 +142,9 @@ vrn::Status check_arguments_are_utf8(const std::vector<std::string>& args) {
         if (vrn_utilities::strings::is_valid_utf8(args[i])) continue;
         const std::string shown = vrn_utilities::strings::quoted_text(args[i]);
         if (i == 0) return vrn::failf("The program path is not valid UTF-8: {}", shown);
-        return vrn::fail(vrn::Error(fmt::format("Command-line argument {} is not valid UTF-8: {}", i, shown),
-                                    vrn::ErrorKind::InvalidInput));
+        return vrn::fail(
+            vrn::Error(fmt::format("Command-line argument {} is not valid UTF-8: {}", i, shown),
+                       vrn::ErrorKind::InvalidInput));
     }
     return vrn::ok();
 }

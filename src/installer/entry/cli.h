@@ -2,11 +2,11 @@
 // run with their own output and code) and the choice of front end from the parsed flags.
 #pragma once
 
-#include "utilities/error/error.h"
-
 #include <string>
 #include <variant>
 #include <vector>
+
+#include "utilities/error/error.h"
 
 namespace vrn_installer {
 
@@ -46,7 +46,14 @@ std::string version_text();
 // Refuses an argument list holding text that is not valid UTF-8 (checked before parsing).
 vrn::Status check_arguments_are_utf8(const std::vector<std::string>& args);
 
-enum class FrontEnd { TuiInstaller, TuiRepair, TuiUninstall, GuiInstaller, GuiRepair, GuiUninstall };
+enum class FrontEnd {
+    TuiInstaller,
+    TuiRepair,
+    TuiUninstall,
+    GuiInstaller,
+    GuiRepair,
+    GuiUninstall
+};
 
 struct FrontEndChoice {
     FrontEnd front_end;

@@ -1,10 +1,5 @@
 #include "installer/entry/entry.h"
 
-#include "build_info/build_info.h"
-#include "platform/process.h"
-#include "utilities/invocation_settings/invocation_settings.h"
-#include "utilities/logging/logging.h"
-
 #include <openssl/ssl.h>
 
 #include <cerrno>
@@ -12,6 +7,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+
+#include "build_info/build_info.h"
+#include "platform/process.h"
+#include "utilities/invocation_settings/invocation_settings.h"
+#include "utilities/logging/logging.h"
 
 namespace vrn_installer {
 namespace {
@@ -73,11 +73,13 @@ vrn::Status main(const InstallerCli& cli, const std::vector<std::string>& args) 
     // Reads the settings file, creating it with its defaults when it is missing.
     VRN_TRY_VOID(vrn_utilities::logging::setup_logger("installer", "installer"));
 
-    VRN_TRY(inv::InvocationSettings settings, inv::InvocationSettings::from_command_line_args(args));
+    VRN_TRY(inv::InvocationSettings settings,
+            inv::InvocationSettings::from_command_line_args(args));
     inv::set_settings(settings);
 
     if (cli.repair && cli.uninstall) {
-        return vrn::fail("--repair and --uninstall cannot be used together", vrn::ErrorKind::InvalidInput);
+        return vrn::fail("--repair and --uninstall cannot be used together",
+                         vrn::ErrorKind::InvalidInput);
     }
     return run_front_end(choose_front_end(cli));
 }
@@ -95,7 +97,8 @@ int run_process(const std::vector<std::string>& args) {
         write_stderr(exit->err);
         if (!exit->out.empty()) {
             if (auto st = write_stdout(exit->out); !st) {
-                return report_error(std::move(st.error()).context("Failed to write to standard output"));
+                return report_error(
+                    std::move(st.error()).context("Failed to write to standard output"));
             }
         }
         return exit->code;
@@ -104,7 +107,8 @@ int run_process(const std::vector<std::string>& args) {
 
     if (cli.version_json) {
         if (auto st = write_stdout(vrn::to_pretty_json(vrn::build_info()) + "\n"); !st) {
-            return report_error(std::move(st.error()).context("Failed to write version information"));
+            return report_error(
+                std::move(st.error()).context("Failed to write version information"));
         }
         return 0;
     }

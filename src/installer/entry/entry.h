@@ -2,12 +2,12 @@
 // returning the process's exit code. main() adds the fault handling around it.
 #pragma once
 
-#include "installer/entry/cli.h"
-#include "utilities/error/error.h"
-
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "installer/entry/cli.h"
+#include "utilities/error/error.h"
 
 namespace vrn_installer {
 

@@ -1,9 +1,9 @@
 // varnel-installer: the per-user installer of the Selvane suite.
 
-#include "installer/entry/entry.h"
-
 #include <string>
 #include <vector>
+
+#include "installer/entry/entry.h"
 
 int main(int argc, char** argv) {
     return vrn_installer::run_guarded([&] {

@@ -1,10 +1,10 @@
 #include "utilities/branding/branding.h"
 
-#include "build_info/build_info.h"
-#include "utilities/testing/testing.h"
-
 #include <algorithm>
 #include <atomic>
+
+#include "build_info/build_info.h"
+#include "utilities/testing/testing.h"
 
 namespace vrn_utilities::branding {
 namespace {

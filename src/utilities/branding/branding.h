@@ -2,10 +2,10 @@
 // built-in release server and web address derived from it, and the HTTP product token.
 #pragma once
 
-#include "vrn_branding_config.h"  // generated: VRN_BRANDING_OFFICIAL_DOMAIN
-
 #include <string>
 #include <string_view>
+
+#include "vrn_branding_config.h"  // generated: VRN_BRANDING_OFFICIAL_DOMAIN
 
 namespace vrn_utilities::branding {
 

@@ -10,7 +10,7 @@
 namespace vrn_utilities::embedded {
 
 struct EmbeddedFile {
-    std::string_view path;   // "fonts/NotoSans-Regular.ttf", no leading "/"
+    std::string_view path;  // "fonts/NotoSans-Regular.ttf", no leading "/"
     std::string_view bytes;
 };
 

@@ -27,16 +27,20 @@ Slot& slot() {
 // An unsigned decimal number with an optional leading "+", as the standard number reader
 // takes it, with its messages.
 vrn::Result<std::uint64_t> parse_u64(std::string_view text) {
-    if (text.empty()) return vrn::fail("cannot parse integer from empty string", vrn::ErrorKind::InvalidInput);
+    if (text.empty())
+        return vrn::fail("cannot parse integer from empty string", vrn::ErrorKind::InvalidInput);
     std::string_view digits = text;
     if (digits.front() == '+') digits.remove_prefix(1);
-    if (digits.empty()) return vrn::fail("invalid digit found in string", vrn::ErrorKind::InvalidInput);
+    if (digits.empty())
+        return vrn::fail("invalid digit found in string", vrn::ErrorKind::InvalidInput);
     std::uint64_t value = 0;
     for (const char c : digits) {
-        if (c < '0' || c > '9') return vrn::fail("invalid digit found in string", vrn::ErrorKind::InvalidInput);
+        if (c < '0' || c > '9')
+            return vrn::fail("invalid digit found in string", vrn::ErrorKind::InvalidInput);
         const auto d = static_cast<std::uint64_t>(c - '0');
         if (value > (std::numeric_limits<std::uint64_t>::max() - d) / 10) {
-            return vrn::fail("number too large to fit in target type", vrn::ErrorKind::InvalidInput);
+            return vrn::fail("number too large to fit in target type",
+                             vrn::ErrorKind::InvalidInput);
         }
         value = value * 10 + d;
     }

@@ -3,12 +3,12 @@
 // The scan is independent of the program's command-line parser.
 #pragma once
 
-#include "utilities/error/error.h"
-
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "utilities/error/error.h"
 
 namespace vrn_utilities::invocation_settings {
 
@@ -25,7 +25,8 @@ struct InvocationSettings {
     bool recover_graph = false;  // stored only
 
     // Scans the whole argument list (program path first, never scanned). Stores nothing.
-    static vrn::Result<InvocationSettings> from_command_line_args(const std::vector<std::string>& args);
+    static vrn::Result<InvocationSettings> from_command_line_args(
+        const std::vector<std::string>& args);
 
     bool operator==(const InvocationSettings&) const = default;
 };

@@ -1,11 +1,11 @@
 #include "utilities/storage/storage.h"
 
+#include <cstdlib>
+#include <system_error>
+
 #include "platform/known_folders.h"
 #include "utilities/strings/strings.h"
 #include "utilities/testing/testing.h"
-
-#include <cstdlib>
-#include <system_error>
 
 namespace vrn_utilities::storage {
 namespace {
@@ -17,7 +17,8 @@ vrn::Status create_dir_all(const fs::path& dir, std::string_view context) {
     std::error_code ec;
     fs::create_directories(dir, ec);
     if (ec) {
-        return vrn::fail(vrn::os_error(ec.value()).context(std::string(context) + strings::quoted_path(dir)));
+        return vrn::fail(
+            vrn::os_error(ec.value()).context(std::string(context) + strings::quoted_path(dir)));
     }
     return vrn::ok();
 }

@@ -2,9 +2,9 @@
 // per-user programs go. Both folders are computed and created afresh on every call.
 #pragma once
 
-#include "utilities/error/error.h"
-
 #include <filesystem>
+
+#include "utilities/error/error.h"
 
 namespace vrn_utilities::storage {
 

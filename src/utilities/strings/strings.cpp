@@ -1,13 +1,13 @@
 #include "utilities/strings/strings.h"
 
-#include "platform/random.h"
-#include "utilities/error/error.h"
-
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <cstddef>
 #include <limits>
+
+#include "platform/random.h"
+#include "utilities/error/error.h"
 
 namespace vrn_utilities::strings {
 namespace {
@@ -142,18 +142,31 @@ std::string quoted_text(std::string_view text) {
         const int n = utf8_sequence(text, &cp);
         if (n < 0) {
             for (int i = 0; i < -n; ++i) {
-                out += fmt::format("\\x{:02X}", static_cast<unsigned char>(text[static_cast<std::size_t>(i)]));
+                out += fmt::format("\\x{:02X}",
+                                   static_cast<unsigned char>(text[static_cast<std::size_t>(i)]));
             }
             text.remove_prefix(static_cast<std::size_t>(-n));
             continue;
         }
         switch (cp) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\t': out += "\\t"; break;
-            case '\r': out += "\\r"; break;
-            case '\n': out += "\\n"; break;
-            case '\0': out += "\\0"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\0':
+                out += "\\0";
+                break;
             default:
                 if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F)) {
                     out += fmt::format("\\u{{{:x}}}", cp);

@@ -1,12 +1,12 @@
 #include "utilities/testing/testing.h"
 
-#include "platform/process.h"
-#include "utilities/strings/strings.h"
-
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+
+#include "platform/process.h"
+#include "utilities/strings/strings.h"
 
 namespace vrn_utilities::testing {
 namespace {

@@ -3,14 +3,14 @@
 // an executable under a "/target/" + "/deps/" folder). The installer itself never sets a hook.
 #pragma once
 
-#include "utilities/error/error.h"
-
 #include <cstddef>
 #include <filesystem>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "utilities/error/error.h"
 
 namespace vrn_utilities::testing {
 
@@ -23,7 +23,7 @@ bool path_marks_test_run(std::string_view exe_path_text);
 
 // Restores the thread's previous current test name when it goes out of scope.
 class [[nodiscard]] TestNameGuard {
-public:
+  public:
     explicit TestNameGuard(std::optional<std::string> previous) : previous_(std::move(previous)) {}
     TestNameGuard(TestNameGuard&& other) noexcept;
     TestNameGuard& operator=(TestNameGuard&&) = delete;
@@ -31,7 +31,7 @@ public:
     TestNameGuard& operator=(const TestNameGuard&) = delete;
     ~TestNameGuard();
 
-private:
+  private:
     std::optional<std::string> previous_;
     bool active_ = true;
 };
@@ -48,7 +48,7 @@ std::optional<std::filesystem::path> try_get_test_storage_dir();
 // Restores the thread's blocking storage-folder slot when it goes out of scope. Made with no
 // folder it holds nothing and changes nothing.
 class [[nodiscard]] BlockingGuard {
-public:
+  public:
     BlockingGuard() = default;
     explicit BlockingGuard(std::optional<std::filesystem::path> previous)
         : previous_(std::move(previous)), active_(true) {}
@@ -58,7 +58,7 @@ public:
     BlockingGuard& operator=(const BlockingGuard&) = delete;
     ~BlockingGuard();
 
-private:
+  private:
     std::optional<std::filesystem::path> previous_;
     bool active_ = false;
 };
@@ -69,7 +69,7 @@ BlockingGuard set_test_storage_dir_sync(std::optional<std::filesystem::path> dir
 // Our runtime runs a task on one thread, so the per-task slots are thread-locals set around
 // the task: this guard sets the task name and/or folder that are present and restores both.
 class [[nodiscard]] TaskContextGuard {
-public:
+  public:
     TaskContextGuard(std::optional<std::string> name, std::optional<std::filesystem::path> dir);
     TaskContextGuard(TaskContextGuard&& other) noexcept;
     TaskContextGuard& operator=(TaskContextGuard&&) = delete;
@@ -77,7 +77,7 @@ public:
     TaskContextGuard& operator=(const TaskContextGuard&) = delete;
     ~TaskContextGuard();
 
-private:
+  private:
     bool set_name_ = false;
     bool set_dir_ = false;
     std::optional<std::string> previous_name_;
@@ -109,7 +109,7 @@ void clear_global_buf();
 // Writes to standard output (invalid UTF-8 replaced by U+FFFD) and appends the raw bytes to
 // global_buf(), both under the buffer's lock so captured lines keep their order.
 class MockWriter {
-public:
+  public:
     vrn::Result<std::size_t> write(std::string_view bytes);
 };
 

@@ -16,9 +16,10 @@ std::string format_with(Instant t, int digits) {
     const auto day = date::floor<date::days>(t);
     const date::year_month_day ymd{day};
     const date::hh_mm_ss<nanoseconds> hms{t - day};
-    std::string out = fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}", static_cast<int>(ymd.year()),
-                                  static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
-                                  hms.hours().count(), hms.minutes().count(), hms.seconds().count());
+    std::string out =
+        fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}", static_cast<int>(ymd.year()),
+                    static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
+                    hms.hours().count(), hms.minutes().count(), hms.seconds().count());
     if (digits > 0) {
         const std::string nine = fmt::format("{:09}", hms.subseconds().count());
         out += '.';
@@ -34,7 +35,7 @@ vrn::Error parse_error(std::string_view text, std::string_view reason) {
 }
 
 class Reader {
-public:
+  public:
     explicit Reader(std::string_view s) : s_(s) {}
     bool at_end() const { return pos_ >= s_.size(); }
     char peek() const { return s_[pos_]; }
@@ -65,7 +66,7 @@ public:
         return true;
     }
 
-private:
+  private:
     std::string_view s_;
     std::size_t pos_ = 0;
 };
@@ -99,8 +100,8 @@ vrn::Result<Instant> parse_rfc3339(std::string_view text) {
     bool premature = false;
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
     const auto bad = [&]() {
-        return vrn::fail(parse_error(text, premature ? "premature end of input"
-                                                     : "input contains invalid characters"));
+        return vrn::fail(parse_error(
+            text, premature ? "premature end of input" : "input contains invalid characters"));
     };
     if (!r.digits(4, &year, &premature) || !r.expect('-', &premature) ||
         !r.digits(2, &month, &premature) || !r.expect('-', &premature) ||
@@ -162,9 +163,8 @@ vrn::Result<Instant> parse_rfc3339(std::string_view text) {
     if (!ymd.ok() || hour > 23 || minute > 59 || second > 59) {
         return vrn::fail(parse_error(text, "input is out of range"));
     }
-    const std::int64_t secs = date::sys_days{ymd}.time_since_epoch() / seconds(1) +
-                              hour * 3600 + minute * 60 + second -
-                              static_cast<std::int64_t>(offset_minutes) * 60;
+    const std::int64_t secs = date::sys_days{ymd}.time_since_epoch() / seconds(1) + hour * 3600 +
+                              minute * 60 + second - static_cast<std::int64_t>(offset_minutes) * 60;
     constexpr std::int64_t kMaxSecs = std::numeric_limits<std::int64_t>::max() / 1'000'000'000 - 1;
     if (secs > kMaxSecs || secs < -kMaxSecs) {
         return vrn::fail(parse_error(text, "input is out of range"));

@@ -2,11 +2,11 @@
 // (0, 3, 6 or 9), and parsing with any offset.
 #pragma once
 
-#include "utilities/error/error.h"
-
 #include <chrono>
 #include <string>
 #include <string_view>
+
+#include "utilities/error/error.h"
 
 namespace vrn_utilities::time {
 
