@@ -1,5 +1,3 @@
-#include "utilities/logging/file_writer.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -10,6 +8,8 @@
 #include <set>
 #include <sstream>
 #include <vector>
+
+#include "utilities/logging/file_writer.h"
 
 namespace vrn_utilities::logging {
 namespace {
@@ -33,7 +33,7 @@ std::set<std::string> names_in(const fs::path& dir) {
 }
 
 class LogFileTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         const char* base = std::getenv("VRN_TEST_TMPDIR");
         dir_ = fs::path(base != nullptr ? base : fs::temp_directory_path().string()) /
@@ -54,11 +54,13 @@ protected:
 };
 
 TEST(LogFileName, UtcDateWithPrefixAndSuffix) {
-    EXPECT_EQ(log_file_name("installer", "log", at(2026y / November / 28)), "installer.2026-11-28.log");
+    EXPECT_EQ(log_file_name("installer", "log", at(2026y / November / 28)),
+              "installer.2026-11-28.log");
     EXPECT_EQ(log_file_name("test-installer", "log", at(2027y / January / 3, hours{0})),
               "test-installer.2027-01-03.log");
-    EXPECT_EQ(log_file_name("installer", "log", sys_days{2026y / December / 31} + hours{23} +
-                                                    minutes{59} + seconds{59} + nanoseconds{999999999}),
+    EXPECT_EQ(log_file_name("installer", "log",
+                            sys_days{2026y / December / 31} + hours{23} + minutes{59} +
+                                seconds{59} + nanoseconds{999999999}),
               "installer.2026-12-31.log");
 }
 
@@ -99,10 +101,12 @@ TEST_F(LogFileTest, KeepsNewestSevenOfItsPrefixOnly) {
 }
 
 TEST_F(LogFileTest, FirstLineAfterMidnightOpensNextDayAndPrunes) {
-    for (int i = 1; i <= 6; ++i) make_old_file(fmt::format("installer.2026-11-{:02}.log", i), 30 - i);
+    for (int i = 1; i <= 6; ++i)
+        make_old_file(fmt::format("installer.2026-11-{:02}.log", i), 30 - i);
     auto now = std::make_shared<sys_time<nanoseconds>>(sys_days{2026y / November / 28} + hours{23} +
                                                        minutes{59} + seconds{59});
-    auto w = RollingFileWriter::create(dir_, "installer", "log", kMaxLogFiles, [now] { return *now; });
+    auto w =
+        RollingFileWriter::create(dir_, "installer", "log", kMaxLogFiles, [now] { return *now; });
     ASSERT_TRUE(w.has_value());
     ASSERT_TRUE(w->write("late\n").has_value());
     EXPECT_EQ(names_in(dir_).size(), 7u);
@@ -121,8 +125,9 @@ TEST_F(LogFileTest, FolderThatCannotHoldTheFileFails) {
     auto w = RollingFileWriter::create(dir_ / "missing", "installer", "log", kMaxLogFiles,
                                        [] { return at(2026y / November / 28); });
     ASSERT_FALSE(w.has_value());
-    EXPECT_EQ(w.error().own_message(),
-              "Failed to create log file " + (dir_ / "missing" / "installer.2026-11-28.log").string());
+    EXPECT_EQ(
+        w.error().own_message(),
+        "Failed to create log file " + (dir_ / "missing" / "installer.2026-11-28.log").string());
 }
 
 // A sink that holds the writer thread inside its first line until released.

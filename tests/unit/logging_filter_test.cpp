@@ -1,10 +1,9 @@
-#include "utilities/logging/filter.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "utilities/logging/filter.h"
 #include "utilities/logging/logging.h"
 
 namespace vrn_utilities::logging {
@@ -37,14 +36,18 @@ TEST(ParseDirective, InvalidItems) {
         {"vrn_installer=loud",
          "invalid filter directive \"vrn_installer=loud\": level \"loud\" is not one of "
          "\"trace\", \"debug\", \"info\", \"warn\", \"error\""},
-        {"vrn_installer=", "invalid filter directive \"vrn_installer=\": level \"\" is not one of "
-                           "\"trace\", \"debug\", \"info\", \"warn\", \"error\""},
+        {"vrn_installer=",
+         "invalid filter directive \"vrn_installer=\": level \"\" is not one of "
+         "\"trace\", \"debug\", \"info\", \"warn\", \"error\""},
         {"=info", "invalid filter directive \"=info\": \"\" is not a module path"},
-        {"a=b=info", "invalid filter directive \"a=b=info\": level \"b=info\" is not one of "
-                     "\"trace\", \"debug\", \"info\", \"warn\", \"error\""},
+        {"a=b=info",
+         "invalid filter directive \"a=b=info\": level \"b=info\" is not one of "
+         "\"trace\", \"debug\", \"info\", \"warn\", \"error\""},
         {" warn", "invalid filter directive \" warn\": expected a level or a module path"},
-        {"[span]=info", "invalid filter directive \"[span]=info\": \"[span]\" is not a module path"},
-        {"vrn installer", "invalid filter directive \"vrn installer\": expected a level or a module path"},
+        {"[span]=info",
+         "invalid filter directive \"[span]=info\": \"[span]\" is not a module path"},
+        {"vrn installer",
+         "invalid filter directive \"vrn installer\": expected a level or a module path"},
     };
     for (const auto& [item, message] : cases) {
         auto d = parse_directive(item);
@@ -108,8 +111,9 @@ TEST(Filter, MostSpecificPrefixWins) {
 TEST(DefaultFilter, WarnEverywhereWithHttpStackLevels) {
     const std::string text = default_filter_text();
     EXPECT_TRUE(text.starts_with("warn,vrn_agent=warn,vrn_analytics=warn,vrn_api_client=warn,"));
-    EXPECT_TRUE(text.ends_with(
-        "vrn_utilities=warn,http_middleware=debug,http_protocol=error,web_framework::rejection=warn"));
+    EXPECT_TRUE(
+        text.ends_with("vrn_utilities=warn,http_middleware=debug,http_protocol=error,web_framework:"
+                       ":rejection=warn"));
     EXPECT_EQ(text.find('-'), std::string::npos);
 
     auto f = Filter::parse_strict(text);
@@ -154,8 +158,8 @@ TEST(FilterText, BadDirectiveNamesWholeText) {
 
 TEST(ForceStderr, Values) {
     const std::vector<std::pair<std::optional<std::string>, bool>> cases{
-        {std::nullopt, false}, {"", false},     {"1", true},    {"true", true},
-        {"TRUE", true},        {" Yes ", true}, {"\tyes\n", true}, {"on", false},
+        {std::nullopt, false}, {"", false},     {"1", true},           {"true", true},
+        {"TRUE", true},        {" Yes ", true}, {"\tyes\n", true},     {"on", false},
         {"2", false},          {"y", false},    {"yes please", false}, {"\xff", false},
     };
     for (const auto& [value, forced] : cases) {

@@ -1,11 +1,10 @@
-#include "utilities/logging/format.h"
-
 #include <gtest/gtest.h>
 
 #include <array>
 #include <string>
 #include <vector>
 
+#include "utilities/logging/format.h"
 #include "utilities/logging/log.h"
 
 namespace vrn_utilities::logging {
@@ -46,8 +45,8 @@ TEST(LogTimestamp, SixFractionDigitsTruncated) {
     EXPECT_EQ(format_log_timestamp(sys_days{year{2026} / November / 28} + hours{0} + minutes{7} +
                                    seconds{26}),
               "2026-11-28T00:07:26.000000Z");
-    EXPECT_EQ(format_log_timestamp(sys_days{year{1999} / December / 31} + hours{23} +
-                                   minutes{59} + seconds{59} + nanoseconds{999999999}),
+    EXPECT_EQ(format_log_timestamp(sys_days{year{1999} / December / 31} + hours{23} + minutes{59} +
+                                   seconds{59} + nanoseconds{999999999}),
               "1999-12-31T23:59:59.999999Z");
 }
 
@@ -65,18 +64,23 @@ TEST(LogEventFormatter, LevelNames) {
     };
     for (const auto& [level, name] : cases) {
         EXPECT_EQ(own_line(installer_formatter(), level, "src/a/b.cpp", 7, "m" + kMarker + "3"),
-                  "[2026-11-28T00:07:26.123456Z " + name + " b.cpp:7:3 log installer:4242/installer] m\n");
+                  "[2026-11-28T00:07:26.123456Z " + name +
+                      " b.cpp:7:3 log installer:4242/installer] m\n");
     }
 }
 
 TEST(LogEventFormatter, DebugOnlyFromFilesUnderSrc) {
     const auto f = installer_formatter();
     EXPECT_EQ(own_line(f, Level::Debug, "src/installer/workflow.cpp", 9, "hello" + kMarker + "5"),
-              "[2026-11-28T00:07:26.123456Z DEBUG workflow.cpp:9:5 log installer:4242/installer] hello\n");
-    EXPECT_EQ(own_line(f, Level::Debug, "/home/dev/src/installer/workflow.cpp", 9, "hello" + kMarker + "5"), "");
+              "[2026-11-28T00:07:26.123456Z DEBUG workflow.cpp:9:5 log installer:4242/installer] "
+              "hello\n");
+    EXPECT_EQ(own_line(f, Level::Debug, "/home/dev/src/installer/workflow.cpp", 9,
+                       "hello" + kMarker + "5"),
+              "");
     // The rule is about DEBUG only.
     EXPECT_EQ(own_line(f, Level::Trace, "/abs/lib.cpp", 9, "hello" + kMarker + "5"),
-              "[2026-11-28T00:07:26.123456Z TRACE /abs/lib.cpp:9:5 log installer:4242/installer] hello\n");
+              "[2026-11-28T00:07:26.123456Z TRACE /abs/lib.cpp:9:5 log installer:4242/installer] "
+              "hello\n");
 }
 
 TEST(LogEventFormatter, LibraryEventKeepsItsPathAndHasNoColumn) {
@@ -91,8 +95,10 @@ TEST(LogEventFormatter, LibraryEventKeepsItsPathAndHasNoColumn) {
                               {});
     };
     EXPECT_EQ(at(Level::Debug), "");
-    const std::vector<std::pair<Level, std::string>> shown{
-        {Level::Trace, "TRACE"}, {Level::Info, "INFO"}, {Level::Warn, "WARN"}, {Level::Error, "ERROR"}};
+    const std::vector<std::pair<Level, std::string>> shown{{Level::Trace, "TRACE"},
+                                                           {Level::Info, "INFO"},
+                                                           {Level::Warn, "WARN"},
+                                                           {Level::Error, "ERROR"}};
     for (const auto& [level, name] : shown) {
         EXPECT_EQ(at(level), "[2026-11-28T00:07:26.123456Z " + name +
                                  " /registry/http_protocol/src/conn.cpp:88 http_protocol::conn "
@@ -103,10 +109,11 @@ TEST(LogEventFormatter, LibraryEventKeepsItsPathAndHasNoColumn) {
 TEST(LogEventFormatter, EventWithoutFileIsUnknown) {
     const auto f = installer_formatter();
     const std::array<Field, 1> fields{{{"message", std::string_view("x")}}};
-    EXPECT_EQ(f.format_event(Event{Level::Info, "some_target", std::nullopt, std::nullopt,
-                                   std::nullopt, fields},
-                             {}),
-              "[2026-11-28T00:07:26.123456Z INFO unknown:0 some_target installer:4242/installer] x\n");
+    EXPECT_EQ(
+        f.format_event(
+            Event{Level::Info, "some_target", std::nullopt, std::nullopt, std::nullopt, fields},
+            {}),
+        "[2026-11-28T00:07:26.123456Z INFO unknown:0 some_target installer:4242/installer] x\n");
     EXPECT_EQ(f.format_event(Event{Level::Debug, "some_target", std::nullopt, std::nullopt,
                                    std::nullopt, fields},
                              {}),
@@ -117,8 +124,9 @@ TEST(LogEventFormatter, LineOf32BitsOrMoreIsAbsent) {
     const auto f = installer_formatter();
     EXPECT_EQ(own_line(f, Level::Info, "src/x/y.cpp", 4294967296ULL, "m" + kMarker + "1"),
               "[2026-11-28T00:07:26.123456Z INFO y.cpp:0:1 log installer:4242/installer] m\n");
-    EXPECT_EQ(own_line(f, Level::Info, "src/x/y.cpp", 4294967295ULL, "m" + kMarker + "1"),
-              "[2026-11-28T00:07:26.123456Z INFO y.cpp:4294967295:1 log installer:4242/installer] m\n");
+    EXPECT_EQ(
+        own_line(f, Level::Info, "src/x/y.cpp", 4294967295ULL, "m" + kMarker + "1"),
+        "[2026-11-28T00:07:26.123456Z INFO y.cpp:4294967295:1 log installer:4242/installer] m\n");
 }
 
 TEST(LogEventFormatter, MarkerAndColumnVariants) {
@@ -146,7 +154,8 @@ TEST(LogEventFormatter, MarkerAndColumnVariants) {
 
 TEST(LogEventFormatter, ControlCharactersInMessage) {
     const auto f = installer_formatter();
-    const std::string message = "a\x1b[31mb\x07\x08\x0c\x7f\tc\nd\xc2\x85\xc2\x9f\xc2\xa0" + kMarker + "2";
+    const std::string message =
+        "a\x1b[31mb\x07\x08\x0c\x7f\tc\nd\xc2\x85\xc2\x9f\xc2\xa0" + kMarker + "2";
     EXPECT_EQ(own_line(f, Level::Info, "src/x/y.cpp", 3, message),
               "[2026-11-28T00:07:26.123456Z INFO y.cpp:3:2 log installer:4242/installer] "
               "a\\x1b[31mb\\x07\\x08\\x0c\\x7f\tc\nd\\u{85}\\u{9f}\xc2\xa0\n");
@@ -163,9 +172,10 @@ TEST(LogEventFormatter, SpansOutermostFirst) {
                          "subprocess_index=\"installer\" service_name=\"installer\""};
     const SpanData inner{Level::Info, "vrn_installer::workflow", "file", ""};
     const std::array<const SpanData*, 2> spans{&outer, &inner};
-    EXPECT_EQ(own_line(installer_formatter(), Level::Warn, "src/x/y.cpp", 3, "m" + kMarker + "9", spans),
-              "[2026-11-28T00:07:26.123456Z WARN y.cpp:3:9 log installer:4242/installer] "
-              "setup_logger{subprocess_index=\"installer\" service_name=\"installer\"}: file: m\n");
+    EXPECT_EQ(
+        own_line(installer_formatter(), Level::Warn, "src/x/y.cpp", 3, "m" + kMarker + "9", spans),
+        "[2026-11-28T00:07:26.123456Z WARN y.cpp:3:9 log installer:4242/installer] "
+        "setup_logger{subprocess_index=\"installer\" service_name=\"installer\"}: file: m\n");
 }
 
 TEST(RenderFields, OrderQuotingAndHiddenLogFields) {

@@ -18,12 +18,23 @@ void append_message_text(std::string& out, std::string_view text) {
     for (size_t i = 0; i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
         switch (c) {
-            case 0x1b: out += "\\x1b"; continue;
-            case 0x07: out += "\\x07"; continue;
-            case 0x08: out += "\\x08"; continue;
-            case 0x0c: out += "\\x0c"; continue;
-            case 0x7f: out += "\\x7f"; continue;
-            default: break;
+            case 0x1b:
+                out += "\\x1b";
+                continue;
+            case 0x07:
+                out += "\\x07";
+                continue;
+            case 0x08:
+                out += "\\x08";
+                continue;
+            case 0x0c:
+                out += "\\x0c";
+                continue;
+            case 0x7f:
+                out += "\\x7f";
+                continue;
+            default:
+                break;
         }
         // U+0080..U+009F, the C1 controls, are 0xC2 0x80..0x9F in UTF-8.
         if (c == 0xc2 && i + 1 < text.size()) {
@@ -44,13 +55,26 @@ void append_quoted(std::string& out, std::string_view text) {
     for (size_t i = 0; i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
         switch (c) {
-            case '"': out += "\\\""; continue;
-            case '\\': out += "\\\\"; continue;
-            case '\n': out += "\\n"; continue;
-            case '\r': out += "\\r"; continue;
-            case '\t': out += "\\t"; continue;
-            case '\0': out += "\\0"; continue;
-            default: break;
+            case '"':
+                out += "\\\"";
+                continue;
+            case '\\':
+                out += "\\\\";
+                continue;
+            case '\n':
+                out += "\\n";
+                continue;
+            case '\r':
+                out += "\\r";
+                continue;
+            case '\t':
+                out += "\\t";
+                continue;
+            case '\0':
+                out += "\\0";
+                continue;
+            default:
+                break;
         }
         if (c < 0x20 || c == 0x7f) {
             fmt::format_to(std::back_inserter(out), "\\u{{{:x}}}", c);
@@ -103,11 +127,16 @@ std::string_view filter_target(const Event& event) {
 
 std::string_view level_name(Level level) {
     switch (level) {
-        case Level::Error: return "ERROR";
-        case Level::Warn: return "WARN";
-        case Level::Info: return "INFO";
-        case Level::Debug: return "DEBUG";
-        case Level::Trace: return "TRACE";
+        case Level::Error:
+            return "ERROR";
+        case Level::Warn:
+            return "WARN";
+        case Level::Info:
+            return "INFO";
+        case Level::Debug:
+            return "DEBUG";
+        case Level::Trace:
+            return "TRACE";
     }
     return "TRACE";
 }
@@ -135,8 +164,8 @@ std::string render_fields(std::span<const Field> fields) {
 Span::Span(Level level, std::string_view target, std::string_view name,
            std::initializer_list<Field> fields) {
     if (vrn::log::installed_sink() == nullptr) return;
-    data_ = std::make_unique<SpanData>(SpanData{level, std::string(target), std::string(name),
-                                                render_fields(fields)});
+    data_ = std::make_unique<SpanData>(
+        SpanData{level, std::string(target), std::string(name), render_fields(fields)});
     t_span_stack.push_back(data_.get());
 }
 

@@ -62,7 +62,7 @@ struct SpanData {
 // installed records nothing, also after one is installed. Spans are closed in reverse order of
 // creation on their thread.
 class [[nodiscard]] Span {
-public:
+  public:
     Span(Level level, std::string_view target, std::string_view name,
          std::initializer_list<Field> fields);
     ~Span();
@@ -71,7 +71,7 @@ public:
 
     bool is_recording() const { return data_ != nullptr; }
 
-private:
+  private:
     std::unique_ptr<SpanData> data_;
 };
 

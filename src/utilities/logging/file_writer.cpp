@@ -42,8 +42,8 @@ RollingFileWriter::~RollingFileWriter() {
 }
 
 vrn::Result<RollingFileWriter> RollingFileWriter::create(fs::path dir, std::string prefix,
-                                                         std::string suffix,
-                                                         std::size_t max_files, LogClock clock) {
+                                                         std::string suffix, std::size_t max_files,
+                                                         LogClock clock) {
     RollingFileWriter writer(std::move(dir), std::move(prefix), std::move(suffix), max_files,
                              std::move(clock));
     VRN_TRY_VOID(writer.open_for(std::chrono::floor<std::chrono::days>(writer.clock_())));

@@ -31,7 +31,7 @@ std::string log_file_name(std::string_view prefix, std::string_view suffix,
                           std::chrono::sys_time<std::chrono::nanoseconds> t);
 
 class RollingFileWriter {
-public:
+  public:
     // Removes the oldest files of this prefix and suffix beyond the limit and opens today's
     // file for appending.
     static vrn::Result<RollingFileWriter> create(std::filesystem::path dir, std::string prefix,
@@ -49,7 +49,7 @@ public:
 
     const std::filesystem::path& current_path() const { return current_path_; }
 
-private:
+  private:
     RollingFileWriter(std::filesystem::path dir, std::string prefix, std::string suffix,
                       std::size_t max_files, LogClock clock);
     vrn::Status open_for(std::chrono::sys_days day);
@@ -66,7 +66,7 @@ private:
 };
 
 class NonBlockingWriter {
-public:
+  public:
     using LineSink = std::function<void(std::string_view line)>;
 
     // Starts the writer thread, which passes each queued line to `sink`. A thread that cannot
@@ -87,7 +87,7 @@ public:
 
     std::uint64_t dropped() const;
 
-private:
+  private:
     void run();
 
     LineSink sink_;

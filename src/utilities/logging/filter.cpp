@@ -33,8 +33,8 @@ std::optional<Level> parse_level(std::string_view text) {
 }
 
 bool is_module_path_char(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '_' || c == ':' || c == '-';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == ':' || c == '-';
 }
 
 bool is_module_path(std::string_view text) {

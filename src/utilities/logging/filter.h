@@ -28,7 +28,7 @@ struct Directive {
 vrn::Result<Directive> parse_directive(std::string_view item);
 
 class Filter {
-public:
+  public:
     // Fails on the first invalid item.
     static vrn::Result<Filter> parse_strict(std::string_view text);
     // Skips invalid items.
@@ -39,10 +39,10 @@ public:
     std::optional<Level> max_level() const noexcept { return max_level_; }
     const std::vector<Directive>& directives() const { return directives_; }
 
-private:
+  private:
     explicit Filter(std::vector<Directive> directives);
 
-    std::vector<Directive> directives_;       // as written
+    std::vector<Directive> directives_;  // as written
     std::vector<size_t> by_target_;  // indices of targeted ones: longest target first, later first
     std::optional<Level> global_;
     std::optional<Level> max_level_;

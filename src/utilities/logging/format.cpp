@@ -91,8 +91,8 @@ std::string LogEventFormatter::format_event(const Event& event,
     std::string_view column;
     std::vector<std::string_view> after_column;
     if (marker != std::string::npos) {
-        const auto words = split_words(
-            std::string_view(rendered).substr(marker + vrn::log::kColumnMarker.size()));
+        const auto words =
+            split_words(std::string_view(rendered).substr(marker + vrn::log::kColumnMarker.size()));
         if (!words.empty()) {
             column = words.front();
             after_column.assign(words.begin() + 1, words.end());

@@ -1,5 +1,6 @@
 // The one line format of every log line:
-//   [<UTC time, 6 digits> <LEVEL> <file>:<line>[:<column>] <module> <index>:<pid>/<service>] <spans><message>
+//   [<UTC time, 6 digits> <LEVEL> <file>:<line>[:<column>] <module> <index>:<pid>/<service>]
+//   <spans><message>
 // The file is cut to its last segment when it lies under "src/"; DEBUG events from other
 // files write nothing. The program's own messages end in kColumnMarker and the call site's
 // column, which the formatter moves behind the line number.
@@ -25,7 +26,7 @@ std::chrono::sys_time<std::chrono::nanoseconds> system_now();
 std::string format_log_timestamp(std::chrono::sys_time<std::chrono::nanoseconds> t);
 
 class LogEventFormatter {
-public:
+  public:
     LogEventFormatter(std::optional<std::string> subprocess_index,
                       std::optional<std::string> service_name, std::uint64_t pid,
                       LogClock clock = system_now);
@@ -34,7 +35,7 @@ public:
     // `spans` are the open spans that the layer's filter lets through, outermost first.
     std::string format_event(const Event& event, std::span<const SpanData* const> spans) const;
 
-private:
+  private:
     std::optional<std::string> subprocess_index_;
     std::optional<std::string> service_name_;
     std::uint64_t pid_;

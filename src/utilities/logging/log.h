@@ -28,13 +28,13 @@ void write_own(Level level, std::string_view target, std::string_view file, std:
 
 }  // namespace vrn::log
 
-#define VRN_LOG(level, target, ...)                                                    \
-    do {                                                                               \
-        if (::vrn::log::enabled((level), (target))) {                                  \
-            ::vrn::log::write_own((level), (target), __FILE__, __LINE__,               \
-                                  std::source_location::current().column(),          \
-                                  ::fmt::format(__VA_ARGS__));                         \
-        }                                                                              \
+#define VRN_LOG(level, target, ...)                                         \
+    do {                                                                    \
+        if (::vrn::log::enabled((level), (target))) {                       \
+            ::vrn::log::write_own((level), (target), __FILE__, __LINE__,    \
+                                  std::source_location::current().column(), \
+                                  ::fmt::format(__VA_ARGS__));              \
+        }                                                                   \
     } while (0)
 
 #define VRN_ERROR(target, ...) VRN_LOG(::vrn::log::Level::Error, target, __VA_ARGS__)

@@ -11,7 +11,7 @@
 namespace vrn::log {
 
 class Sink {
-public:
+  public:
     virtual ~Sink() = default;
     virtual bool enabled(Level level, std::string_view target) const noexcept = 0;
     virtual void write_own(Level level, std::string_view target, std::string_view file,

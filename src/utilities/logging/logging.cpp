@@ -22,25 +22,33 @@ namespace fs = std::filesystem;
 
 // The suite's own components, as package names, in alphabetical order.
 constexpr std::array kComponentNames{
-    "vrn-agent", "vrn-analytics", "vrn-api-client", "vrn-api-server", "vrn-archive",
-    "vrn-assets", "vrn-audio", "vrn-auth", "vrn-backup", "vrn-billing", "vrn-blob-store",
-    "vrn-bootstrap", "vrn-build-info", "vrn-cache", "vrn-calendar", "vrn-capture",
-    "vrn-catalog", "vrn-certs", "vrn-chat", "vrn-cli", "vrn-clipboard", "vrn-codec",
-    "vrn-compositor", "vrn-config", "vrn-contacts", "vrn-crash-reporter", "vrn-crypto",
-    "vrn-daemon", "vrn-dashboard", "vrn-deploy", "vrn-device", "vrn-diagnostics", "vrn-diff",
-    "vrn-discovery", "vrn-dns", "vrn-docs", "vrn-downloader", "vrn-editor", "vrn-email",
-    "vrn-emoji", "vrn-events", "vrn-export", "vrn-feedback", "vrn-fonts", "vrn-formats",
-    "vrn-gateway", "vrn-geo", "vrn-graph", "vrn-gui-kit", "vrn-hotkeys", "vrn-http-client",
-    "vrn-i18n", "vrn-identity", "vrn-importer", "vrn-indexer", "vrn-installer", "vrn-ipc",
-    "vrn-jobs", "vrn-json", "vrn-keychain", "vrn-kivo", "vrn-launcher", "vrn-layout",
-    "vrn-licenses", "vrn-lnk", "vrn-mail-sync", "vrn-markdown", "vrn-media", "vrn-metrics",
-    "vrn-migrations", "vrn-mobile-bridge", "vrn-net", "vrn-notifications", "vrn-onboarding",
-    "vrn-overlay", "vrn-pairing", "vrn-payments", "vrn-pc-settings", "vrn-permissions",
-    "vrn-player", "vrn-plugins", "vrn-preview", "vrn-printing", "vrn-profiles", "vrn-protocol",
-    "vrn-proxy", "vrn-push", "vrn-recorder", "vrn-relay", "vrn-render", "vrn-reports",
-    "vrn-runtime", "vrn-scheduler", "vrn-search", "vrn-secrets", "vrn-sessions", "vrn-share",
-    "vrn-shell", "vrn-signing", "vrn-storage", "vrn-sync", "vrn-telemetry", "vrn-testing",
-    "vrn-themes", "vrn-thumbnails", "vrn-utilities",
+    "vrn-agent",         "vrn-analytics",      "vrn-api-client",    "vrn-api-server",
+    "vrn-archive",       "vrn-assets",         "vrn-audio",         "vrn-auth",
+    "vrn-backup",        "vrn-billing",        "vrn-blob-store",    "vrn-bootstrap",
+    "vrn-build-info",    "vrn-cache",          "vrn-calendar",      "vrn-capture",
+    "vrn-catalog",       "vrn-certs",          "vrn-chat",          "vrn-cli",
+    "vrn-clipboard",     "vrn-codec",          "vrn-compositor",    "vrn-config",
+    "vrn-contacts",      "vrn-crash-reporter", "vrn-crypto",        "vrn-daemon",
+    "vrn-dashboard",     "vrn-deploy",         "vrn-device",        "vrn-diagnostics",
+    "vrn-diff",          "vrn-discovery",      "vrn-dns",           "vrn-docs",
+    "vrn-downloader",    "vrn-editor",         "vrn-email",         "vrn-emoji",
+    "vrn-events",        "vrn-export",         "vrn-feedback",      "vrn-fonts",
+    "vrn-formats",       "vrn-gateway",        "vrn-geo",           "vrn-graph",
+    "vrn-gui-kit",       "vrn-hotkeys",        "vrn-http-client",   "vrn-i18n",
+    "vrn-identity",      "vrn-importer",       "vrn-indexer",       "vrn-installer",
+    "vrn-ipc",           "vrn-jobs",           "vrn-json",          "vrn-keychain",
+    "vrn-kivo",          "vrn-launcher",       "vrn-layout",        "vrn-licenses",
+    "vrn-lnk",           "vrn-mail-sync",      "vrn-markdown",      "vrn-media",
+    "vrn-metrics",       "vrn-migrations",     "vrn-mobile-bridge", "vrn-net",
+    "vrn-notifications", "vrn-onboarding",     "vrn-overlay",       "vrn-pairing",
+    "vrn-payments",      "vrn-pc-settings",    "vrn-permissions",   "vrn-player",
+    "vrn-plugins",       "vrn-preview",        "vrn-printing",      "vrn-profiles",
+    "vrn-protocol",      "vrn-proxy",          "vrn-push",          "vrn-recorder",
+    "vrn-relay",         "vrn-render",         "vrn-reports",       "vrn-runtime",
+    "vrn-scheduler",     "vrn-search",         "vrn-secrets",       "vrn-sessions",
+    "vrn-share",         "vrn-shell",          "vrn-signing",       "vrn-storage",
+    "vrn-sync",          "vrn-telemetry",      "vrn-testing",       "vrn-themes",
+    "vrn-thumbnails",    "vrn-utilities",
 };
 
 // Modules of the HTTP stack with their own levels.
@@ -111,20 +119,25 @@ void write_console(std::FILE* stream, std::string_view line, bool flush) {
 }
 
 vrn::Error filter_parse_error(const vrn::Error& cause, std::string_view filter_text) {
-    return vrn::Error(cause).context(fmt::format("Failed to parse filter directives: {}", filter_text));
+    return vrn::Error(cause).context(
+        fmt::format("Failed to parse filter directives: {}", filter_text));
 }
 
 vrn::Result<Layer> get_file_writer_layer(const LayerOptions& options) {
     auto storage = options.storage_dir();
-    if (!storage) return vrn::fail(std::move(storage.error()).context("failed to resolve storage dir for logs"));
+    if (!storage)
+        return vrn::fail(
+            std::move(storage.error()).context("failed to resolve storage dir for logs"));
     const fs::path dir = *storage / "logs";
     std::error_code ec;
     fs::create_directories(dir, ec);
     if (ec) {
-        return vrn::fail(vrn::os_error(ec.value()).context(fmt::format("creating log dir: {}", dir.string())));
+        return vrn::fail(
+            vrn::os_error(ec.value()).context(fmt::format("creating log dir: {}", dir.string())));
     }
-    VRN_TRY(auto rolling, RollingFileWriter::create(dir, log_file_prefix(options.service_name, options.in_test),
-                                                    "log", kMaxLogFiles, options.file_clock));
+    VRN_TRY(auto rolling,
+            RollingFileWriter::create(dir, log_file_prefix(options.service_name, options.in_test),
+                                      "log", kMaxLogFiles, options.file_clock));
     auto file = std::make_shared<RollingFileWriter>(std::move(rolling));
     auto writer = std::make_unique<NonBlockingWriter>([file](std::string_view line) {
         (void)file->write(line);  // a line that cannot be written is lost; logging goes on
@@ -204,11 +217,10 @@ vrn::Result<std::vector<Layer>> build_layers(const LayerOptions& options) {
     }
     const bool to_stderr = !options.in_test || options.force_stderr;
     if (!to_stderr) {
-        layers.push_back(Layer{LayerKind::Capture,
-                               Filter::parse_lenient(with_database_directive("trace")),
-                               options.formatter, [](std::string_view line) {
-                                   (void)testing::MockWriter{}.write(line);
-                               }});
+        layers.push_back(
+            Layer{LayerKind::Capture, Filter::parse_lenient(with_database_directive("trace")),
+                  options.formatter,
+                  [](std::string_view line) { (void)testing::MockWriter{}.write(line); }});
     }
     auto filter = Filter::parse_strict(options.filter_text);
     if (!filter) return vrn::fail(filter_parse_error(filter.error(), options.filter_text));
@@ -218,7 +230,8 @@ vrn::Result<std::vector<Layer>> build_layers(const LayerOptions& options) {
     } else {
         console = [](std::string_view line) { write_console(stdout, line, true); };
     }
-    layers.push_back(Layer{LayerKind::Console, std::move(*filter), options.formatter, std::move(console)});
+    layers.push_back(
+        Layer{LayerKind::Console, std::move(*filter), options.formatter, std::move(console)});
     return layers;
 }
 

@@ -81,16 +81,15 @@ vrn::Result<std::vector<Layer>> build_layers(const LayerOptions& options);
 // Sends every event to each layer whose filter lets it through, formatted with the layer's
 // formatter and the open spans that its filter lets through.
 class LogDispatcher final : public vrn::log::Sink {
-public:
+  public:
     explicit LogDispatcher(std::vector<Layer> layers) : layers_(std::move(layers)) {}
 
     bool enabled(Level level, std::string_view target) const noexcept override;
-    void write_own(Level level, std::string_view target, std::string_view file,
-                   std::uint32_t line, std::uint32_t column,
-                   std::string message) noexcept override;
+    void write_own(Level level, std::string_view target, std::string_view file, std::uint32_t line,
+                   std::uint32_t column, std::string message) noexcept override;
     void dispatch(const Event& event, std::span<const SpanData* const> scope) const noexcept;
 
-private:
+  private:
     std::vector<Layer> layers_;
 };
 
