@@ -181,7 +181,10 @@ public:
     // placed where that record's reading stops. Return it from a field callback.
     vrn::Error custom_error(std::string description);
 
+    // Bytes consumed so far, and the whole input (with offset(), a value's own text can be cut
+    // out: note the offset at peek_kind(), skip_value(), and take the bytes between).
     std::size_t offset() const { return pos_; }
+    std::string_view input() const { return in_; }
     Position position_of(std::size_t offset) const;
 
 private:
