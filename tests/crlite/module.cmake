@@ -38,3 +38,14 @@ vrn_unit_test(crlite_verifier_test
 vrn_fuzz_target(filter_decoder
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_filter_decoder.cpp
   DEPS vrn_crlite)
+
+# Real GETs against local servers, registered without the test-mode variables, since test mode
+# refuses real requests.
+if(NOT VRN_FUZZ)
+  add_executable(crlite_e2e_test ${CMAKE_CURRENT_LIST_DIR}/crlite_e2e_test.cpp)
+  target_include_directories(crlite_e2e_test PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
+  target_link_libraries(crlite_e2e_test PRIVATE vrn_crlite vrn_crlite_test_support vrn_https
+    vrn_invocation_settings vrn_testing vrn_test_support_servers GTest::gtest)
+  add_test(NAME crlite_e2e_test COMMAND crlite_e2e_test)
+  set_tests_properties(crlite_e2e_test PROPERTIES LABELS "e2e;crlite" TIMEOUT 240)
+endif()

@@ -1,0 +1,205 @@
+// Revocation checks end to end: real GETs through the HTTPS client against a local HTTPS
+// server whose leaves come from the test CA with SCT lists, with a CRLite cache seeded in the
+// storage folder. Runs outside test mode (no test variables, no test names), since test mode
+// refuses real requests. Only loopback addresses are used.
+#include <gtest/gtest.h>
+
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+#include "crlite/crlite_test_support.h"
+#include "support/servers.h"
+#include "utilities/https/crlite/crlite.h"
+#include "utilities/https/https.h"
+#include "utilities/invocation_settings/invocation_settings.h"
+#include "utilities/testing/testing.h"
+
+namespace {
+
+namespace c = vrn_utilities::https::crlite;
+namespace t = vrn_test::crlite;
+namespace ts = vrn_test_support;
+namespace https = vrn_utilities::https;
+namespace inv = vrn_utilities::invocation_settings;
+using namespace std::chrono_literals;
+
+constexpr std::uint64_t kDayMs = 86'400'000;
+const t::LogId kLog = t::log_id_from_byte(0x3c);
+
+std::string hex(std::span<const std::uint8_t> b) {
+    std::string s;
+    for (std::uint8_t x : b) s += fmt::format("{:02x}", x);
+    return s;
+}
+
+struct X509Free {
+    void operator()(X509* x) const { X509_free(x); }
+};
+using X509Ptr = std::unique_ptr<X509, X509Free>;
+
+X509Ptr read_pem(const ts::fs::path& p) {
+    std::FILE* f = std::fopen(p.c_str(), "r");
+    if (f == nullptr) throw std::runtime_error("cannot open " + p.string());
+    X509* x = PEM_read_X509(f, nullptr, nullptr, nullptr);
+    std::fclose(f);
+    if (x == nullptr) throw std::runtime_error("no certificate in " + p.string());
+    return X509Ptr(x);
+}
+
+std::vector<std::uint8_t> der(X509* x) {
+    unsigned char* p = nullptr;
+    const int n = i2d_X509(x, &p);
+    std::vector<std::uint8_t> out(p, p + n);
+    OPENSSL_free(p);
+    return out;
+}
+
+std::uint64_t now_ms() {
+    return static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count());
+}
+
+struct World {
+    ts::TempDir dir{"vrn-crlite-e2e-"};
+    ts::TestCa ca;
+    ts::TestCa::Leaf revoked, good;
+    std::unique_ptr<ts::ReleaseServer> revoked_server, good_server;
+    std::vector<std::uint8_t> filter;
+    std::uint64_t filter_time = now_ms();
+
+    World() {
+        ca = ts::TestCa::make(dir.path() / "ca");
+        const std::string sct = hex(kLog) + ":" + std::to_string(filter_time - 3 * kDayMs);
+        // A serial whose top bit is set, so its encoding starts with a zero byte.
+        revoked = ca.issue("revoked", {"--serial", "80A1B2C3D4", "--sct", sct});
+        good = ca.issue("good", {"--serial", "0102", "--sct", sct});
+        const auto issuer_spki = c::issuer_spki_bytes(der(read_pem(ca.dir / "intermediate.pem").get()));
+        const auto serial = c::end_entity_serial_number(der(read_pem(revoked.cert).get()));
+        if (!issuer_spki || !serial) throw std::runtime_error("cannot read the test certificates");
+        filter = t::filter_for_log(kLog, 0, filter_time, {t::revoked_only(t::sha256(*issuer_spki), {*serial})})
+                     .encode();
+        const ts::fs::path root = dir.path() / "root";
+        ts::fs::create_directories(root);
+        std::ofstream(root / "hello.txt") << "hello\n";
+        revoked_server = std::make_unique<ts::ReleaseServer>(ts::ReleaseServerOptions{root, revoked.chain, revoked.key});
+        good_server = std::make_unique<ts::ReleaseServer>(ts::ReleaseServerOptions{root, good.chain, good.key});
+        setenv("SSL_CERT_FILE", ca.root_pem().c_str(), 1);
+    }
+
+    // A storage folder of its own with the filter cached, stamped `age` ago.
+    ts::fs::path seed(const std::string& name, std::chrono::seconds age) {
+        const ts::fs::path storage = dir.path() / ("storage-" + name);
+        setenv("VRN_TEST_STORAGE_DIR", storage.c_str(), 1);
+        const auto stamp = std::chrono::duration_cast<std::chrono::seconds>(
+                               std::chrono::system_clock::now().time_since_epoch() - age)
+                               .count();
+        t::seed_cache(storage / "crlite", {{"full.filter", filter, filter_time, false}},
+                      static_cast<std::uint64_t>(stamp));
+        return storage;
+    }
+};
+
+World* world = nullptr;
+
+class CRLiteEndToEnd : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (world == nullptr) world = new World();
+    }
+    void SetUp() override { inv::set_settings(settings({})); }
+    void TearDown() override { inv::set_settings({}); }
+
+    // The run's settings from a command line, with the system store (where the test CA is).
+    static inv::InvocationSettings settings(std::vector<std::string> extra) {
+        std::vector<std::string> args = {"varnel-installer", "--use-system-tls-validator"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        auto s = inv::InvocationSettings::from_command_line_args(args);
+        if (!s) throw std::runtime_error(s.error().full_text());
+        return *s;
+    }
+    // The release downloader's client: its options and the run's revocation switch.
+    static https::AsyncClient client(std::optional<https::Duration> timeout = 30s) {
+        https::ClientOptions o;
+        o.user_agent = "varnel-installer/crlite-e2e";
+        o.connect_timeout = 30s;
+        o.read_timeout = 120s;
+        o.timeout = timeout;
+        auto cl = https::async_client(o);
+        if (!cl) throw std::runtime_error(cl.error().full_text());
+        return *cl;
+    }
+    static int requests(const ts::ReleaseServer& s) { return s.stats().at("requests").get<int>(); }
+};
+
+TEST_F(CRLiteEndToEnd, RevokedLeafFailsTheGetAtOnce) {
+    world->seed("revoked", 60s);
+    world->revoked_server->reset();
+    const std::string url = world->revoked_server->url("/hello.txt");
+    auto r = client().get_with_backoff(url, 10);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().own_message(), "Failed to GET " + url);
+    EXPECT_NE(r.error().full_text().find("certificate revoked"), std::string::npos) << r.error().full_text();
+    // Refused in the handshake, without a retry: no request reached the server.
+    EXPECT_EQ(requests(*world->revoked_server), 0);
+}
+
+TEST_F(CRLiteEndToEnd, LeafNotListedSucceeds) {
+    world->seed("good", 60s);
+    auto r = client().get_with_backoff(world->good_server->url("/hello.txt"), 10);
+    ASSERT_TRUE(r) << r.error().full_text();
+    EXPECT_EQ(r->status(), 200);
+    EXPECT_EQ(*std::move(*r).bytes(), (std::vector<std::uint8_t>{'h', 'e', 'l', 'l', 'o', '\n'}));
+}
+
+TEST_F(CRLiteEndToEnd, SkipFlagAcceptsTheRevokedLeaf) {
+    world->seed("skip", 60s);
+    inv::set_settings(settings({"--insecure-skip-crlite-check"}));
+    auto r = client().get_with_backoff(world->revoked_server->url("/hello.txt"), 10);
+    ASSERT_TRUE(r) << r.error().full_text();
+    EXPECT_EQ(r->status(), 200);
+}
+
+// Last: it leaves a remembered refresh failure behind for 5 s.
+TEST_F(CRLiteEndToEnd, StaleCacheWithoutSourceFailsTheGetButNotTheHandshake) {
+    world->seed("stale", 7h);
+    // Every connection of the refresh goes to a closed loopback port.
+    setenv("https_proxy", "http://127.0.0.1:9", 1);
+    const std::string url = world->revoked_server->url("/hello.txt");
+    auto r = client(3s).get_with_backoff(url, 10);
+    unsetenv("https_proxy");
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().own_message(), "Failed to ensure CRLite cache is ready") << r.error().full_text();
+
+    // The verifier itself gives way when the readiness step fails, even for a listed leaf.
+    X509Ptr leaf = read_pem(world->revoked.cert);
+    X509Ptr issuer = read_pem(world->ca.dir / "intermediate.pem");
+    STACK_OF(X509)* chain = sk_X509_new_null();
+    sk_X509_push(chain, leaf.get());
+    sk_X509_push(chain, issuer.get());
+    EXPECT_EQ(c::verify_server_certificate(leaf.get(), chain), c::CertificateVerdict::Accept);
+    // With a fresh cache the same call refuses the leaf.
+    world->seed("fresh-again", 0s);
+    EXPECT_EQ(c::verify_server_certificate(leaf.get(), chain), c::CertificateVerdict::Revoked);
+    sk_X509_free(chain);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Real transfers: never in test mode, whoever starts this program.
+    unsetenv("VRN_TEST_THREADS");
+    unsetenv("VRN_TEST_TMPDIR");
+    ::testing::InitGoogleTest(&argc, argv);
+    if (vrn_utilities::testing::is_in_test()) {
+        std::fprintf(stderr, "crlite_e2e_test must run outside test mode\n");
+        return 1;
+    }
+    const int rc = RUN_ALL_TESTS();
+    delete world;
+    return rc;
+}
