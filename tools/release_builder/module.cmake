@@ -5,3 +5,8 @@ if(NOT VRN_FUZZ)
   add_executable(release_builder ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
   target_link_libraries(release_builder PRIVATE vrn_release_builder CLI11::CLI11)
 endif()
+vrn_unit_test(release_builder_test SOURCES ${CMAKE_SOURCE_DIR}/tests/unit/release_builder_test.cpp
+  DEPS vrn_release_builder)
+if(TARGET release_builder_test)
+  target_include_directories(release_builder_test PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+endif()
