@@ -49,3 +49,7 @@ if(NOT VRN_FUZZ)
   add_test(NAME crlite_e2e_test COMMAND crlite_e2e_test)
   set_tests_properties(crlite_e2e_test PROPERTIES LABELS "e2e;crlite" TIMEOUT 240)
 endif()
+
+vrn_bench(crlite_bench
+  SOURCES ${CMAKE_SOURCE_DIR}/bench/crlite_bench.cpp
+  DEPS vrn_crlite vrn_crlite_test_support)
