@@ -113,6 +113,10 @@ class ReleaseHandler(http.server.BaseHTTPRequestHandler):
 
     def setup(self):
         super().setup()
+        try:
+            self.connection.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        except OSError:
+            pass
         with STATE.lock:
             STATE.connections += 1
             STATE.current += 1
@@ -179,14 +183,19 @@ class ReleaseHandler(http.server.BaseHTTPRequestHandler):
         self.send_header("Content-Length", str(len(body)))
         if encoding:
             self.send_header("Content-Encoding", encoding)
-        self.end_headers()
-
         cut = action.get("cut_after")
         if cut == "half":
             cut = len(body) // 2
         payload = body if cut is None else body[: int(cut)]
         chunk = int(action.get("slow_chunk", 0))
         pause = action.get("slow_delay_ms", 0) / 1000.0
+        if chunk <= 0 and cut is None:
+            # Headers and body in one write, as a real server's buffered output would be.
+            self._headers_buffer.append(b"\r\n")
+            self._headers_buffer.append(payload)
+            self.flush_headers()
+            return
+        self.end_headers()
         if chunk > 0:
             for i in range(0, len(payload), chunk):
                 self.wfile.write(payload[i : i + chunk])

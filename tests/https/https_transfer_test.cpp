@@ -1,0 +1,376 @@
+// Real transfers through the HTTPS client against local servers (tests/support/): trust,
+// certificate failures, status retries, budgets, cut bodies, proxies and connection reuse.
+// This program runs outside test mode (its CTest entry sets no test variables, and main
+// clears them), since test mode refuses real requests. Only loopback addresses are used.
+#include "utilities/https/https.h"
+
+#include "support/servers.h"
+#include "utilities/invocation_settings/invocation_settings.h"
+#include "utilities/testing/testing.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <thread>
+
+namespace {
+
+namespace https = vrn_utilities::https;
+namespace inv = vrn_utilities::invocation_settings;
+namespace ts = vrn_test_support;
+using namespace std::chrono_literals;
+using nlohmann::json;
+
+void write_file(const ts::fs::path& p, const std::string& data) {
+    ts::fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << data;
+}
+
+std::string as_string(const std::vector<std::uint8_t>& v) { return std::string(v.begin(), v.end()); }
+
+constexpr int kSmallFiles = 2000;
+
+// Shared by every test: a trusted CA with good, expired and wrong-host leaves, an untrusted
+// CA, a release tree, and one server per certificate.
+struct World {
+    ts::TempDir dir{"vrn-https-transfer-"};
+    ts::TestCa ca;
+    ts::TestCa other_ca;
+    ts::fs::path root;
+    std::string big;  // /big.bin
+    std::unique_ptr<ts::ReleaseServer> server, expired, wrong_host, untrusted;
+
+    World() {
+        ca = ts::TestCa::make(dir.path() / "ca");
+        other_ca = ts::TestCa::make(dir.path() / "other-ca", "VRN Other");
+        auto expired_leaf = ca.issue("expired", {"--expired"});
+        auto wrong_leaf = ca.issue("wrong", {"--hosts", "DNS:wrong.example"});
+        root = dir.path() / "root";
+        std::mt19937 rng(5);
+        big.resize(300 * 1024);
+        for (auto& c : big) c = static_cast<char>(rng());
+        write_file(root / "big.bin", big);
+        write_file(root / "text.txt", "hello\n");
+        for (int i = 0; i < kSmallFiles; ++i)
+            write_file(root / "small" / (std::to_string(i) + ".bin"), "file " + std::to_string(i) + "\n");
+        auto start = [&](const ts::TestCa::Leaf& leaf) {
+            return std::make_unique<ts::ReleaseServer>(ts::ReleaseServerOptions{root, leaf.chain, leaf.key});
+        };
+        server = start(ca.leaf());
+        expired = start(expired_leaf);
+        wrong_host = start(wrong_leaf);
+        untrusted = start(other_ca.leaf());
+        // The system store stands in for the Windows store: OpenSSL's default paths, which
+        // honour SSL_CERT_FILE. Clients read it when they are built.
+        setenv("SSL_CERT_FILE", ca.root_pem().c_str(), 1);
+    }
+};
+
+World* world = nullptr;
+
+class HttpsTransferTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (world == nullptr) world = new World();
+    }
+
+    void SetUp() override {
+        saved_ = inv::get_settings();
+        inv::InvocationSettings s;
+        s.tls_validator = inv::TlsValidator::System;
+        inv::set_settings(s);
+        world->server->reset();
+    }
+    void TearDown() override { inv::set_settings(saved_); }
+
+    // Each test gets clients of its own (a user agent of its own), so connection counts are
+    // its own too.
+    static std::string agent() {
+        return std::string("vrn-transfer-test/") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    }
+    static https::AsyncClient async(std::optional<https::Duration> timeout = 20s,
+                                    std::optional<https::Duration> read_timeout = 30s) {
+        auto c = https::get_or_build_shared_http_client(5s, read_timeout, agent(), true);
+        if (!c) throw std::runtime_error(c.error().full_text());
+        return https::AsyncClient{timeout, *c, true};
+    }
+    static https::BlockingClient blocking(std::optional<https::Duration> timeout = 20s) {
+        auto c = https::get_or_build_shared_http_client(5s, 30s, agent(), true);
+        if (!c) throw std::runtime_error(c.error().full_text());
+        return https::BlockingClient{timeout, *c, true};
+    }
+    static int requests(const ts::ReleaseServer& s) { return s.stats().at("requests").get<int>(); }
+    static int connections(const ts::ReleaseServer& s) { return s.stats().at("connections").get<int>(); }
+
+    inv::InvocationSettings saved_;
+};
+
+TEST_F(HttpsTransferTest, SystemStoreWithTheTestCaSucceeds) {
+    auto r = async().get_with_backoff(world->server->url("/big.bin"), 10);
+    ASSERT_TRUE(r) << r.error().full_text();
+    EXPECT_EQ(r->status(), 200);
+    auto body = std::move(*r).bytes();
+    ASSERT_TRUE(body);
+    EXPECT_EQ(as_string(*body), world->big);
+    // By name as well as by address.
+    auto byname = async().get_with_backoff(world->server->url("/text.txt", "localhost"), 10);
+    ASSERT_TRUE(byname) << byname.error().full_text();
+    EXPECT_EQ(as_string(*std::move(*byname).bytes()), "hello\n");
+}
+
+TEST_F(HttpsTransferTest, TheBlockingFormFetchesToo) {
+    auto r = blocking().send_get(world->server->url("/text.txt"));
+    ASSERT_TRUE(r) << r.error().full_text();
+    EXPECT_EQ(r->status, 200);
+    EXPECT_EQ(r->headers.get("content-length"), "6");
+    EXPECT_EQ(*r->text(), "hello\n");
+}
+
+TEST_F(HttpsTransferTest, CompiledInRootsRefuseTheTestCaAtOnce) {
+    inv::InvocationSettings s;
+    s.tls_validator = inv::TlsValidator::Bundled;
+    inv::set_settings(s);
+    auto c = https::get_or_build_shared_http_client(5s, 30s, agent(), true);
+    ASSERT_TRUE(c);
+    ASSERT_TRUE(c->key().use_bundled_roots);
+    const std::string url = world->server->url("/text.txt");
+    auto r = https::AsyncClient{20s, *c, true}.get_with_backoff(url, 10);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().own_message(), "Failed to GET " + url);
+    EXPECT_EQ(r.error().kind(), vrn::ErrorKind::Tls);
+    EXPECT_EQ(r.error().root_message(), "SSL certificate problem: unable to get local issuer certificate");
+    EXPECT_EQ(connections(*world->server), 1);  // no retry
+    EXPECT_EQ(requests(*world->server), 0);
+}
+
+TEST_F(HttpsTransferTest, CertificateFailuresFailAtOnce) {
+    struct Case {
+        ts::ReleaseServer* server;
+        const char* cause;
+    };
+    const Case cases[] = {
+        {world->expired.get(), "SSL certificate problem: certificate has expired"},
+        {world->wrong_host.get(), "SSL certificate problem: hostname mismatch"},
+        {world->wrong_host.get(), "SSL certificate problem: IP address mismatch"},
+        {world->untrusted.get(), "SSL certificate problem: unable to get local issuer certificate"},
+    };
+    for (const auto& c : cases) {
+        c.server->reset();
+        const bool by_name = std::string_view(c.cause).find("hostname") != std::string_view::npos;
+        const std::string url = c.server->url("/text.txt", by_name ? "localhost" : "127.0.0.1");
+        auto a = async().get_with_backoff(url, 10);
+        ASSERT_FALSE(a) << url;
+        EXPECT_EQ(a.error().full_text(), "Failed to GET " + url + ": " + c.cause);
+        EXPECT_EQ(a.error().kind(), vrn::ErrorKind::Tls);
+        auto b = blocking().send_get(url);
+        ASSERT_FALSE(b);
+        EXPECT_EQ(b.error().full_text(), a.error().full_text());
+        EXPECT_EQ(connections(*c.server), 2) << "one handshake per form, no retries: " << url;
+    }
+}
+
+TEST_F(HttpsTransferTest, RetriesServerErrorsUntilSuccess) {
+    world->server->set_rules(json::array({{{"path", "/text.txt"}, {"sequence", {503, 503}}}}));
+    auto r = async().get_with_backoff(world->server->url("/text.txt"), 10);
+    ASSERT_TRUE(r) << r.error().full_text();
+    EXPECT_EQ(r->status(), 200);
+    EXPECT_EQ(requests(*world->server), 3);
+}
+
+TEST_F(HttpsTransferTest, NotFoundIsReturnedAtOnce) {
+    auto a = async().get_with_backoff(world->server->url("/missing"), 10);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->status(), 404);
+    auto b = blocking().send_get(world->server->url("/missing"));
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->status, 404);
+    EXPECT_EQ(requests(*world->server), 2);
+}
+
+TEST_F(HttpsTransferTest, TooManyRequestsIsRetriedOnlyByTheAsynchronousForm) {
+    world->server->set_rules(json::array({{{"path", "/text.txt"}, {"sequence", {429}}}}));
+    auto a = async().get_with_backoff(world->server->url("/text.txt"), 10);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->status(), 200);
+    EXPECT_EQ(requests(*world->server), 2);
+    world->server->set_rules(json::array({{{"path", "/text.txt"}, {"sequence", {429}}}}));
+    auto b = blocking().send_get(world->server->url("/text.txt"));
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->status, 429);
+    EXPECT_EQ(requests(*world->server), 1);
+}
+
+TEST_F(HttpsTransferTest, EndlessServerErrorsStopWithinTheBudget) {
+    world->server->set_rules(json::array({{{"path", "/text.txt"}, {"then", 503}}}));
+    const std::string url = world->server->url("/text.txt");
+    auto r = async(2s).get_with_backoff(url, 10);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().full_text(), "Request to " + url + " timed out after Some(2s)");
+    // Pauses of about 0.5 and 1 s, then one cut to what is left of the 2 s.
+    const int n = requests(*world->server);
+    EXPECT_GE(n, 3);
+    EXPECT_LE(n, 4);
+}
+
+TEST_F(HttpsTransferTest, TheBlockingFormReturnsTheFourthServerError) {
+    world->server->set_rules(json::array({{{"path", "/text.txt"}, {"then", 502}}}));
+    auto r = blocking().send_get(world->server->url("/text.txt"));
+    ASSERT_TRUE(r) << r.error().full_text();
+    EXPECT_EQ(r->status, 502);
+    EXPECT_EQ(requests(*world->server), 4);
+}
+
+TEST_F(HttpsTransferTest, ABodyCutShortIsRetried) {
+    world->server->set_rules(json::array({{{"path", "/big.bin"}, {"sequence", {"cut"}}}}));
+    auto a = async().get_with_backoff(world->server->url("/big.bin"), 10);
+    ASSERT_TRUE(a) << a.error().full_text();
+    EXPECT_EQ(as_string(*std::move(*a).bytes()), world->big);
+    EXPECT_EQ(requests(*world->server), 2);
+
+    world->server->set_rules(json::array({{{"path", "/big.bin"}, {"sequence", {"cut"}}}}));
+    auto b = blocking().send_get(world->server->url("/big.bin"));
+    ASSERT_TRUE(b) << b.error().full_text();
+    EXPECT_EQ(as_string(*b->bytes()), world->big);
+    EXPECT_EQ(requests(*world->server), 2);
+}
+
+TEST_F(HttpsTransferTest, ABodyCutShortEveryTimeFailsItsRead) {
+    inv::InvocationSettings s = inv::get_settings();
+    s.retry_on_host_error = 1;  // the transport limit is the larger of this and the argument
+    inv::set_settings(s);
+    world->server->set_rules(json::array({{{"path", "/big.bin"}, {"then", "cut"}}}));
+    auto a = async().get_with_backoff(world->server->url("/big.bin"), 0);
+    // The retry is used up: the response stands and its body read fails.
+    ASSERT_TRUE(a) << a.error().full_text();
+    auto body = std::move(*a).bytes();
+    ASSERT_FALSE(body);
+    EXPECT_EQ(body.error().own_message(), "Failed to read HTTP response body");
+    EXPECT_EQ(requests(*world->server), 2);
+}
+
+TEST_F(HttpsTransferTest, ASlowServerIsRetriedAfterTheReadTimeOut) {
+    world->server->set_rules(json::array({{{"path", "/text.txt"}, {"sequence", {{{"delay_ms", 3500}}}}}}));
+    auto r = async(20s, 1s).get_with_backoff(world->server->url("/text.txt"), 10);
+    ASSERT_TRUE(r) << r.error().full_text();
+    EXPECT_EQ(r->status(), 200);
+    EXPECT_EQ(requests(*world->server), 2);
+}
+
+TEST_F(HttpsTransferTest, TheBudgetEndsAResponseThatIsLate) {
+    world->server->set_rules(json::array({{{"path", "/text.txt"}, {"sequence", {{{"delay_ms", 3000}}}}}}));
+    const std::string url = world->server->url("/text.txt");
+    auto r = async(1s).get_with_backoff(url, 10);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().full_text(), "Request to " + url + " timed out after Some(1s)");
+    EXPECT_EQ(requests(*world->server), 1);
+}
+
+TEST_F(HttpsTransferTest, ABlockingBudgetEndsWithTheTransportTimeOut) {
+    world->server->set_rules(json::array({{{"path", "/text.txt"}, {"sequence", {{{"delay_ms", 3000}}}}}}));
+    const std::string url = world->server->url("/text.txt");
+    auto r = blocking(1s).send_get(url);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().own_message(), "Failed to GET " + url);
+    EXPECT_EQ(r.error().kind(), vrn::ErrorKind::TimedOut);
+}
+
+TEST_F(HttpsTransferTest, RedirectsAreFollowedAndBodiesDecoded) {
+    world->server->set_rules(json::array({
+        {{"path", "/old"}, {"then", {{"redirect", "/big.bin"}}}},
+        {{"path", "/big.bin"}, {"sequence", {{{"encoding", "gzip"}}, {{"encoding", "br"}}}}},
+    }));
+    for (int i = 0; i < 2; ++i) {
+        auto r = async().get_with_backoff(world->server->url("/old"), 10);
+        ASSERT_TRUE(r) << r.error().full_text();
+        EXPECT_EQ(r->status(), 200);
+        EXPECT_TRUE(r->headers().get("content-encoding").has_value());
+        EXPECT_EQ(as_string(*std::move(*r).bytes()), world->big) << i;
+    }
+}
+
+TEST_F(HttpsTransferTest, ProxyVariablesAreHonouredAndNoProxyBypassesThem) {
+    ts::ConnectProxy proxy;
+    const std::string proxy_url = "http://127.0.0.1:" + std::to_string(proxy.port());
+    setenv("https_proxy", proxy_url.c_str(), 1);
+    auto through = async().get_with_backoff(world->server->url("/text.txt", "localhost"), 10);
+    ASSERT_TRUE(through) << through.error().full_text();
+    EXPECT_EQ(through->status(), 200);
+    EXPECT_EQ(proxy.tunnels(), 1);
+
+    setenv("NO_PROXY", "localhost,127.0.0.1", 1);
+    auto c = https::get_or_build_shared_http_client(5s, 30s, agent() + "/direct", true);
+    ASSERT_TRUE(c);
+    auto direct = https::AsyncClient{20s, *c, true}.get_with_backoff(world->server->url("/text.txt"), 10);
+    unsetenv("NO_PROXY");
+    unsetenv("https_proxy");
+    ASSERT_TRUE(direct) << direct.error().full_text();
+    EXPECT_EQ(proxy.tunnels(), 1);
+    EXPECT_EQ(requests(*world->server), 2);
+}
+
+TEST_F(HttpsTransferTest, OneClientReusesItsConnections) {
+    auto client = async();
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < kSmallFiles; ++i) {
+            auto r = client.get_with_backoff(world->server->url("/small/" + std::to_string(i) + ".bin"), 10);
+            ASSERT_TRUE(r) << r.error().full_text();
+            ASSERT_EQ(r->status(), 200);
+        }
+    }
+    const json stats = world->server->stats();
+    EXPECT_EQ(stats.at("requests").get<int>(), 2 * kSmallFiles);
+    EXPECT_LE(stats.at("connections").get<int>(), 2);
+    EXPECT_LE(client.client.connections_opened(), 2u);
+}
+
+TEST_F(HttpsTransferTest, ThreadsShareOneClient) {
+    auto client = async();
+    std::vector<std::thread> threads;
+    std::atomic<int> ok{0};
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = t; i < 400; i += 4) {
+                auto r = client.get_with_backoff(world->server->url("/small/" + std::to_string(i) + ".bin"), 10);
+                if (r && r->status() == 200 &&
+                    as_string(*std::move(*r).bytes()) == "file " + std::to_string(i) + "\n")
+                    ok++;
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(ok.load(), 400);
+    EXPECT_LE(connections(*world->server), 4);
+}
+
+TEST_F(HttpsTransferTest, AStopEndsTheBackOffPause) {
+    world->server->set_rules(json::array({{{"path", "/text.txt"}, {"then", 503}}}));
+    vrn_utilities::runtime::StopFlag stop;
+    std::thread stopper([&] {
+        // Stop once the first answer has come, during the first pause.
+        for (int i = 0; i < 500 && requests(*world->server) == 0; ++i) std::this_thread::sleep_for(10ms);
+        stop.request_stop();
+    });
+    auto r = async(30s).get_with_backoff(world->server->url("/text.txt"), 10, &stop);
+    stopper.join();
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().kind(), vrn::ErrorKind::Cancelled);
+    EXPECT_LE(requests(*world->server), 2);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Real transfers: never in test mode, whoever starts this program.
+    unsetenv("VRN_TEST_THREADS");
+    unsetenv("VRN_TEST_TMPDIR");
+    ::testing::InitGoogleTest(&argc, argv);
+    if (vrn_utilities::testing::is_in_test()) {
+        fprintf(stderr, "https_transfer_test must run outside test mode\n");
+        return 1;
+    }
+    const int rc = RUN_ALL_TESTS();
+    delete world;
+    return rc;
+}
