@@ -34,8 +34,8 @@ double best_of(int runs, const std::function<void()>& f) {
 // A filter shaped like a published one: many issuers sharing `columns` approximate columns and
 // an exact filter, each issuer owning a slice of them.
 t::FilterSpec make_filter(std::mt19937_64& rng, const std::vector<std::vector<std::uint8_t>>& spkis,
-                          size_t issuers, size_t columns, size_t words_per_column, size_t exact_words,
-                          const t::LogId& log, std::uint64_t high) {
+                          size_t issuers, size_t columns, size_t words_per_column,
+                          size_t exact_words, const t::LogId& log, std::uint64_t high) {
     t::FilterSpec f;
     f.coverage.push_back({log, 0, high});
     const std::uint64_t approx_bits = static_cast<std::uint64_t>(words_per_column) * 64;
@@ -79,10 +79,13 @@ int main() {
     std::vector<t::SeedFile> files = {{"full.filter", full.encode(), filter_time - 3, false}};
     for (int d = 0; d < 3; ++d) {
         const auto delta = make_filter(rng, spkis, 300, 4, 4'000, 2'000, log, filter_time);
-        files.push_back({"delta" + std::to_string(d) + ".filter", delta.encode(), filter_time - 2 + d, true});
+        files.push_back(
+            {"delta" + std::to_string(d) + ".filter", delta.encode(), filter_time - 2 + d, true});
     }
-    const auto now_s = static_cast<std::uint64_t>(
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
+    const auto now_s =
+        static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(
+                                       std::chrono::system_clock::now().time_since_epoch())
+                                       .count());
     auto cache_dir = c::get_crlite_cache_dir();
     if (!cache_dir) {
         std::fprintf(stderr, "%s\n", cache_dir.error().full_text().c_str());
@@ -116,8 +119,8 @@ int main() {
     });
     std::printf("cache of %.1f MB (1 full filter, 3 deltas)\n", static_cast<double>(bytes) / 1e6);
     std::printf("sha256sum            %8.2f ms\n", hash_s * 1e3);
-    std::printf("load_from_disk       %8.2f ms   ratio load/sha256sum %.2f (goal <= 2)\n", load_s * 1e3,
-                load_s / hash_s);
+    std::printf("load_from_disk       %8.2f ms   ratio load/sha256sum %.2f (goal <= 2)\n",
+                load_s * 1e3, load_s / hash_s);
 
     // Queries: issuers of the full filter (some also in the deltas), random serials, one
     // covered SCT each, so every query evaluates equations.
@@ -131,12 +134,13 @@ int main() {
     int counts[5] = {};
     const auto q0 = Clock::now();
     for (int i = 0; i < kQueries; ++i) {
-        const auto st = state->revocation_status_with_coverage_requirement(spkis[i % spkis.size()], serials[i], scts, 1);
+        const auto st = state->revocation_status_with_coverage_requirement(spkis[i % spkis.size()],
+                                                                           serials[i], scts, 1);
         ++counts[static_cast<int>(st)];
     }
     const double q_s = std::chrono::duration<double>(Clock::now() - q0).count();
-    std::printf("%d queries          %8.2f ms   %.0f queries/s (good %d, no data %d, revoked %d)\n", kQueries,
-                q_s * 1e3, kQueries / q_s, counts[0], counts[3], counts[4]);
+    std::printf("%d queries          %8.2f ms   %.0f queries/s (good %d, no data %d, revoked %d)\n",
+                kQueries, q_s * 1e3, kQueries / q_s, counts[0], counts[3], counts[4]);
 
     fs::remove_all(dir);
     return 0;

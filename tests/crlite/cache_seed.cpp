@@ -1,8 +1,8 @@
-#include "crlite/crlite_test_support.h"
+#include <fmt/format.h>
 
 #include <fstream>
 
-#include <fmt/format.h>
+#include "crlite/crlite_test_support.h"
 
 namespace vrn_test::crlite {
 
@@ -42,7 +42,8 @@ std::string collection_json_for(const std::vector<SeedFile>& files,
             "\"incremental\": {}",
             i, f.filename, sha256_hex(f.bytes), f.bytes.size(), f.filename, location_prefix,
             f.filename, f.incremental ? "true" : "false");
-        if (f.effective_timestamp) out += fmt::format(", \"effectiveTimestamp\": {}", *f.effective_timestamp);
+        if (f.effective_timestamp)
+            out += fmt::format(", \"effectiveTimestamp\": {}", *f.effective_timestamp);
         out += "}";
     }
     out += "]}";

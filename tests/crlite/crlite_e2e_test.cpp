@@ -3,7 +3,6 @@
 // storage folder. Runs outside test mode (no test variables, no test names), since test mode
 // refuses real requests. Only loopback addresses are used.
 #include <gtest/gtest.h>
-
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 
@@ -59,9 +58,9 @@ std::vector<std::uint8_t> der(X509* x) {
 }
 
 std::uint64_t now_ms() {
-    return static_cast<std::uint64_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-            .count());
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          std::chrono::system_clock::now().time_since_epoch())
+                                          .count());
 }
 
 struct World {
@@ -78,16 +77,20 @@ struct World {
         // A serial whose top bit is set, so its encoding starts with a zero byte.
         revoked = ca.issue("revoked", {"--serial", "80A1B2C3D4", "--sct", sct});
         good = ca.issue("good", {"--serial", "0102", "--sct", sct});
-        const auto issuer_spki = c::issuer_spki_bytes(der(read_pem(ca.dir / "intermediate.pem").get()));
+        const auto issuer_spki =
+            c::issuer_spki_bytes(der(read_pem(ca.dir / "intermediate.pem").get()));
         const auto serial = c::end_entity_serial_number(der(read_pem(revoked.cert).get()));
         if (!issuer_spki || !serial) throw std::runtime_error("cannot read the test certificates");
-        filter = t::filter_for_log(kLog, 0, filter_time, {t::revoked_only(t::sha256(*issuer_spki), {*serial})})
+        filter = t::filter_for_log(kLog, 0, filter_time,
+                                   {t::revoked_only(t::sha256(*issuer_spki), {*serial})})
                      .encode();
         const ts::fs::path root = dir.path() / "root";
         ts::fs::create_directories(root);
         std::ofstream(root / "hello.txt") << "hello\n";
-        revoked_server = std::make_unique<ts::ReleaseServer>(ts::ReleaseServerOptions{root, revoked.chain, revoked.key});
-        good_server = std::make_unique<ts::ReleaseServer>(ts::ReleaseServerOptions{root, good.chain, good.key});
+        revoked_server = std::make_unique<ts::ReleaseServer>(
+            ts::ReleaseServerOptions{root, revoked.chain, revoked.key});
+        good_server = std::make_unique<ts::ReleaseServer>(
+            ts::ReleaseServerOptions{root, good.chain, good.key});
         setenv("SSL_CERT_FILE", ca.root_pem().c_str(), 1);
     }
 
@@ -107,7 +110,7 @@ struct World {
 World* world = nullptr;
 
 class CRLiteEndToEnd : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         if (world == nullptr) world = new World();
     }
@@ -143,7 +146,8 @@ TEST_F(CRLiteEndToEnd, RevokedLeafFailsTheGetAtOnce) {
     auto r = client().get_with_backoff(url, 10);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().own_message(), "Failed to GET " + url);
-    EXPECT_NE(r.error().full_text().find("certificate revoked"), std::string::npos) << r.error().full_text();
+    EXPECT_NE(r.error().full_text().find("certificate revoked"), std::string::npos)
+        << r.error().full_text();
     // Refused in the handshake, without a retry: no request reached the server.
     EXPECT_EQ(requests(*world->revoked_server), 0);
 }
@@ -173,7 +177,8 @@ TEST_F(CRLiteEndToEnd, StaleCacheWithoutSourceFailsTheGetButNotTheHandshake) {
     auto r = client(3s).get_with_backoff(url, 10);
     unsetenv("https_proxy");
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().own_message(), "Failed to ensure CRLite cache is ready") << r.error().full_text();
+    EXPECT_EQ(r.error().own_message(), "Failed to ensure CRLite cache is ready")
+        << r.error().full_text();
 
     // The verifier itself gives way when the readiness step fails, even for a listed leaf.
     X509Ptr leaf = read_pem(world->revoked.cert);

@@ -1,9 +1,8 @@
-#include "crlite/crlite_test_support.h"
-
 #include <openssl/evp.h>
 
 #include <fstream>
 
+#include "crlite/crlite_test_support.h"
 #include "utilities/error/error.h"
 
 namespace vrn_test::crlite {

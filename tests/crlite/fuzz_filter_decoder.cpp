@@ -22,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
         (void)filter->query(issuer, serial, c.log_id, c.low);
         (void)filter->query(issuer, serial, c.log_id, c.high);
         for (size_t off = 2; off + 32 <= size && off < 4096; off += 1) {
-            (void)filter->query(std::span<const std::uint8_t>(data + off, 32), serial, c.log_id, c.low);
+            (void)filter->query(std::span<const std::uint8_t>(data + off, 32), serial, c.log_id,
+                                c.low);
         }
     }
     LogId none{};

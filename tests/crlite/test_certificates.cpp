@@ -66,10 +66,11 @@ std::vector<std::uint8_t> sct_list_extension_value(const SctList& scts) {
         std::vector<std::uint8_t> sct;
         sct.push_back(0);
         sct.insert(sct.end(), e.log_id.begin(), e.log_id.end());
-        for (int i = 7; i >= 0; --i) sct.push_back(static_cast<std::uint8_t>(e.timestamp >> (8 * i)));
-        put16(sct, 0);          // no extensions
-        sct.push_back(4);       // sha256
-        sct.push_back(3);       // ecdsa
+        for (int i = 7; i >= 0; --i)
+            sct.push_back(static_cast<std::uint8_t>(e.timestamp >> (8 * i)));
+        put16(sct, 0);     // no extensions
+        sct.push_back(4);  // sha256
+        sct.push_back(3);  // ecdsa
         put16(sct, 4);
         sct.insert(sct.end(), {1, 2, 3, 4});
         put16(list, sct.size());

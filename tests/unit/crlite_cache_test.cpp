@@ -24,11 +24,12 @@ void write_text(const fs::path& p, std::string_view text) {
 
 // Each test gets its own storage folder.
 class CRLiteCache : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         const char* base = std::getenv("VRN_TEST_TMPDIR");
         dir_ = fs::path(base ? base : fs::temp_directory_path().string()) /
-               ("crlite-cache-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+               ("crlite-cache-" +
+                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         guard_.emplace(testing_hooks::set_test_storage_dir_sync(dir_));
@@ -83,7 +84,8 @@ TEST(CRLiteRecords, ReadingRules) {
     };
     const Case cases[] = {
         {"extra keys skipped", doc(R"(, "extra": {"deep": [1, null]}, "last_modified": 5)"), true},
-        {"null optional keys", doc(R"(, "parent": null, "channel": null, "effectiveTimestamp": null)"), true},
+        {"null optional keys",
+         doc(R"(, "parent": null, "channel": null, "effectiveTimestamp": null)"), true},
         {"incremental null", doc(R"(, "incremental": null)"), false},
         {"duplicate key", doc(R"(, "id": "y")"), false},
         {"negative timestamp", doc(R"(, "effectiveTimestamp": -1)"), false},
@@ -103,7 +105,8 @@ TEST(CRLiteRecords, ReadingRules) {
     auto snake = c::CRLiteCollectionResponse::from_json(doc(R"(, "effective_timestamp": 7)"));
     ASSERT_TRUE(snake);
     EXPECT_FALSE(snake->data[0].effective_timestamp);
-    auto camel = c::CRLiteCollectionResponse::from_json(doc(R"(, "effectiveTimestamp": 7, "incremental": true, "channel": "c")"));
+    auto camel = c::CRLiteCollectionResponse::from_json(
+        doc(R"(, "effectiveTimestamp": 7, "incremental": true, "channel": "c")"));
     ASSERT_TRUE(camel);
     EXPECT_EQ(camel->data[0].effective_timestamp, 7u);
     EXPECT_TRUE(camel->data[0].incremental);
@@ -111,7 +114,8 @@ TEST(CRLiteRecords, ReadingRules) {
 }
 
 TEST(CRLiteRecords, DeeplyNestedUnknownValuesAreSkipped) {
-    const std::string deep = R"({"data": [], "x": )" + std::string(100000, '[') + std::string(100000, ']') + "}";
+    const std::string deep =
+        R"({"data": [], "x": )" + std::string(100000, '[') + std::string(100000, ']') + "}";
     EXPECT_TRUE(c::CRLiteCollectionResponse::from_json(deep));
     EXPECT_FALSE(c::CRLiteCollectionResponse::from_json(deep.substr(0, deep.size() - 2)));
 }
@@ -189,8 +193,10 @@ TEST_F(CRLiteCache, ManifestReadingRules) {
         return s;
     };
     std::string no_deltas = base;
-    no_deltas.erase(no_deltas.find(",\n  \"deltas\""), no_deltas.rfind(']') + 1 - no_deltas.find(",\n  \"deltas\""));
-    std::string null_filter = R"({"source": {"kind": "Mozilla", "collection_url": "a", "attachments_base_url": "b"},
+    no_deltas.erase(no_deltas.find(",\n  \"deltas\""),
+                    no_deltas.rfind(']') + 1 - no_deltas.find(",\n  \"deltas\""));
+    std::string null_filter =
+        R"({"source": {"kind": "Mozilla", "collection_url": "a", "attachments_base_url": "b"},
       "channel": "default", "last_updated_unix_seconds": 1, "current_filter": null})";
     struct Case {
         const char* name;
@@ -202,8 +208,14 @@ TEST_F(CRLiteCache, ManifestReadingRules) {
         {"null current filter", null_filter, true},
         {"no channel", without("\"channel\""), false},
         {"text after the closing brace", base + " x", false},
-        {"unknown source kind", std::string(R"({"source": {"kind": "Other", "collection_url": "a", "attachments_base_url": "b"}, "channel": "c", "last_updated_unix_seconds": 1})"), false},
-        {"deltas null", std::string(R"({"source": {"kind": "Mozilla", "collection_url": "a", "attachments_base_url": "b"}, "channel": "c", "last_updated_unix_seconds": 1, "deltas": null})"), false},
+        {"unknown source kind",
+         std::string(
+             R"({"source": {"kind": "Other", "collection_url": "a", "attachments_base_url": "b"}, "channel": "c", "last_updated_unix_seconds": 1})"),
+         false},
+        {"deltas null",
+         std::string(
+             R"({"source": {"kind": "Mozilla", "collection_url": "a", "attachments_base_url": "b"}, "channel": "c", "last_updated_unix_seconds": 1, "deltas": null})"),
+         false},
     };
     const fs::path path = cache() / "manifest.json";
     for (const auto& k : cases) {
@@ -211,7 +223,9 @@ TEST_F(CRLiteCache, ManifestReadingRules) {
         auto loaded = c::load_crlite_manifest();
         EXPECT_EQ(loaded.has_value(), k.valid) << k.name;
         if (!k.valid && !loaded) {
-            EXPECT_EQ(loaded.error().own_message(), "Failed to parse CRLite manifest " + path.string()) << k.name;
+            EXPECT_EQ(loaded.error().own_message(),
+                      "Failed to parse CRLite manifest " + path.string())
+                << k.name;
         }
     }
     auto nf = c::CRLiteCacheManifest::from_json(null_filter);
@@ -250,15 +264,16 @@ TEST_F(CRLiteCache, FailedRenameNamesBothPathsAndKeepsTheTarget) {
     fs::create_directories(cache() / "default" / "abc.filter" / "inner");
     auto r = c::write_artifact("default/abc.filter", std::vector<std::uint8_t>{1});
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().own_message(),
-              "Failed to replace CRLite artifact " + (cache() / "default/abc.filter").string() +
-                  " with " + (cache() / "default/abc.tmp").string());
+    EXPECT_EQ(r.error().own_message(), "Failed to replace CRLite artifact " +
+                                           (cache() / "default/abc.filter").string() + " with " +
+                                           (cache() / "default/abc.tmp").string());
     EXPECT_TRUE(fs::is_directory(cache() / "default" / "abc.filter" / "inner"));
 }
 
 TEST(CRLiteArtifactPath, Validation) {
-    const char* accepted[] = {"default/x.filter", "default\\x.filter", "default//x.filter",
-                              "default/./x.filter", "", "a/.../b"};
+    const char* accepted[] = {
+        "default/x.filter", "default\\x.filter", "default//x.filter", "default/./x.filter", "",
+        "a/.../b"};
     for (const char* p : accepted) {
         auto r = c::validate_relative_artifact_path(p);
         ASSERT_TRUE(r) << p << ": " << r.error().full_text();
@@ -268,13 +283,15 @@ TEST(CRLiteArtifactPath, Validation) {
     for (const char* p : invalid) {
         auto r = c::validate_relative_artifact_path(p);
         ASSERT_FALSE(r) << p;
-        EXPECT_EQ(r.error().full_text(), std::string("Invalid CRLite artifact path component in ") + p);
+        EXPECT_EQ(r.error().full_text(),
+                  std::string("Invalid CRLite artifact path component in ") + p);
     }
     const char* absolute[] = {"C:\\x", "C:/x", "//host/share/x", "\\\\?\\C:\\x", "/\\x"};
     for (const char* p : absolute) {
         auto r = c::validate_relative_artifact_path(p);
         ASSERT_FALSE(r) << p;
-        EXPECT_EQ(r.error().full_text(), std::string("CRLite artifact path must be relative: ") + p);
+        EXPECT_EQ(r.error().full_text(),
+                  std::string("CRLite artifact path must be relative: ") + p);
     }
 }
 

@@ -7,8 +7,8 @@
 
 namespace {
 
-using vrn_utilities::https::crlite::CRLiteFilter;
 using vrn_utilities::https::crlite::crlite_equation_parity;
+using vrn_utilities::https::crlite::CRLiteFilter;
 using Answer = CRLiteFilter::Answer;
 namespace t = vrn_test::crlite;
 
@@ -42,7 +42,11 @@ TEST(CRLiteEquation, AgreesWithHandComputedValues) {
         {"second limb low bit", kZ, {1, 0, 0, 0}, 64, true},
         // Starting past the end: every word counts as zero.
         {"past end", kZ, {kAll, kAll, kAll, kAll}, 128, false},
-        {"far past end", kZ, {kAll, kAll, kAll, kAll}, std::numeric_limits<std::uint64_t>::max(), false},
+        {"far past end",
+         kZ,
+         {kAll, kAll, kAll, kAll},
+         std::numeric_limits<std::uint64_t>::max(),
+         false},
         {"empty vector", {}, {kAll, kAll, kAll, kAll}, 0, false},
         // At most four words take part: the fifth is outside the window.
         {"window of four", {1, 1, 1, 1, 1}, {kAll, kAll, kAll, kAll}, 0, false},
@@ -66,9 +70,8 @@ CRLiteFilter decode_ok(const t::FilterSpec& spec) {
 }
 
 TEST(CRLiteFilterQuery, TestConstructionsAnswerAsDesigned) {
-    t::FilterSpec spec = t::filter_for_log(kLog, 1000, 2000,
-                                           {t::revoked_only(kIssuer, {kRevoked}),
-                                            t::nothing_revoked(kOtherIssuer)});
+    t::FilterSpec spec = t::filter_for_log(
+        kLog, 1000, 2000, {t::revoked_only(kIssuer, {kRevoked}), t::nothing_revoked(kOtherIssuer)});
     const CRLiteFilter f = decode_ok(spec);
     struct Case {
         const char* name;
@@ -80,10 +83,16 @@ TEST(CRLiteFilterQuery, TestConstructionsAnswerAsDesigned) {
     };
     const Case cases[] = {
         {"listed serial", kIssuer, kRevoked, kLog, 1500, Answer::Member},
-        {"serial without the leading zero differs", kIssuer, {0x81, 0x02}, kLog, 1500, Answer::NonMember},
+        {"serial without the leading zero differs",
+         kIssuer,
+         {0x81, 0x02},
+         kLog,
+         1500,
+         Answer::NonMember},
         {"other serial", kIssuer, kGood, kLog, 1500, Answer::NonMember},
         {"empty block", kOtherIssuer, kRevoked, kLog, 1500, Answer::NonMember},
-        {"unknown issuer", std::vector<std::uint8_t>(32, 0x33), kRevoked, kLog, 1500, Answer::NoData},
+        {"unknown issuer", std::vector<std::uint8_t>(32, 0x33), kRevoked, kLog, 1500,
+         Answer::NoData},
         {"low end included", kIssuer, kRevoked, kLog, 1000, Answer::Member},
         {"high end included", kIssuer, kRevoked, kLog, 2000, Answer::Member},
         {"before range", kIssuer, kRevoked, kLog, 999, Answer::NotInUniverse},
@@ -127,8 +136,8 @@ TEST(CRLiteFilterQuery, ZeroColumnsAndExactFilterMakeEveryEquationHold) {
 }
 
 TEST(CRLiteFilterQuery, LaterDuplicateEntriesReplaceEarlierOnes) {
-    auto spec = t::filter_for_log(kLog, 0, 10,
-                                  {t::revoked_only(kIssuer, {kRevoked}), t::nothing_revoked(kIssuer)});
+    auto spec = t::filter_for_log(
+        kLog, 0, 10, {t::revoked_only(kIssuer, {kRevoked}), t::nothing_revoked(kIssuer)});
     spec.coverage.push_back({kLog, 20, 30});
     const CRLiteFilter f = decode_ok(spec);
     EXPECT_EQ(f.query(kIssuer, kRevoked, kLog, 25), Answer::NonMember);
@@ -154,7 +163,9 @@ TEST(CRLiteFilterDecode, EveryTruncationIsADecodingError) {
 }
 
 TEST(CRLiteFilterDecode, RefusesBadFiles) {
-    const auto valid = [] { return t::filter_for_log(kLog, 0, 10, {t::revoked_only(kIssuer, {kRevoked})}); };
+    const auto valid = [] {
+        return t::filter_for_log(kLog, 0, 10, {t::revoked_only(kIssuer, {kRevoked})});
+    };
     struct Case {
         const char* name;
         std::vector<std::uint8_t> bytes;

@@ -24,7 +24,7 @@ const t::LogId kLog = t::log_id_from_byte(0xa1);
 const t::LogId kOtherLog = t::log_id_from_byte(0xb2);
 
 class CRLiteQuery : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         c::set_crlite_clock_for_testing({[] {
                                              return std::chrono::system_clock::time_point(
@@ -77,7 +77,8 @@ TEST_F(CRLiteQuery, Freshness) {
         {"exactly 21,600 s old", kNowSeconds - 21'600, CRLiteStatus::Revoked},
         {"21,601 s old", kNowSeconds - 21'601, CRLiteStatus::Stale},
         {"stamped in the future", kNowSeconds + 1000, CRLiteStatus::Revoked},
-        {"stamp beyond any time point", std::numeric_limits<std::uint64_t>::max(), CRLiteStatus::Stale},
+        {"stamp beyond any time point", std::numeric_limits<std::uint64_t>::max(),
+         CRLiteStatus::Stale},
     };
     for (const auto& k : cases) {
         const auto s = state_of({listing({kRevoked})}, k.updated);
@@ -88,9 +89,10 @@ TEST_F(CRLiteQuery, Freshness) {
 TEST_F(CRLiteQuery, Outcomes) {
     const auto full_good = listing({});
     const auto full_revoked = listing({kRevoked});
-    const auto other_issuer = t::filter_for_log(kLog, 0, kFilterTimeMs,
-                                                {t::revoked_only(std::vector<std::uint8_t>(32, 7), {kRevoked})});
-    const auto no_coverage = t::FilterSpec{3, {}, {t::revoked_only(t::sha256(kSpki), {kRevoked})}, {}, {}};
+    const auto other_issuer = t::filter_for_log(
+        kLog, 0, kFilterTimeMs, {t::revoked_only(std::vector<std::uint8_t>(32, 7), {kRevoked})});
+    const auto no_coverage =
+        t::FilterSpec{3, {}, {t::revoked_only(t::sha256(kSpki), {kRevoked})}, {}, {}};
     struct Case {
         const char* name;
         std::vector<t::FilterSpec> filters;
@@ -104,27 +106,77 @@ TEST_F(CRLiteQuery, Outcomes) {
         {"listed", {full_revoked}, kRevoked, {{kLog, kOldSct}}, 1, CRLiteStatus::Revoked},
         {"not listed", {full_revoked}, kGood, {{kLog, kOldSct}}, 1, CRLiteStatus::Good},
         {"no timestamps", {full_revoked}, kRevoked, {}, 1, CRLiteStatus::NotCovered},
-        {"timestamp less than a day before the newest filter", {full_revoked}, kRevoked,
-         {{kLog, kFilterTimeMs - kDayMs + 1}}, 1, CRLiteStatus::NotCovered},
-        {"timestamp exactly a day before the newest filter", {full_revoked}, kRevoked,
-         {{kLog, kFilterTimeMs - kDayMs}}, 1, CRLiteStatus::Revoked},
-        {"timestamp that overflows with the margin", {full_revoked}, kRevoked,
-         {{kLog, std::numeric_limits<std::uint64_t>::max() - 5}}, 1, CRLiteStatus::NotCovered},
-        {"log that no filter covers", {full_revoked}, kRevoked, {{kOtherLog, kOldSct}}, 1,
+        {"timestamp less than a day before the newest filter",
+         {full_revoked},
+         kRevoked,
+         {{kLog, kFilterTimeMs - kDayMs + 1}},
+         1,
          CRLiteStatus::NotCovered},
-        {"empty coverage map", {no_coverage}, kRevoked, {{kLog, kOldSct}}, 1, CRLiteStatus::NotCovered},
-        {"coverage count below the requirement", {full_revoked}, kRevoked,
-         {{kLog, kOldSct}, {kOtherLog, kOldSct}}, 2, CRLiteStatus::NotCovered},
-        {"coverage requirement met by two timestamps", {full_revoked}, kRevoked,
-         {{kLog, kOldSct}, {kLog, kOldSct - 1}}, 2, CRLiteStatus::Revoked},
-        {"one covered timestamp is enough", {full_revoked}, kRevoked,
-         {{kOtherLog, kOldSct}, {kLog, kOldSct}}, 1, CRLiteStatus::Revoked},
-        {"no data for the issuer", {other_issuer}, kRevoked, {{kLog, kOldSct}}, 1, CRLiteStatus::NoData},
-        {"delta revocation beats the full filter's Good", {full_good, full_revoked}, kRevoked,
-         {{kLog, kOldSct}}, 1, CRLiteStatus::Revoked},
-        {"Good beats NoData", {other_issuer, full_good}, kRevoked, {{kLog, kOldSct}}, 1,
+        {"timestamp exactly a day before the newest filter",
+         {full_revoked},
+         kRevoked,
+         {{kLog, kFilterTimeMs - kDayMs}},
+         1,
+         CRLiteStatus::Revoked},
+        {"timestamp that overflows with the margin",
+         {full_revoked},
+         kRevoked,
+         {{kLog, std::numeric_limits<std::uint64_t>::max() - 5}},
+         1,
+         CRLiteStatus::NotCovered},
+        {"log that no filter covers",
+         {full_revoked},
+         kRevoked,
+         {{kOtherLog, kOldSct}},
+         1,
+         CRLiteStatus::NotCovered},
+        {"empty coverage map",
+         {no_coverage},
+         kRevoked,
+         {{kLog, kOldSct}},
+         1,
+         CRLiteStatus::NotCovered},
+        {"coverage count below the requirement",
+         {full_revoked},
+         kRevoked,
+         {{kLog, kOldSct}, {kOtherLog, kOldSct}},
+         2,
+         CRLiteStatus::NotCovered},
+        {"coverage requirement met by two timestamps",
+         {full_revoked},
+         kRevoked,
+         {{kLog, kOldSct}, {kLog, kOldSct - 1}},
+         2,
+         CRLiteStatus::Revoked},
+        {"one covered timestamp is enough",
+         {full_revoked},
+         kRevoked,
+         {{kOtherLog, kOldSct}, {kLog, kOldSct}},
+         1,
+         CRLiteStatus::Revoked},
+        {"no data for the issuer",
+         {other_issuer},
+         kRevoked,
+         {{kLog, kOldSct}},
+         1,
+         CRLiteStatus::NoData},
+        {"delta revocation beats the full filter's Good",
+         {full_good, full_revoked},
+         kRevoked,
+         {{kLog, kOldSct}},
+         1,
+         CRLiteStatus::Revoked},
+        {"Good beats NoData",
+         {other_issuer, full_good},
+         kRevoked,
+         {{kLog, kOldSct}},
+         1,
          CRLiteStatus::Good},
-        {"NoData beats NotCovered", {no_coverage, other_issuer}, kRevoked, {{kLog, kOldSct}}, 1,
+        {"NoData beats NotCovered",
+         {no_coverage, other_issuer},
+         kRevoked,
+         {{kLog, kOldSct}},
+         1,
          CRLiteStatus::NoData},
     };
     for (const auto& k : cases) {

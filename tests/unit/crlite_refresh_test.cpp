@@ -23,7 +23,8 @@ constexpr std::uint64_t kNow = 1'800'000'000;
 const t::LogId kLog = t::log_id_from_byte(0x42);
 
 std::vector<std::uint8_t> filter_bytes(std::uint8_t serial) {
-    return t::filter_for_log(kLog, 0, 100, {t::revoked_only(std::vector<std::uint8_t>(32, 9), {{serial}})})
+    return t::filter_for_log(kLog, 0, 100,
+                             {t::revoked_only(std::vector<std::uint8_t>(32, 9), {{serial}})})
         .encode();
 }
 
@@ -58,7 +59,7 @@ struct FakeSource {
 };
 
 class CRLiteRefresh : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         name_ = std::string("crlite_refresh_") +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name();
@@ -71,7 +72,8 @@ protected:
         now_ = SysTime(std::chrono::seconds(kNow));
         c::set_crlite_clock_for_testing({[this] { return now_.load(); }, nullptr});
         c::reset_refresh_records_for_testing();
-        c::set_test_download_override(name_, [this](std::string_view url) { return source_.get(url); });
+        c::set_test_download_override(name_,
+                                      [this](std::string_view url) { return source_.get(url); });
         vrn_utilities::invocation_settings::set_settings({});
     }
     void TearDown() override {
@@ -126,16 +128,18 @@ TEST_F(CRLiteRefresh, EmptyCacheDownloadsEverythingAndWritesTheManifestLast) {
     source_.serve(files_);
     auto m = c::ensure_crlite_cache_ready_with_timeout(std::nullopt);
     ASSERT_TRUE(m) << m.error().full_text();
-    EXPECT_EQ(source_.taken(), (std::vector<std::string>{kSource.collection_url,
-                                                         kSource.attachments_base_url + "full.filter",
-                                                         kSource.attachments_base_url + "d1.delta",
-                                                         kSource.attachments_base_url + "d2.delta"}));
+    EXPECT_EQ(
+        source_.taken(),
+        (std::vector<std::string>{
+            kSource.collection_url, kSource.attachments_base_url + "full.filter",
+            kSource.attachments_base_url + "d1.delta", kSource.attachments_base_url + "d2.delta"}));
     EXPECT_EQ(m->source, kSource);
     EXPECT_EQ(m->channel, "default");
     EXPECT_EQ(m->last_updated_unix_seconds, kNow);
     ASSERT_TRUE(m->current_filter);
-    EXPECT_EQ(*m->current_filter, (c::CRLiteArtifact{"default/full.filter", t::sha256_hex(files_[0].bytes),
-                                                      files_[0].bytes.size(), 1000, false}));
+    EXPECT_EQ(*m->current_filter,
+              (c::CRLiteArtifact{"default/full.filter", t::sha256_hex(files_[0].bytes),
+                                 files_[0].bytes.size(), 1000, false}));
     ASSERT_EQ(m->deltas.size(), 2u);
     EXPECT_EQ(m->deltas[1].relative_path, "default/d2.delta");
     EXPECT_EQ(**c::load_crlite_manifest(), *m);
@@ -167,7 +171,8 @@ TEST_F(CRLiteRefresh, UnreadableManifestFailsWithoutRefresh) {
     std::ofstream(cache() / "manifest.json") << "{";
     auto m = c::ensure_crlite_cache_ready_with_timeout(5s);
     ASSERT_FALSE(m);
-    EXPECT_EQ(m.error().own_message(), "Failed to parse CRLite manifest " + (cache() / "manifest.json").string());
+    EXPECT_EQ(m.error().own_message(),
+              "Failed to parse CRLite manifest " + (cache() / "manifest.json").string());
     EXPECT_TRUE(source_.taken().empty());
 }
 
@@ -177,8 +182,9 @@ TEST_F(CRLiteRefresh, DamagedFileIsFetchedAgainAlone) {
     fs::remove(cache() / "default/full.filter");
     auto m = c::ensure_crlite_cache_ready_with_timeout(5s);
     ASSERT_TRUE(m) << m.error().full_text();
-    EXPECT_EQ(source_.taken(), (std::vector<std::string>{kSource.collection_url,
-                                                         kSource.attachments_base_url + "full.filter"}));
+    EXPECT_EQ(source_.taken(),
+              (std::vector<std::string>{kSource.collection_url,
+                                        kSource.attachments_base_url + "full.filter"}));
     EXPECT_EQ(m->last_updated_unix_seconds, kNow);
     EXPECT_TRUE(fs::exists(cache() / "collection.json"));
 }
@@ -193,7 +199,8 @@ TEST_F(CRLiteRefresh, DamagedCacheRefreshesAreRateLimited) {
     fs::remove(cache() / "default/d1.delta");
     auto blocked = c::ensure_crlite_cache_ready_with_timeout(5s);
     ASSERT_FALSE(blocked);
-    EXPECT_EQ(blocked.error().full_text(), "CRLite cache is corrupted or missing, and refresh is rate-limited");
+    EXPECT_EQ(blocked.error().full_text(),
+              "CRLite cache is corrupted or missing, and refresh is rate-limited");
     // A stale cache is never rate-limited.
     now_ = now_.load() + 7h;
     EXPECT_TRUE(c::ensure_crlite_cache_ready_with_timeout(5s));
@@ -280,7 +287,8 @@ TEST_F(CRLiteRefresh, CollectionProblems) {
          "No CRLite full filter found for channel default"},
     };
     for (const auto& k : cases) {
-        source_.files[kSource.collection_url] = std::vector<std::uint8_t>(k.body.begin(), k.body.end());
+        source_.files[kSource.collection_url] =
+            std::vector<std::uint8_t>(k.body.begin(), k.body.end());
         auto m = c::ensure_crlite_cache_ready_with_timeout(5s);
         ASSERT_FALSE(m) << k.name;
         EXPECT_EQ(m.error().own_message(), k.message) << k.name;
@@ -300,8 +308,8 @@ TEST_F(CRLiteRefresh, DownloadedArtifactIsChecked) {
     longer.push_back(0);
     const Case cases[] = {
         {"wrong digest and length", longer,
-         "CRLite artifact hash mismatch for " + full_url + ": expected " + t::sha256_hex(files_[0].bytes) +
-             ", got " + t::sha256_hex(longer)},
+         "CRLite artifact hash mismatch for " + full_url + ": expected " +
+             t::sha256_hex(files_[0].bytes) + ", got " + t::sha256_hex(longer)},
     };
     for (const auto& k : cases) {
         source_.files[full_url] = k.served;
@@ -317,20 +325,24 @@ TEST_F(CRLiteRefresh, DownloadedArtifactIsChecked) {
     source_.files[full_url] = files_[0].bytes;
     auto m = c::ensure_crlite_cache_ready_with_timeout(5s);
     ASSERT_FALSE(m);
-    EXPECT_EQ(m.error().full_text(), fmt::format("CRLite artifact size mismatch for {}: expected 1, got {}",
-                                                 full_url, files_[0].bytes.size()));
+    EXPECT_EQ(m.error().full_text(),
+              fmt::format("CRLite artifact size mismatch for {}: expected 1, got {}", full_url,
+                          files_[0].bytes.size()));
 }
 
 TEST_F(CRLiteRefresh, SpentBudgetFailsAtTheCollectionGet) {
     c::clear_test_download_override(name_);
     // Every reading of the monotonic clock is 5 s later than the one before.
     auto ticks = std::make_shared<std::atomic<int>>(0);
-    c::set_crlite_clock_for_testing(
-        {[this] { return now_.load(); },
-         [ticks] { return std::chrono::steady_clock::time_point(std::chrono::seconds(5 * ticks->fetch_add(1))); }});
+    c::set_crlite_clock_for_testing({[this] { return now_.load(); },
+                                     [ticks] {
+                                         return std::chrono::steady_clock::time_point(
+                                             std::chrono::seconds(5 * ticks->fetch_add(1)));
+                                     }});
     auto m = c::ensure_crlite_cache_ready_with_timeout(5s);
     ASSERT_FALSE(m);
-    EXPECT_EQ(m.error().full_text(), "GET " + kSource.collection_url + ": Request timed out after 5s");
+    EXPECT_EQ(m.error().full_text(),
+              "GET " + kSource.collection_url + ": Request timed out after 5s");
 }
 
 TEST_F(CRLiteRefresh, ArtifactsOnDiskAreReusedWithoutTheBudget) {
@@ -338,7 +350,8 @@ TEST_F(CRLiteRefresh, ArtifactsOnDiskAreReusedWithoutTheBudget) {
     t::seed_cache(cache(), files_, 1);
     const c::RefreshDeadline spent{std::chrono::steady_clock::now() - 1h, 1s};
     c::CRLiteCollectionRecord record;
-    record.attachment = {t::sha256_hex(files_[0].bytes), files_[0].bytes.size(), "full.filter", "full.filter", {}};
+    record.attachment = {
+        t::sha256_hex(files_[0].bytes), files_[0].bytes.size(), "full.filter", "full.filter", {}};
     auto a = c::fetch_and_cache_artifact(kSource, record, spent);
     ASSERT_TRUE(a) << a.error().full_text();
     EXPECT_TRUE(source_.taken().empty());
@@ -385,10 +398,16 @@ TEST(CRLiteSelection, PicksTheNewestFullFilterAndItsDeltas) {
         {"newest full wins, older delta dropped, equal delta kept",
          {rec("d0", true, 5), rec("f1", false, 10), rec("d2", true, 20), rec("d1", true, 10),
           rec("f0", false, 1), rec("other", false, 99, "beta")},
-         "f1", {"d1", "d2"}},
-        {"equal full timestamps: the later in the response", {rec("a", false, 7), rec("b", false, 7)}, "b", {}},
-        {"full without timestamp keeps every delta", {rec("d", true, 3), rec("f", false, std::nullopt), rec("e", true, std::nullopt)},
-         "f", {"e", "d"}},
+         "f1",
+         {"d1", "d2"}},
+        {"equal full timestamps: the later in the response",
+         {rec("a", false, 7), rec("b", false, 7)},
+         "b",
+         {}},
+        {"full without timestamp keeps every delta",
+         {rec("d", true, 3), rec("f", false, std::nullopt), rec("e", true, std::nullopt)},
+         "f",
+         {"e", "d"}},
         {"explicit default channel", {rec("f", false, 1, "default")}, "f", {}},
     };
     for (const auto& k : cases) {
@@ -411,12 +430,14 @@ TEST(CRLiteSelection, AttachmentUrls) {
     const Case cases[] = {
         {"https://cdn.example/a.filter", "https://cdn.example/a.filter"},
         {"http://cdn.example/a.filter", "http://cdn.example/a.filter"},
-        {"HTTPS://cdn.example/a.filter", "https://m.example/crlite/artifacts/HTTPS://cdn.example/a.filter"},
+        {"HTTPS://cdn.example/a.filter",
+         "https://m.example/crlite/artifacts/HTTPS://cdn.example/a.filter"},
         {"/x/a.filter", "https://m.example/crlite/artifacts/x/a.filter"},
         {"x/a.filter", "https://m.example/crlite/artifacts/x/a.filter"},
         {"//a", "https://m.example/crlite/artifacts/a"},
     };
-    for (const auto& k : cases) EXPECT_EQ(c::resolve_attachment_url(src, k.location), k.url) << k.location;
+    for (const auto& k : cases)
+        EXPECT_EQ(c::resolve_attachment_url(src, k.location), k.url) << k.location;
 }
 
 }  // namespace

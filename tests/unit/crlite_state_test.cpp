@@ -17,21 +17,24 @@ constexpr std::uint64_t kNow = 1'800'000'000;
 const t::LogId kLog = t::log_id_from_byte(0x5a);
 
 std::vector<std::uint8_t> good_filter(std::uint8_t serial) {
-    return t::filter_for_log(kLog, 0, 100, {t::revoked_only(std::vector<std::uint8_t>(32, 1), {{serial}})})
+    return t::filter_for_log(kLog, 0, 100,
+                             {t::revoked_only(std::vector<std::uint8_t>(32, 1), {{serial}})})
         .encode();
 }
 
 class CRLiteState : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         const char* base = std::getenv("VRN_TEST_TMPDIR");
         dir_ = fs::path(base ? base : fs::temp_directory_path().string()) /
-               ("crlite-state-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+               ("crlite-state-" +
+                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         guard_.emplace(vrn_utilities::testing::set_test_storage_dir_sync(dir_));
         c::set_crlite_clock_for_testing(
-            {[] { return std::chrono::system_clock::time_point(std::chrono::seconds(kNow)); }, nullptr});
+            {[] { return std::chrono::system_clock::time_point(std::chrono::seconds(kNow)); },
+             nullptr});
     }
     void TearDown() override {
         c::set_crlite_clock_for_testing({});
@@ -50,7 +53,8 @@ protected:
 void append_byte(const fs::path& p) { std::ofstream(p, std::ios::binary | std::ios::app) << 'x'; }
 
 TEST_F(CRLiteState, LoadsTheFullFilterThenTheDeltas) {
-    seed({{"full.filter", good_filter(1), 10, false}, {"d1.delta", good_filter(2), 20, true},
+    seed({{"full.filter", good_filter(1), 10, false},
+          {"d1.delta", good_filter(2), 20, true},
           {"d2.delta", good_filter(3), 30, true}});
     auto s = c::CachedCRLiteState::load_from_disk();
     ASSERT_TRUE(s) << s.error().full_text();
@@ -65,7 +69,7 @@ TEST_F(CRLiteState, ManifestWithoutFiltersLoadsAndAnswersStale) {
     ASSERT_TRUE(s) << s.error().full_text();
     const std::vector<c::CRLiteTimestampEntry> scts = {{kLog, 1}};
     EXPECT_EQ(s->revocation_status_with_coverage_requirement(std::vector<std::uint8_t>{1},
-                                                              std::vector<std::uint8_t>{1}, scts, 1),
+                                                             std::vector<std::uint8_t>{1}, scts, 1),
               c::CRLiteStatus::Stale);
 }
 
@@ -81,27 +85,42 @@ TEST_F(CRLiteState, LoadFailures) {
         std::string message;  // {full} and {delta} stand for the files' paths
     };
     const Case cases[] = {
-        {"version 2", {{"full.filter", v2.encode(), 1, false}}, nullptr,
+        {"version 2",
+         {{"full.filter", v2.encode(), 1, false}},
+         nullptr,
          "Failed to parse CRLite filter: UnsupportedVersion"},
-        {"version 4", {{"full.filter", v4.encode(), 1, false}}, nullptr,
+        {"version 4",
+         {{"full.filter", v4.encode(), 1, false}},
+         nullptr,
          "Failed to parse CRLite filter: UnsupportedVersion"},
-        {"one byte", {{"full.filter", {3}, 1, false}}, nullptr, "Failed to parse CRLite filter: Deserialize"},
-        {"full filter one byte longer", {{"full.filter", good_filter(1), 1, false}},
+        {"one byte",
+         {{"full.filter", {3}, 1, false}},
+         nullptr,
+         "Failed to parse CRLite filter: Deserialize"},
+        {"full filter one byte longer",
+         {{"full.filter", good_filter(1), 1, false}},
          [](const fs::path& c) { append_byte(c / "default/full.filter"); },
          "CRLite filter integrity check failed for {full}"},
-        {"full filter with another digest", {{"full.filter", good_filter(1), 1, false}},
+        {"full filter with another digest",
+         {{"full.filter", good_filter(1), 1, false}},
          [](const fs::path& c) {
              std::ofstream(c / "default/full.filter", std::ios::binary | std::ios::trunc)
-                 .write(reinterpret_cast<const char*>(good_filter(9).data()), static_cast<std::streamsize>(good_filter(9).size()));
+                 .write(reinterpret_cast<const char*>(good_filter(9).data()),
+                        static_cast<std::streamsize>(good_filter(9).size()));
          },
          "CRLite filter integrity check failed for {full}"},
-        {"full filter missing", {{"full.filter", good_filter(1), 1, false}},
-         [](const fs::path& c) { fs::remove(c / "default/full.filter"); }, "Failed to read CRLite filter {full}"},
-        {"delta one byte longer", {{"full.filter", good_filter(1), 1, false}, {"d.delta", good_filter(2), 2, true}},
+        {"full filter missing",
+         {{"full.filter", good_filter(1), 1, false}},
+         [](const fs::path& c) { fs::remove(c / "default/full.filter"); },
+         "Failed to read CRLite filter {full}"},
+        {"delta one byte longer",
+         {{"full.filter", good_filter(1), 1, false}, {"d.delta", good_filter(2), 2, true}},
          [](const fs::path& c) { append_byte(c / "default/d.delta"); },
          "CRLite delta filter integrity check failed for {delta}"},
-        {"delta missing", {{"full.filter", good_filter(1), 1, false}, {"d.delta", good_filter(2), 2, true}},
-         [](const fs::path& c) { fs::remove(c / "default/d.delta"); }, "Failed to read CRLite delta filter {delta}"},
+        {"delta missing",
+         {{"full.filter", good_filter(1), 1, false}, {"d.delta", good_filter(2), 2, true}},
+         [](const fs::path& c) { fs::remove(c / "default/d.delta"); },
+         "Failed to read CRLite delta filter {delta}"},
     };
     for (const auto& k : cases) {
         seed(k.files);
@@ -123,8 +142,8 @@ TEST_F(CRLiteState, UpperCaseDigestFailsTheIntegrityCheck) {
     ASSERT_TRUE(c::save_crlite_manifest(m));
     auto s = c::CachedCRLiteState::load_from_disk();
     ASSERT_FALSE(s);
-    EXPECT_EQ(s.error().own_message(),
-              "CRLite filter integrity check failed for " + (cache() / "default/full.filter").string());
+    EXPECT_EQ(s.error().own_message(), "CRLite filter integrity check failed for " +
+                                           (cache() / "default/full.filter").string());
 }
 
 TEST_F(CRLiteState, NoManifest) {

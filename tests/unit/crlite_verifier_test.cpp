@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <openssl/x509.h>
 
 #include "crlite/crlite_test_support.h"
@@ -39,7 +38,7 @@ CertificateVerdict verify(const t::TestCertificates& certs, bool with_issuer = t
 }
 
 class CRLiteVerifier : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         name_ = std::string("crlite_verifier_") +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name();
@@ -51,13 +50,15 @@ protected:
         vrn_utilities::invocation_settings::set_settings({});
         c::reset_refresh_records_for_testing();
 
-        now_ms_ = static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                 std::chrono::system_clock::now().time_since_epoch())
-                                                 .count());
+        now_ms_ =
+            static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                           std::chrono::system_clock::now().time_since_epoch())
+                                           .count());
         const std::vector<std::uint8_t> revoked_serial = {0x80, 0x01};
         revoked_ = t::make_test_certificates(revoked_serial, {{{kLog, now_ms_ - 3 * kDayMs}}});
         // Another end entity of a different issuer key, and one of the same without SCTs.
-        good_ = t::make_test_certificates(std::vector<std::uint8_t>{0x02}, {{{kLog, now_ms_ - 3 * kDayMs}}});
+        good_ = t::make_test_certificates(std::vector<std::uint8_t>{0x02},
+                                          {{{kLog, now_ms_ - 3 * kDayMs}}});
         no_scts_ = t::make_test_certificates(revoked_serial, {});
     }
     void TearDown() override {
@@ -70,13 +71,16 @@ protected:
 
     // A fresh cache whose full filter lists the serial of `listed` under its issuer and
     // reports every other serial of `others`' issuer as not revoked.
-    void seed_fresh(const t::TestCertificates& listed, const std::vector<const t::TestCertificates*>& others,
+    void seed_fresh(const t::TestCertificates& listed,
+                    const std::vector<const t::TestCertificates*>& others,
                     std::uint64_t stamp_seconds) {
-        std::vector<t::FilterEntry> entries = {
-            t::revoked_only(t::sha256(listed.issuer_spki_der), {*c::end_entity_serial_number(listed.leaf_der)})};
-        for (const auto* o : others) entries.push_back(t::nothing_revoked(t::sha256(o->issuer_spki_der)));
+        std::vector<t::FilterEntry> entries = {t::revoked_only(
+            t::sha256(listed.issuer_spki_der), {*c::end_entity_serial_number(listed.leaf_der)})};
+        for (const auto* o : others)
+            entries.push_back(t::nothing_revoked(t::sha256(o->issuer_spki_der)));
         const auto filter = t::filter_for_log(kLog, 0, now_ms_, entries);
-        t::seed_cache(*c::get_crlite_cache_dir(), {{"full.filter", filter.encode(), now_ms_, false}}, stamp_seconds);
+        t::seed_cache(*c::get_crlite_cache_dir(),
+                      {{"full.filter", filter.encode(), now_ms_, false}}, stamp_seconds);
     }
     std::uint64_t now_seconds() const { return now_ms_ / 1000; }
 
@@ -110,9 +114,10 @@ TEST_F(CRLiteVerifier, SkipSettingAcceptsARevokedCertificate) {
 TEST_F(CRLiteVerifier, FailedRefreshLetsTheCertificateThrough) {
     // Stale, and the source cannot be reached: the readiness step fails, the check gives way.
     seed_fresh(revoked_, {}, now_seconds() - 7 * 3600);
-    c::set_test_download_override(name_, [](std::string_view url) -> vrn::Result<std::vector<std::uint8_t>> {
-        return vrn::failf("GET {}: connection refused", url);
-    });
+    c::set_test_download_override(
+        name_, [](std::string_view url) -> vrn::Result<std::vector<std::uint8_t>> {
+            return vrn::failf("GET {}: connection refused", url);
+        });
     EXPECT_EQ(verify(revoked_), CertificateVerdict::Accept);
 }
 
@@ -122,9 +127,10 @@ TEST_F(CRLiteVerifier, UnparsableInputsLetTheCertificateThrough) {
 }
 
 TEST_F(CRLiteVerifier, ReadinessStepReportsTheRefreshError) {
-    c::set_test_download_override(name_, [](std::string_view) -> vrn::Result<std::vector<std::uint8_t>> {
-        return vrn::fail("unreachable");
-    });
+    c::set_test_download_override(name_,
+                                  [](std::string_view) -> vrn::Result<std::vector<std::uint8_t>> {
+                                      return vrn::fail("unreachable");
+                                  });
     auto r = c::ensure_crlite_cache_ready_for_get(std::chrono::seconds(5));
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().full_text(), "unreachable");

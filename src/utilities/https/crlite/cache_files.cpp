@@ -67,9 +67,9 @@ vrn::Result<fs::path> get_crlite_cache_dir() {
     std::error_code ec;
     fs::create_directories(dir, ec);
     if (ec)
-        return vrn::fail(vrn::os_error(ec.value())
-                             .context(fmt::format("Failed to create CRLite cache directory {}",
-                                                  dir.string())));
+        return vrn::fail(
+            vrn::os_error(ec.value())
+                .context(fmt::format("Failed to create CRLite cache directory {}", dir.string())));
     return dir;
 }
 
@@ -99,9 +99,9 @@ vrn::Result<std::optional<CRLiteCacheManifest>> load_crlite_manifest() {
                 fmt::format("Failed to read CRLite manifest {}", path.string())));
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     if (!is_valid_utf8(text))
-        return vrn::fail(vrn::Error("stream did not contain valid UTF-8")
-                             .context(fmt::format("Failed to read CRLite manifest {}",
-                                                  path.string())));
+        return vrn::fail(
+            vrn::Error("stream did not contain valid UTF-8")
+                .context(fmt::format("Failed to read CRLite manifest {}", path.string())));
     VRN_TRY(CRLiteCacheManifest manifest,
             CRLiteCacheManifest::from_json(text).context(
                 fmt::format("Failed to parse CRLite manifest {}", path.string())));
@@ -117,8 +117,7 @@ vrn::Status save_crlite_manifest(const CRLiteCacheManifest& manifest) {
         std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()),
                                       text.size()),
         {fmt::format("Failed to write temporary CRLite manifest {}", tmp.string()),
-         fmt::format("Failed to replace CRLite manifest {} with {}", path.string(),
-                     tmp.string())});
+         fmt::format("Failed to replace CRLite manifest {} with {}", path.string(), tmp.string())});
 }
 
 vrn::Status save_crlite_collection_json(std::string_view text) {

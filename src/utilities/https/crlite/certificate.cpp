@@ -1,10 +1,10 @@
 // The query's inputs taken from certificates: the issuer's SubjectPublicKeyInfo, the end
 // entity's serial number as encoded, and its signed certificate timestamps.
-#include "utilities/https/crlite/crlite.h"
-
 #include <openssl/err.h>
 #include <openssl/objects.h>
 #include <openssl/x509v3.h>
+
+#include "utilities/https/crlite/crlite.h"
 
 namespace vrn_utilities::https::crlite {
 

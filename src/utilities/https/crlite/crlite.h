@@ -43,7 +43,7 @@ using LogId = std::array<std::uint8_t, 32>;
 // One decoded filter file. It keeps the file's bytes and refers into them; decoding checks
 // every length, so queries never read outside the bytes.
 class CRLiteFilter {
-public:
+  public:
     enum class Answer { Member, NonMember, NoData, NotInUniverse };
     struct Range {
         size_t offset = 0;  // into bytes()
@@ -69,7 +69,7 @@ public:
     const std::vector<LogCoverage>& coverage() const { return coverage_; }
     const std::vector<std::uint8_t>& bytes() const { return bytes_; }
 
-private:
+  private:
     struct IndexEntry {
         Range key;
         std::uint64_t approx_m = 0;
@@ -212,7 +212,13 @@ struct CRLiteTimestampEntry {
     bool operator==(const CRLiteTimestampEntry&) const = default;
 };
 
-enum class CRLiteStatus : std::uint8_t { Good = 0, Stale = 1, NotCovered = 2, NoData = 3, Revoked = 4 };
+enum class CRLiteStatus : std::uint8_t {
+    Good = 0,
+    Stale = 1,
+    NotCovered = 2,
+    NoData = 3,
+    Revoked = 4
+};
 
 inline constexpr std::uint64_t kMaxCacheAgeSeconds = 21'600;
 inline constexpr std::uint64_t kTimestampMarginMs = 86'400'000;

@@ -15,7 +15,8 @@ namespace vrn_utilities::https::crlite {
 
 // Errors are the operating-system error, without context.
 vrn::Result<std::vector<std::uint8_t>> read_whole_file(const std::filesystem::path& path);
-vrn::Status write_whole_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+vrn::Status write_whole_file(const std::filesystem::path& path,
+                             std::span<const std::uint8_t> bytes);
 
 bool is_valid_utf8(std::string_view s);
 

@@ -1,11 +1,11 @@
-#include "utilities/https/crlite/crlite.h"
-
 #include <openssl/evp.h>
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
 #include <limits>
+
+#include "utilities/https/crlite/crlite.h"
 
 namespace vrn_utilities::https::crlite {
 
@@ -21,7 +21,7 @@ std::uint64_t load_le64(const std::uint8_t* p) {
 // remain before anything is reserved or referenced, so a damaged file fails here and never
 // leads to an over-read later.
 class Reader {
-public:
+  public:
     explicit Reader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
 
     size_t position() const { return pos_; }
@@ -69,7 +69,7 @@ public:
         return CRLiteFilter::Range{at, static_cast<size_t>(n)};
     }
 
-private:
+  private:
     std::unexpected<vrn::Error> truncated(std::string_view what) const {
         return vrn::failf("unexpected end of data reading {} at offset {}", what, pos_);
     }
@@ -155,13 +155,13 @@ bool crlite_equation_parity(std::span<const std::uint64_t> words,
 
 vrn::Result<CRLiteFilter> CRLiteFilter::decode(std::vector<std::uint8_t> bytes) {
     if (bytes.size() < 2)
-        return vrn::fail(parse_error("Deserialize",
-                                     vrn::Error(fmt::format("a filter of {} bytes has no version",
-                                                            bytes.size()))));
+        return vrn::fail(parse_error(
+            "Deserialize",
+            vrn::Error(fmt::format("a filter of {} bytes has no version", bytes.size()))));
     const unsigned version = bytes[0] | (unsigned{bytes[1]} << 8);
     if (version != 3)
-        return vrn::fail(parse_error(
-            "UnsupportedVersion", vrn::Error(fmt::format("filter format version {}", version))));
+        return vrn::fail(parse_error("UnsupportedVersion",
+                                     vrn::Error(fmt::format("filter format version {}", version))));
 
     CRLiteFilter f;
     auto decoded = f.decode_body(std::span<const std::uint8_t>(bytes).subspan(2));
@@ -188,8 +188,9 @@ vrn::Status CRLiteFilter::decode_body(std::span<const std::uint8_t> body) {
         coverage_.push_back(c);
     }
     // A later entry for the same log replaces an earlier one, as a map would.
-    std::stable_sort(coverage_.begin(), coverage_.end(),
-                     [](const LogCoverage& a, const LogCoverage& b) { return a.log_id < b.log_id; });
+    std::stable_sort(
+        coverage_.begin(), coverage_.end(),
+        [](const LogCoverage& a, const LogCoverage& b) { return a.log_id < b.log_id; });
     {
         std::vector<LogCoverage> unique;
         unique.reserve(coverage_.size());
@@ -267,9 +268,9 @@ void CRLiteFilter::finish_index() {
 }
 
 const CRLiteFilter::LogCoverage* CRLiteFilter::find_log(const LogId& log_id) const {
-    const auto it = std::lower_bound(
-        coverage_.begin(), coverage_.end(), log_id,
-        [](const LogCoverage& c, const LogId& id) { return c.log_id < id; });
+    const auto it =
+        std::lower_bound(coverage_.begin(), coverage_.end(), log_id,
+                         [](const LogCoverage& c, const LogId& id) { return c.log_id < id; });
     if (it == coverage_.end() || it->log_id != log_id) return nullptr;
     return &*it;
 }
@@ -280,8 +281,8 @@ bool CRLiteFilter::covers(const LogId& log_id, std::uint64_t timestamp) const {
 }
 
 CRLiteFilter::Answer CRLiteFilter::query(std::span<const std::uint8_t> issuer_id,
-                                         std::span<const std::uint8_t> serial,
-                                         const LogId& log_id, std::uint64_t timestamp) const {
+                                         std::span<const std::uint8_t> serial, const LogId& log_id,
+                                         std::uint64_t timestamp) const {
     if (!covers(log_id, timestamp)) return Answer::NotInUniverse;
 
     const auto key_of = [this](const IndexEntry& e) {
@@ -299,7 +300,9 @@ CRLiteFilter::Answer CRLiteFilter::query(std::span<const std::uint8_t> issuer_id
     for (size_t k = 0; k < 4; ++k) a[k] = load_le64(digest.data() + 8 * k);
     a[0] |= 1;
 
-    const auto view = [this](const Range& w) { return WordView{bytes_.data() + w.offset, w.length}; };
+    const auto view = [this](const Range& w) {
+        return WordView{bytes_.data() + w.offset, w.length};
+    };
     bool raw = e.approx_m != 0;
     if (raw) {
         const std::uint64_t s = equation_start(a, e.approx_m, e.approx_offset);
@@ -310,8 +313,8 @@ CRLiteFilter::Answer CRLiteFilter::query(std::span<const std::uint8_t> issuer_id
     if (raw) {
         for (size_t k = 0; k < e.exception_count; ++k) {
             const Range& x = exceptions_[e.first_exception + k];
-            if (std::ranges::equal(std::span<const std::uint8_t>(bytes_.data() + x.offset, x.length),
-                                   serial)) {
+            if (std::ranges::equal(
+                    std::span<const std::uint8_t>(bytes_.data() + x.offset, x.length), serial)) {
                 raw = false;
                 break;
             }

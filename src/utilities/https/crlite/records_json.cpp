@@ -31,8 +31,10 @@ vrn::Status read_source(json::Reader& r, CRLiteSource& s) {
                 s.kind = kind == 0 ? CRLiteSourceKind::Mozilla : CRLiteSourceKind::VrnMirror;
                 return vrn::ok();
             }
-            case 1: return r.read_string(s.collection_url);
-            case 2: return r.read_string(s.attachments_base_url);
+            case 1:
+                return r.read_string(s.collection_url);
+            case 2:
+                return r.read_string(s.attachments_base_url);
         }
         return vrn::ok();
     });
@@ -48,11 +50,16 @@ constexpr json::Record kArtifact{"CRLiteArtifact", kArtifactFields};
 vrn::Status read_artifact(json::Reader& r, CRLiteArtifact& a) {
     return r.read_record(kArtifact, [&](json::Reader& r, std::size_t field) -> vrn::Status {
         switch (field) {
-            case 0: return r.read_string(a.relative_path);
-            case 1: return r.read_string(a.sha256_hex);
-            case 2: return r.read_u64(a.size_bytes);
-            case 3: return read_optional_u64(r, a.effective_timestamp);
-            case 4: return r.read_bool(a.is_incremental);
+            case 0:
+                return r.read_string(a.relative_path);
+            case 1:
+                return r.read_string(a.sha256_hex);
+            case 2:
+                return r.read_u64(a.size_bytes);
+            case 3:
+                return read_optional_u64(r, a.effective_timestamp);
+            case 4:
+                return r.read_bool(a.is_incremental);
         }
         return vrn::ok();
     });
@@ -68,10 +75,14 @@ constexpr json::Record kManifest{"CRLiteCacheManifest", kManifestFields};
 vrn::Status read_manifest(json::Reader& r, CRLiteCacheManifest& m) {
     return r.read_record(kManifest, [&](json::Reader& r, std::size_t field) -> vrn::Status {
         switch (field) {
-            case 0: return read_source(r, m.source);
-            case 1: return r.read_string(m.channel);
-            case 2: return r.read_u64(m.last_updated_unix_seconds);
-            case 3: return r.read_optional(m.current_filter, read_artifact);
+            case 0:
+                return read_source(r, m.source);
+            case 1:
+                return r.read_string(m.channel);
+            case 2:
+                return r.read_u64(m.last_updated_unix_seconds);
+            case 3:
+                return r.read_optional(m.current_filter, read_artifact);
             case 4:
                 return r.read_seq([&](json::Reader& r) -> vrn::Status {
                     CRLiteArtifact a;
@@ -87,21 +98,23 @@ vrn::Status read_manifest(json::Reader& r, CRLiteCacheManifest& m) {
 constexpr json::Field kDetailsFields[] = {{"name"}};
 constexpr json::Record kDetails{"CRLiteRecordDetails", kDetailsFields};
 
-constexpr json::Field kAttachmentFields[] = {{"hash"},
-                                             {"size"},
-                                             {"filename"},
-                                             {"location"},
-                                             {"mimetype", Presence::Optional}};
+constexpr json::Field kAttachmentFields[] = {
+    {"hash"}, {"size"}, {"filename"}, {"location"}, {"mimetype", Presence::Optional}};
 constexpr json::Record kAttachment{"CRLiteAttachment", kAttachmentFields};
 
 vrn::Status read_attachment(json::Reader& r, CRLiteAttachment& a) {
     return r.read_record(kAttachment, [&](json::Reader& r, std::size_t field) -> vrn::Status {
         switch (field) {
-            case 0: return r.read_string(a.hash);
-            case 1: return r.read_u64(a.size);
-            case 2: return r.read_string(a.filename);
-            case 3: return r.read_string(a.location);
-            case 4: return read_optional_string(r, a.mimetype);
+            case 0:
+                return r.read_string(a.hash);
+            case 1:
+                return r.read_u64(a.size);
+            case 2:
+                return r.read_string(a.filename);
+            case 3:
+                return r.read_string(a.location);
+            case 4:
+                return read_optional_string(r, a.mimetype);
         }
         return vrn::ok();
     });
@@ -119,16 +132,22 @@ constexpr json::Record kRecord{"CRLiteCollectionRecord", kRecordFields};
 vrn::Status read_record(json::Reader& r, CRLiteCollectionRecord& c) {
     return r.read_record(kRecord, [&](json::Reader& r, std::size_t field) -> vrn::Status {
         switch (field) {
-            case 0: return r.read_string(c.id);
-            case 1: return read_optional_string(r, c.parent);
-            case 2: return read_optional_string(r, c.channel);
+            case 0:
+                return r.read_string(c.id);
+            case 1:
+                return read_optional_string(r, c.parent);
+            case 2:
+                return read_optional_string(r, c.channel);
             case 3:
                 return r.read_record(kDetails, [&](json::Reader& r, std::size_t) {
                     return r.read_string(c.details.name);
                 });
-            case 4: return read_attachment(r, c.attachment);
-            case 5: return r.read_bool(c.incremental);
-            case 6: return read_optional_u64(r, c.effective_timestamp);
+            case 4:
+                return read_attachment(r, c.attachment);
+            case 5:
+                return r.read_bool(c.incremental);
+            case 6:
+                return read_optional_u64(r, c.effective_timestamp);
         }
         return vrn::ok();
     });
@@ -139,8 +158,10 @@ constexpr json::Record kResponse{"CRLiteCollectionResponse", kResponseFields};
 
 std::string_view kind_name(CRLiteSourceKind kind) {
     switch (kind) {
-        case CRLiteSourceKind::Mozilla: return "Mozilla";
-        case CRLiteSourceKind::VrnMirror: return "VrnMirror";
+        case CRLiteSourceKind::Mozilla:
+            return "Mozilla";
+        case CRLiteSourceKind::VrnMirror:
+            return "VrnMirror";
     }
     return "VrnMirror";
 }

@@ -81,7 +81,8 @@ struct CheckOutcome {
 
 vrn::Result<CheckOutcome> check_cache() {
     VRN_TRY(std::optional<CRLiteCacheManifest> manifest, load_crlite_manifest());
-    if (!manifest || !is_crlite_cache_fresh(manifest->last_updated_unix_seconds, crlite_system_now()))
+    if (!manifest ||
+        !is_crlite_cache_fresh(manifest->last_updated_unix_seconds, crlite_system_now()))
         return CheckOutcome{};
     auto state = CachedCRLiteState::load_from_disk();
     if (state) return CheckOutcome{CacheCheck::Serve, std::move(state->manifest), std::nullopt};
@@ -107,8 +108,8 @@ enum class Body { Text, Bytes };
 
 // One GET of the refresh, or the test override's bytes. Text bodies are decoded per the
 // response's charset; override bytes must be UTF-8.
-vrn::Result<std::vector<std::uint8_t>> download(std::string_view url, const RefreshDeadline& deadline,
-                                                Body body) {
+vrn::Result<std::vector<std::uint8_t>> download(std::string_view url,
+                                                const RefreshDeadline& deadline, Body body) {
     VRN_TRY(std::optional<std::vector<std::uint8_t>> overridden, try_download_from_override(url));
     if (overridden) {
         if (body == Body::Text && !is_valid_utf8(bytes_as_text(*overridden)))
@@ -118,8 +119,7 @@ vrn::Result<std::vector<std::uint8_t>> download(std::string_view url, const Refr
     }
     VRN_TRY(const std::optional<std::chrono::nanoseconds> budget, remaining_timeout(deadline, url));
     VRN_TRY(BlockingClient client, refresh_client(budget));
-    VRN_TRY(BlockingResponse response,
-            client.send_get(url).context(fmt::format("GET {}", url)));
+    VRN_TRY(BlockingResponse response, client.send_get(url).context(fmt::format("GET {}", url)));
     if (response.status < 200 || response.status > 299)
         return vrn::failf("HTTP GET {} failed with status {}", url, response.status);
     if (body == Body::Bytes) return response.bytes();
@@ -230,12 +230,15 @@ vrn::Result<SelectedRecords> select_current_records(const CRLiteCollectionRespon
         if (r.channel.value_or(std::string(kCRLiteChannel)) == channel) records.push_back(r);
     }
     if (records.empty()) return vrn::failf("No CRLite records found for channel {}", channel);
-    const auto key = [](const CRLiteCollectionRecord& r) { return r.effective_timestamp.value_or(0); };
+    const auto key = [](const CRLiteCollectionRecord& r) {
+        return r.effective_timestamp.value_or(0);
+    };
     std::stable_sort(records.begin(), records.end(),
                      [&](const auto& a, const auto& b) { return key(a) < key(b); });
     const auto full = std::find_if(records.rbegin(), records.rend(),
                                    [](const auto& r) { return !r.incremental; });
-    if (full == records.rend()) return vrn::failf("No CRLite full filter found for channel {}", channel);
+    if (full == records.rend())
+        return vrn::failf("No CRLite full filter found for channel {}", channel);
     SelectedRecords out;
     out.full = *full;
     for (const auto& r : records) {
@@ -263,8 +266,9 @@ vrn::Result<CRLiteArtifact> fetch_and_cache_artifact(const CRLiteSource& source,
     const CRLiteArtifact artifact{relative_path, attachment.hash, attachment.size,
                                   record.effective_timestamp, record.incremental};
 
-    if (auto existing = read_whole_file(dir / rel);
-        existing && existing->size() == attachment.size && sha256_hex_of(*existing) == attachment.hash)
+    if (auto existing = read_whole_file(dir / rel); existing &&
+                                                    existing->size() == attachment.size &&
+                                                    sha256_hex_of(*existing) == attachment.hash)
         return artifact;
 
     const std::string url = resolve_attachment_url(source, attachment.location);
@@ -287,7 +291,8 @@ vrn::Result<std::optional<std::chrono::nanoseconds>> remaining_timeout(
     if (elapsed < std::chrono::nanoseconds::zero()) elapsed = std::chrono::nanoseconds::zero();
     const auto left = *deadline.budget - elapsed;
     if (left <= std::chrono::nanoseconds::zero())
-        return vrn::failf("GET {}: Request timed out after {}", url, format_duration(*deadline.budget));
+        return vrn::failf("GET {}: Request timed out after {}", url,
+                          format_duration(*deadline.budget));
     return std::optional<std::chrono::nanoseconds>(
         std::chrono::duration_cast<std::chrono::nanoseconds>(left));
 }

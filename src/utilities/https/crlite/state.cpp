@@ -91,8 +91,8 @@ namespace {
 // Reads one filter file and checks it against its manifest entry. `kind` is "filter" or
 // "delta filter".
 vrn::Result<LoadedCRLiteFilter> load_checked_filter(const fs::path& path,
-                                                     const CRLiteArtifact& artifact,
-                                                     std::string_view kind) {
+                                                    const CRLiteArtifact& artifact,
+                                                    std::string_view kind) {
     VRN_TRY(std::vector<std::uint8_t> bytes,
             read_whole_file(path).context(
                 fmt::format("Failed to read CRLite {} {}", kind, path.string())));
@@ -109,7 +109,8 @@ vrn::Result<CachedCRLiteState> CachedCRLiteState::load_from_disk() {
     CachedCRLiteState state;
     if (manifest->current_filter) {
         VRN_TRY(const std::optional<fs::path> path, manifest->current_filter_path());
-        VRN_TRY(LoadedCRLiteFilter f, load_checked_filter(*path, *manifest->current_filter, "filter"));
+        VRN_TRY(LoadedCRLiteFilter f,
+                load_checked_filter(*path, *manifest->current_filter, "filter"));
         state.filters.push_back(std::move(f));
     }
     VRN_TRY(const std::vector<fs::path> delta_paths, manifest->delta_paths());
@@ -158,7 +159,8 @@ vrn::Result<std::shared_ptr<const CachedCRLiteState>> get_or_load_crlite_state()
         if (cache.state && stamp_matches(*cache.state)) return cache.state;
     }
     std::unique_lock lock(cache.mutex);
-    if (cache.poisoned) return vrn::failf("CRLite state cache write lock poisoned: {}", kPoisonText);
+    if (cache.poisoned)
+        return vrn::failf("CRLite state cache write lock poisoned: {}", kPoisonText);
     try {
         if (cache.state && stamp_matches(*cache.state)) return cache.state;
         VRN_TRY(CachedCRLiteState loaded, CachedCRLiteState::load_from_disk());
@@ -187,7 +189,8 @@ CRLiteStatus CachedCRLiteState::revocation_status_with_coverage_requirement(
 
     std::uint64_t newest = 0;
     if (manifest.current_filter) newest = manifest.current_filter->effective_timestamp.value_or(0);
-    for (const auto& d : manifest.deltas) newest = std::max(newest, d.effective_timestamp.value_or(0));
+    for (const auto& d : manifest.deltas)
+        newest = std::max(newest, d.effective_timestamp.value_or(0));
 
     // Timestamps younger than a day before the newest filter may not be in it yet.
     std::vector<CRLiteTimestampEntry> usable;

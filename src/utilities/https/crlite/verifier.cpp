@@ -24,7 +24,8 @@ std::optional<std::vector<std::uint8_t>> der_of(X509* cert) {
 CertificateVerdict check_revocation(X509* end_entity, STACK_OF(X509) * verified_chain) {
     if (invocation_settings::get_settings().insecure_skip_crlite_check)
         return CertificateVerdict::Accept;
-    if (!ensure_crlite_cache_ready_with_timeout(kReadinessBudget)) return CertificateVerdict::Accept;
+    if (!ensure_crlite_cache_ready_with_timeout(kReadinessBudget))
+        return CertificateVerdict::Accept;
 
     const auto leaf = der_of(end_entity);
     if (!leaf) return CertificateVerdict::Accept;
