@@ -15,3 +15,8 @@ set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/tls.cpp PROPERTIES
   OBJECT_DEPENDS ${VRN_HTTPS_ROOTS_PEM})
 vrn_unit_test(https_test SOURCES ${CMAKE_SOURCE_DIR}/tests/unit/https_test.cpp
   DEPS vrn_https vrn_invocation_settings vrn_testing)
+if(NOT VRN_FUZZ)
+  vrn_bench(https_pool_bench SOURCES ${CMAKE_SOURCE_DIR}/bench/https_pool_bench.cpp
+    DEPS vrn_https vrn_invocation_settings vrn_test_support_servers)
+  target_include_directories(https_pool_bench PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+endif()
