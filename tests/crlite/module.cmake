@@ -35,9 +35,11 @@ vrn_unit_test(crlite_verifier_test
   SOURCES ${CMAKE_SOURCE_DIR}/tests/unit/crlite_verifier_test.cpp
   DEPS vrn_crlite vrn_crlite_test_support vrn_testing vrn_invocation_settings)
 
+# The decoder alone: it needs nothing of the rest of the module.
 vrn_fuzz_target(filter_decoder
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_filter_decoder.cpp
-  DEPS vrn_crlite)
+          ${CMAKE_SOURCE_DIR}/src/utilities/https/crlite/filter.cpp
+  DEPS vrn_error OpenSSL::Crypto fmt::fmt)
 
 # Real GETs against local servers, registered without the test-mode variables, since test mode
 # refuses real requests.
