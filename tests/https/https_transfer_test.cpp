@@ -120,6 +120,45 @@ TEST_F(HttpsTransferTest, SystemStoreWithTheTestCaSucceeds) {
     EXPECT_EQ(as_string(*std::move(*byname).bytes()), "hello\n");
 }
 
+TEST_F(HttpsTransferTest, SpeaksHttp11WithoutAlpnAndSendsItsUserAgent) {
+    auto r = async().get_with_backoff(world->server->url("/text.txt"), 10);
+    ASSERT_TRUE(r) << r.error().full_text();
+    const json stats = world->server->stats();
+    EXPECT_EQ(stats.at("request_versions"), json::array({"HTTP/1.1"}));
+    EXPECT_EQ(stats.at("alpn"), json::array({nullptr}));
+    EXPECT_EQ(stats.at("user_agents"), json::array({agent()}));
+}
+
+TEST_F(HttpsTransferTest, ARefusedConnectionIsRetriedThenFails) {
+    inv::InvocationSettings s = inv::get_settings();
+    s.retry_on_host_error = 1;
+    inv::set_settings(s);
+    // A loopback port nobody listens on: the port of a server that has just stopped.
+    int port = 0;
+    {
+        ts::ReleaseServer gone(ts::ReleaseServerOptions{world->root, world->ca.leaf().chain, world->ca.leaf().key});
+        port = gone.port();
+    }
+    const std::string url = "https://127.0.0.1:" + std::to_string(port) + "/text.txt";
+    auto c = https::get_or_build_shared_http_client(5s, 30s, agent(), true);
+    ASSERT_TRUE(c);
+    auto r = https::AsyncClient{20s, *c, true}.get_with_backoff(url, 0);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().own_message(), "Failed to GET " + url);
+    EXPECT_EQ(r.error().kind(), vrn::ErrorKind::Connect);
+    EXPECT_EQ(c->connections_opened(), 2u);  // the first try and one retry
+}
+
+TEST_F(HttpsTransferTest, AMalformedUrlIsNotRetried) {
+    auto r = async().get_with_backoff("https://[bad/x", 10);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().own_message(), "Failed to GET https://[bad/x");
+    EXPECT_EQ(r.error().kind(), vrn::ErrorKind::InvalidInput);
+    auto b = async().get_with_backoff("ftp://127.0.0.1/x", 10);
+    ASSERT_FALSE(b);
+    EXPECT_EQ(b.error().full_text(), "Failed to GET ftp://127.0.0.1/x: builder error: URL scheme is not allowed");
+}
+
 TEST_F(HttpsTransferTest, TheBlockingFormFetchesToo) {
     auto r = blocking().send_get(world->server->url("/text.txt"));
     ASSERT_TRUE(r) << r.error().full_text();

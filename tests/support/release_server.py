@@ -10,7 +10,10 @@ The HTTPS port is written to --port-file once the server listens; a plain-HTTP c
 
     GET  /stats   {"requests": n, "by_path": {path: n}, "connections": n,
                    "current_connections": n, "max_concurrent_connections": n,
-                   "max_concurrent_requests": n}
+                   "max_concurrent_requests": n, "user_agents": [..],
+                   "request_versions": [..], "alpn": [..]}
+                  (the last three: every distinct value seen; "alpn" holds the protocol the
+                  client chose, or null when it offered none)
     POST /rules   a JSON list of rules; replaces the rules and resets every counter
     POST /reset   no rules, counters reset
 
@@ -62,6 +65,9 @@ class State:
         self.max_concurrent = 0
         self.active_requests = 0
         self.max_active_requests = 0
+        self.user_agents = set()
+        self.request_versions = set()
+        self.alpn = set()
 
     def stats(self):
         with self.lock:
@@ -72,6 +78,9 @@ class State:
                 "current_connections": self.current,
                 "max_concurrent_connections": self.max_concurrent,
                 "max_concurrent_requests": self.max_active_requests,
+                "user_agents": sorted(self.user_agents),
+                "request_versions": sorted(self.request_versions),
+                "alpn": sorted(self.alpn, key=lambda a: a or ""),
             }
 
     def action_for(self, path):
@@ -135,7 +144,13 @@ class ReleaseHandler(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
         path = urllib.parse.urlsplit(self.path).path
         action = normalise(STATE.action_for(path))
+        alpn = None
+        if isinstance(self.connection, ssl.SSLSocket):
+            alpn = self.connection.selected_alpn_protocol()
         with STATE.lock:
+            STATE.user_agents.add(self.headers.get("User-Agent", ""))
+            STATE.request_versions.add(self.request_version)
+            STATE.alpn.add(alpn)
             STATE.active_requests += 1
             STATE.max_active_requests = max(STATE.max_active_requests, STATE.active_requests)
         try:
@@ -304,6 +319,8 @@ def main():
         ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         ctx.minimum_version = ssl.TLSVersion.TLSv1_2
         ctx.load_cert_chain(args.cert, args.key)
+        # Offered so that a client announcing protocols would be seen doing so.
+        ctx.set_alpn_protocols(["h2", "http/1.1"])
         # The handshake runs in the connection's own thread (on its first read), not in the
         # accepting one, so a client that fails it holds up nobody.
         server.socket = ctx.wrap_socket(server.socket, server_side=True, do_handshake_on_connect=False)
