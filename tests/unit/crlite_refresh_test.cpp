@@ -9,6 +9,7 @@
 #include "crlite/crlite_test_support.h"
 #include "utilities/https/crlite/crlite.h"
 #include "utilities/invocation_settings/invocation_settings.h"
+#include "utilities/logging/log_sink.h"
 #include "utilities/testing/testing.h"
 
 namespace {
@@ -57,6 +58,33 @@ struct FakeSource {
         return std::exchange(requests, {});
     }
 };
+
+// Records the WARN lines of the module.
+struct RecordingSink final : vrn::log::Sink {
+    mutable std::mutex mutex;
+    std::vector<std::string> lines;
+    bool enabled(vrn::log::Level level, std::string_view target) const noexcept override {
+        return level <= vrn::log::Level::Warn && target == "vrn_utilities::https::crlite";
+    }
+    void write_own(vrn::log::Level, std::string_view, std::string_view, std::uint32_t,
+                   std::uint32_t, std::string message) noexcept override {
+        std::lock_guard lock(mutex);
+        lines.push_back(std::move(message));
+    }
+    std::vector<std::string> take() {
+        std::lock_guard lock(mutex);
+        return std::exchange(lines, {});
+    }
+};
+
+RecordingSink& sink() {
+    static RecordingSink* s = [] {
+        auto* r = new RecordingSink;
+        vrn::log::install_sink(r);
+        return r;
+    }();
+    return *s;
+}
 
 class CRLiteRefresh : public ::testing::Test {
   protected:
@@ -180,8 +208,16 @@ TEST_F(CRLiteRefresh, DamagedFileIsFetchedAgainAlone) {
     source_.serve(files_);
     t::seed_cache(cache(), files_, kNow - 10);
     fs::remove(cache() / "default/full.filter");
+    sink().take();
     auto m = c::ensure_crlite_cache_ready_with_timeout(5s);
     ASSERT_TRUE(m) << m.error().full_text();
+    const auto path = (cache() / "default/full.filter").string();
+    EXPECT_EQ(
+        sink().take(),
+        std::vector<std::string>{
+            "CRLite cache files are missing or corrupted, will attempt refresh: Failed to read "
+            "CRLite filter " +
+            path + ": No such file or directory (os error 2)"});
     EXPECT_EQ(source_.taken(),
               (std::vector<std::string>{kSource.collection_url,
                                         kSource.attachments_base_url + "full.filter"}));
