@@ -12,6 +12,7 @@
 
 #include "platform/process.h"
 #include "utilities/logging/file_writer.h"
+#include "utilities/pc_settings/pc_settings.h"
 #include "utilities/storage/storage.h"
 #include "utilities/testing/testing.h"
 
@@ -154,8 +155,13 @@ vrn::Result<Layer> get_file_writer_layer(const LayerOptions& options) {
                  [queue](std::string_view line) { (void)queue->try_send(std::string(line)); }};
 }
 
-// The settings key log_stack_file; false on any error.
-bool read_log_stack_file() { return false; }
+// The settings key log_stack_file; the default record (false) when the file cannot be read.
+bool read_log_stack_file() {
+    auto settings = pc_settings::PcSettings::load();
+    const pc_settings::PcSettings record =
+        settings ? std::move(*settings) : pc_settings::PcSettings::defaults();
+    return record.get_bool(pc_settings::BoolSetting::LogStackFile);
+}
 
 }  // namespace
 
