@@ -4,18 +4,18 @@
 // handles of one process exclude each other as they do on Windows.
 #pragma once
 
-#include "utilities/error/error.h"
-
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
 
+#include "utilities/error/error.h"
+
 namespace vrn::platform {
 
 // An open file; closed (which drops any lock it holds) when destroyed.
 class LockableFile {
-public:
+  public:
     LockableFile() = default;
     LockableFile(LockableFile&& other) noexcept;
     LockableFile& operator=(LockableFile&& other) noexcept;
@@ -26,7 +26,7 @@ public:
     bool is_open() const { return fd_ >= 0; }
     void close();
 
-private:
+  private:
     friend struct LockableFileAccess;
     explicit LockableFile(int fd) : fd_(fd) {}
     int fd_ = -1;

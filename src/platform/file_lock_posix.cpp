@@ -1,11 +1,11 @@
-#include "platform/file_lock.h"
-
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <utility>
+
+#include "platform/file_lock.h"
 
 namespace vrn::platform {
 
@@ -65,7 +65,8 @@ vrn::Status lock_file_exclusive(LockableFile& file) { return set_lock(file, F_WR
 vrn::Status unlock_file(LockableFile& file) { return set_lock(file, F_UNLCK); }
 
 vrn::Status seek_to_start(LockableFile& file) {
-    if (::lseek(LockableFileAccess::fd(file), 0, SEEK_SET) < 0) return vrn::fail(vrn::os_error(errno));
+    if (::lseek(LockableFileAccess::fd(file), 0, SEEK_SET) < 0)
+        return vrn::fail(vrn::os_error(errno));
     return vrn::ok();
 }
 

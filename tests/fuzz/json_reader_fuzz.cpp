@@ -1,8 +1,6 @@
 // Arbitrary bytes through the JSON reader: as a record, skipped whole, and walked value by
 // value into the compact writer. What reads fully must also skip, and what is written must read
 // back and write again to the same text.
-#include "utilities/json/json.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -10,13 +8,19 @@
 #include <string_view>
 #include <vector>
 
+#include "utilities/json/json.h"
+
 namespace json = vrn_utilities::json;
 
 namespace {
 
-constexpr json::Field kFields[] = {
-    {"name"}, {"level"}, {"size", json::Presence::Optional}, {"flag", json::Presence::Defaulted},
-    {"tags", json::Presence::Defaulted}, {"theme", json::Presence::Optional}, {"names", json::Presence::Optional}};
+constexpr json::Field kFields[] = {{"name"},
+                                   {"level"},
+                                   {"size", json::Presence::Optional},
+                                   {"flag", json::Presence::Defaulted},
+                                   {"tags", json::Presence::Defaulted},
+                                   {"theme", json::Presence::Optional},
+                                   {"names", json::Presence::Optional}};
 constexpr json::Record kRecord{"Sample", kFields};
 
 vrn::Status read_record(json::Reader& r) {
@@ -27,23 +31,32 @@ vrn::Status read_record(json::Reader& r) {
     std::vector<std::string> tags;
     return r.read_record(kRecord, [&](json::Reader& r, std::size_t field) -> vrn::Status {
         switch (field) {
-            case 0: return r.read_string(name);
-            case 1: return r.read_u8(level);
-            case 2: return r.read_optional(size, [](json::Reader& r, std::uint64_t& v) { return r.read_u64(v); });
-            case 3: return r.read_bool(flag);
-            case 4: return r.read_seq([&](json::Reader& r) { return r.read_string(tags.emplace_back()); });
+            case 0:
+                return r.read_string(name);
+            case 1:
+                return r.read_u8(level);
+            case 2:
+                return r.read_optional(
+                    size, [](json::Reader& r, std::uint64_t& v) { return r.read_u64(v); });
+            case 3:
+                return r.read_bool(flag);
+            case 4:
+                return r.read_seq(
+                    [&](json::Reader& r) { return r.read_string(tags.emplace_back()); });
             case 5: {
                 auto v = r.read_variant({"auto", "light", "dark"});
                 if (!v) return std::unexpected(std::move(v).error());
                 return vrn::ok();
             }
             case 6: {
-                if (auto n = r.take_null(); !n || *n) return n ? vrn::ok() : vrn::Status(std::unexpected(n.error()));
+                if (auto n = r.take_null(); !n || *n)
+                    return n ? vrn::ok() : vrn::Status(std::unexpected(n.error()));
                 return r.read_map([&](std::string_view key, json::Reader& r) -> vrn::Status {
                     std::string k(key);
                     auto i = r.read_i64();
                     if (!i) return std::unexpected(std::move(i).error());
-                    return k.empty() ? vrn::Status(std::unexpected(r.custom_error("empty key"))) : vrn::ok();
+                    return k.empty() ? vrn::Status(std::unexpected(r.custom_error("empty key")))
+                                     : vrn::ok();
                 });
             }
         }
@@ -62,7 +75,10 @@ vrn::Status copy_value(json::Reader& r, json::Writer& w, int depth) {
         return vrn::ok();
     }
     switch (*kind) {
-        case json::ValueKind::Null: VRN_TRY_VOID(r.read_null()); w.null(); return vrn::ok();
+        case json::ValueKind::Null:
+            VRN_TRY_VOID(r.read_null());
+            w.null();
+            return vrn::ok();
         case json::ValueKind::Bool: {
             bool b = false;
             VRN_TRY_VOID(r.read_bool(b));
@@ -87,7 +103,8 @@ vrn::Status copy_value(json::Reader& r, json::Writer& w, int depth) {
             }));
             w.end_object();
             return vrn::ok();
-        case json::ValueKind::Number: break;
+        case json::ValueKind::Number:
+            break;
     }
     return vrn::ok();
 }
@@ -99,9 +116,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)json::read_document(text, json::Utf8::Validate, read_record);
     (void)json::read_document(text, json::Utf8::Trusted, read_record);
 
-    const bool skips = json::read_document(text, json::Utf8::Trusted, [](json::Reader& r) { return r.skip_value(); }).has_value();
+    const bool skips = json::read_document(text, json::Utf8::Trusted, [](json::Reader& r) {
+                           return r.skip_value();
+                       }).has_value();
     json::Writer w;
-    const bool copies = json::read_document(text, json::Utf8::Trusted, [&](json::Reader& r) { return copy_value(r, w, 0); }).has_value();
+    const bool copies = json::read_document(text, json::Utf8::Trusted, [&](json::Reader& r) {
+                            return copy_value(r, w, 0);
+                        }).has_value();
     // Skipping checks only the form of strings (escapes are not decoded), so it may accept
     // more than a full read, never less.
     if (copies && !skips) __builtin_trap();
@@ -109,7 +130,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     json::Writer again;
     const std::string first = w.take();
-    if (!json::read_document(first, json::Utf8::Trusted, [&](json::Reader& r) { return copy_value(r, again, 0); }))
+    if (!json::read_document(first, json::Utf8::Trusted,
+                             [&](json::Reader& r) { return copy_value(r, again, 0); }))
         __builtin_trap();
     if (again.text() != first) __builtin_trap();
     return 0;

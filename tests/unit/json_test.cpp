@@ -33,15 +33,18 @@ constexpr json::Record kSample{"Sample", kSampleFields};
 vrn::Status read_sample(json::Reader& r, Sample& s) {
     return r.read_record(kSample, [&](json::Reader& r, std::size_t field) -> vrn::Status {
         switch (field) {
-            case 0: return r.read_string(s.name);
-            case 1: return r.read_u8(s.level);
+            case 0:
+                return r.read_string(s.name);
+            case 1:
+                return r.read_u8(s.level);
             case 2:
-                return r.read_optional(s.size, [](json::Reader& r, std::uint64_t& v) { return r.read_u64(v); });
-            case 3: return r.read_bool(s.flag);
+                return r.read_optional(
+                    s.size, [](json::Reader& r, std::uint64_t& v) { return r.read_u64(v); });
+            case 3:
+                return r.read_bool(s.flag);
             case 4:
-                return r.read_seq([&](json::Reader& r) {
-                    return r.read_string(s.tags.emplace_back());
-                });
+                return r.read_seq(
+                    [&](json::Reader& r) { return r.read_string(s.tags.emplace_back()); });
         }
         return vrn::ok();
     });
@@ -50,7 +53,8 @@ vrn::Status read_sample(json::Reader& r, Sample& s) {
 // "ok" or the error's text.
 std::string outcome(std::string_view text, json::Utf8 utf8 = json::Utf8::Trusted) {
     Sample s;
-    vrn::Status st = json::read_document(text, utf8, [&](json::Reader& r) { return read_sample(r, s); });
+    vrn::Status st =
+        json::read_document(text, utf8, [&](json::Reader& r) { return read_sample(r, s); });
     return st ? "ok" : st.error().full_text();
 }
 
@@ -68,7 +72,9 @@ struct Case {
 TEST(JsonRecord, ErrorTextsAndPositions) {
     const Case cases[] = {
         {R"({"name":"a","level":1})", "ok"},
-        {R"(  {"level":1,"name":"a"}  )" "\n\n", "ok"},
+        {R"(  {"level":1,"name":"a"}  )"
+         "\n\n",
+         "ok"},
         {"", "EOF while parsing a value at line 1 column 0"},
         {"   ", "EOF while parsing a value at line 1 column 3"},
         {"\xEF\xBB\xBF{\"name\":\"a\",\"level\":1}", "expected value at line 1 column 1"},
@@ -90,11 +96,16 @@ TEST(JsonRecord, ErrorTextsAndPositions) {
         {R"({"name":true})", "invalid type: boolean `true`, expected a string at line 1 column 12"},
         {R"({"name":[1]})", "invalid type: sequence, expected a string at line 1 column 8"},
         {R"({"name":{}})", "invalid type: map, expected a string at line 1 column 8"},
-        {R"({"name":"a","level":"1"})", "invalid type: string \"1\", expected u8 at line 1 column 23"},
-        {R"({"name":"a","level":256})", "invalid value: integer `256`, expected u8 at line 1 column 23"},
-        {R"({"name":"a","level":-1})", "invalid value: integer `-1`, expected u8 at line 1 column 22"},
-        {R"({"name":"a","level":1.0})", "invalid type: floating point `1.0`, expected u8 at line 1 column 23"},
-        {R"({"name":"a","level":1e2})", "invalid type: floating point `100.0`, expected u8 at line 1 column 23"},
+        {R"({"name":"a","level":"1"})",
+         "invalid type: string \"1\", expected u8 at line 1 column 23"},
+        {R"({"name":"a","level":256})",
+         "invalid value: integer `256`, expected u8 at line 1 column 23"},
+        {R"({"name":"a","level":-1})",
+         "invalid value: integer `-1`, expected u8 at line 1 column 22"},
+        {R"({"name":"a","level":1.0})",
+         "invalid type: floating point `1.0`, expected u8 at line 1 column 23"},
+        {R"({"name":"a","level":1e2})",
+         "invalid type: floating point `100.0`, expected u8 at line 1 column 23"},
         {R"({"name":"a","level":01})", "invalid number at line 1 column 22"},
         {R"({"name":"a","level":1.})", "invalid number at line 1 column 23"},
         {R"({"name":"a","level":-})", "invalid number at line 1 column 22"},
@@ -103,15 +114,18 @@ TEST(JsonRecord, ErrorTextsAndPositions) {
         {"{\"name\":\"a\",\n  \"level\":x}", "expected value at line 2 column 11"},
         {"[\"a\",1,null,true,[\"t\"]]", "ok"},
         {R"(["a",1,null])", "ok"},
-        {R"(["a",1])", "invalid length 2, expected struct Sample with 5 elements at line 1 column 7"},
+        {R"(["a",1])",
+         "invalid length 2, expected struct Sample with 5 elements at line 1 column 7"},
         {R"(["a"])", "invalid length 1, expected struct Sample with 5 elements at line 1 column 5"},
         {R"([])", "invalid length 0, expected struct Sample with 5 elements at line 1 column 2"},
         {R"(["a",1,null,true,[],5])", "trailing characters at line 1 column 21"},
         {R"(["a",1,null,true,[],])", "trailing comma at line 1 column 21"},
-        {R"("Sample")", "invalid type: string \"Sample\", expected struct Sample at line 1 column 8"},
+        {R"("Sample")",
+         "invalid type: string \"Sample\", expected struct Sample at line 1 column 8"},
         {R"(12)", "invalid type: integer `12`, expected struct Sample at line 1 column 2"},
         {R"({"name":"a","level":1,"size":null})", "ok"},
-        {R"({"name":"a","level":1,"size":"big"})", "invalid type: string \"big\", expected u64 at line 1 column 34"},
+        {R"({"name":"a","level":1,"size":"big"})",
+         "invalid type: string \"big\", expected u64 at line 1 column 34"},
         {R"({"name":"a","level":1,"tags":["x",]})", "trailing comma at line 1 column 35"},
         {R"({"name":"a","level":1,"tags":["x" "y"]})", "expected `,` or `]` at line 1 column 35"},
         {R"({"name":"a","level":1,"tags":["x")", "EOF while parsing a list at line 1 column 33"},
@@ -121,8 +135,9 @@ TEST(JsonRecord, ErrorTextsAndPositions) {
 
 TEST(JsonRecord, ReadsValuesInAnyOrderAndPositionally) {
     Sample a;
-    ASSERT_TRUE(json::read_document(R"({"tags":["x","y"],"size":7,"level":255,"flag":true,"name":"n\u00e9"})",
-                                    json::Utf8::Trusted, [&](json::Reader& r) { return read_sample(r, a); }));
+    ASSERT_TRUE(json::read_document(
+        R"({"tags":["x","y"],"size":7,"level":255,"flag":true,"name":"n\u00e9"})",
+        json::Utf8::Trusted, [&](json::Reader& r) { return read_sample(r, a); }));
     EXPECT_EQ(a.name, "n\xC3\xA9");
     EXPECT_EQ(a.level, 255);
     EXPECT_EQ(a.size, 7u);
@@ -155,7 +170,8 @@ TEST(JsonRecord, UnknownKeysAreSkippedButMustBeWellFormed) {
         {R"({"x":01})", "invalid number at line 1 column 7"},
         {R"({"x":1e999,"name":"a","level":1})", "ok"},
         {R"({"x":tru})", "expected ident at line 1 column 9"},
-        {"{\"x\":\"a\tb\"}", "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 7"},
+        {"{\"x\":\"a\tb\"}",
+         "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 7"},
     };
     for (const Case& c : cases) EXPECT_EQ(outcome(c.text), c.expected) << c.text;
 }
@@ -170,7 +186,8 @@ TEST(JsonRecord, DeeplyNestedUnknownValueIsSkippedWithoutRecursion) {
     EXPECT_EQ(outcome(doc), "ok");
 
     std::string unterminated = R"({"deep":)" + std::string(kDepth, '[');
-    EXPECT_EQ(outcome(unterminated), fmt::format("EOF while parsing a list at line 1 column {}", 8 + kDepth));
+    EXPECT_EQ(outcome(unterminated),
+              fmt::format("EOF while parsing a list at line 1 column {}", 8 + kDepth));
 }
 
 TEST(JsonStrings, EscapesAndUnicode) {
@@ -185,13 +202,16 @@ TEST(JsonStrings, EscapesAndUnicode) {
         {R"("\u12G4")", "invalid escape at line 1 column 7"},
         {R"("\u12")", "EOF while parsing a string at line 1 column 6"},
         {R"("\x")", "invalid escape at line 1 column 3"},
-        {"\"a\nb\"", "control character (\\u0000-\\u001F) found while parsing a string at line 2 column 0"},
+        {"\"a\nb\"",
+         "control character (\\u0000-\\u001F) found while parsing a string at line 2 column 0"},
         {"\"a", "EOF while parsing a string at line 1 column 2"},
         {"\"a\\", "EOF while parsing a string at line 1 column 3"},
     };
     for (const Case& c : cases) {
         std::string value;
-        EXPECT_EQ(outcome_of(c.text, [&](json::Reader& r) { return r.read_string(value); }), c.expected) << c.text;
+        EXPECT_EQ(outcome_of(c.text, [&](json::Reader& r) { return r.read_string(value); }),
+                  c.expected)
+            << c.text;
     }
     std::string value;
     ASSERT_TRUE(json::read_document(R"("\"\\\/\b\f\n\r\t\u00e9\ud83d\ude00")", json::Utf8::Trusted,
@@ -203,8 +223,10 @@ TEST(JsonStrings, InvalidUtf8IsRefusedOnlyWhenValidatingReadStrings) {
     const std::string bad_value = "{\"name\":\"a\xFF\",\"level\":1}";
     const std::string bad_key = "{\"n\xC3\":\"a\",\"name\":\"a\",\"level\":1}";
     const std::string bad_skipped = "{\"x\":\"\xFF\",\"name\":\"a\",\"level\":1}";
-    EXPECT_EQ(outcome(bad_value, json::Utf8::Validate), "invalid unicode code point at line 1 column 12");
-    EXPECT_EQ(outcome(bad_key, json::Utf8::Validate), "invalid unicode code point at line 1 column 5");
+    EXPECT_EQ(outcome(bad_value, json::Utf8::Validate),
+              "invalid unicode code point at line 1 column 12");
+    EXPECT_EQ(outcome(bad_key, json::Utf8::Validate),
+              "invalid unicode code point at line 1 column 5");
     EXPECT_EQ(outcome(bad_skipped, json::Utf8::Validate), "ok");
     EXPECT_EQ(outcome(bad_value, json::Utf8::Trusted), "ok");
 }
@@ -228,20 +250,24 @@ TEST(JsonNumbers, EdgesOf64Bits) {
         {"0", "0", "0"},
         {"18446744073709551615", "18446744073709551615",
          "invalid value: integer `18446744073709551615`, expected i64 at line 1 column 20"},
-        {"18446744073709551616", "invalid type: floating point `18446744073709552000.0`, expected u64 at line 1 column 20",
+        {"18446744073709551616",
+         "invalid type: floating point `18446744073709552000.0`, expected u64 at line 1 column 20",
          "invalid type: floating point `18446744073709552000.0`, expected i64 at line 1 column 20"},
         {"9223372036854775807", "9223372036854775807", "9223372036854775807"},
         {"9223372036854775808", "9223372036854775808",
          "invalid value: integer `9223372036854775808`, expected i64 at line 1 column 19"},
-        {"-9223372036854775808", "invalid value: integer `-9223372036854775808`, expected u64 at line 1 column 20",
+        {"-9223372036854775808",
+         "invalid value: integer `-9223372036854775808`, expected u64 at line 1 column 20",
          "-9223372036854775808"},
-        {"-9223372036854775809", "invalid type: floating point `-9223372036854776000.0`, expected u64 at line 1 column 20",
+        {"-9223372036854775809",
+         "invalid type: floating point `-9223372036854776000.0`, expected u64 at line 1 column 20",
          "invalid type: floating point `-9223372036854776000.0`, expected i64 at line 1 column 20"},
         {"-0", "invalid type: floating point `-0.0`, expected u64 at line 1 column 2",
          "invalid type: floating point `-0.0`, expected i64 at line 1 column 2"},
         {"1.5", "invalid type: floating point `1.5`, expected u64 at line 1 column 3",
          "invalid type: floating point `1.5`, expected i64 at line 1 column 3"},
-        {"1E400", "number out of range at line 1 column 5", "number out of range at line 1 column 5"},
+        {"1E400", "number out of range at line 1 column 5",
+         "number out of range at line 1 column 5"},
         {"1e-400", "invalid type: floating point `0.0`, expected u64 at line 1 column 6",
          "invalid type: floating point `0.0`, expected i64 at line 1 column 6"},
         {"0.000001", "invalid type: floating point `0.000001`, expected u64 at line 1 column 8",
@@ -289,14 +315,17 @@ TEST(JsonVariants, StringAndObjectForms) {
         {R"("dark")", "2"},
         {R"({"dark":null})", "2"},
         {R"( { "light" : null } )", "1"},
-        {R"("Dark")", "unknown variant `Dark`, expected one of `auto`, `light`, `dark` at line 1 column 6"},
-        {R"({"Dark":null})", "unknown variant `Dark`, expected one of `auto`, `light`, `dark` at line 1 column 7"},
+        {R"("Dark")",
+         "unknown variant `Dark`, expected one of `auto`, `light`, `dark` at line 1 column 6"},
+        {R"({"Dark":null})",
+         "unknown variant `Dark`, expected one of `auto`, `light`, `dark` at line 1 column 7"},
         {R"({"dark":1})", "invalid type: integer `1`, expected unit at line 1 column 9"},
         {R"({"dark":null,"auto":null})", "expected value at line 1 column 12"},
         {R"({"dark":null)", "EOF while parsing an object at line 1 column 12"},
         {R"(1)", "expected value at line 1 column 0"},
         {R"([])", "expected value at line 1 column 0"},
-        {R"({1:null})", "invalid type: integer `1`, expected variant identifier at line 1 column 2"},
+        {R"({1:null})",
+         "invalid type: integer `1`, expected variant identifier at line 1 column 2"},
     };
     for (const auto& c : cases) {
         std::size_t index = 99;
@@ -324,8 +353,10 @@ TEST(JsonMap, LaterValueOfARepeatedKeyReplacesTheEarlier) {
     };
     EXPECT_EQ(outcome_of(R"({"en":"A","d\u0065":"B","en":"C"})", read), "ok");
     EXPECT_EQ(names, (std::map<std::string, std::string>{{"de", "B"}, {"en", "C"}}));
-    EXPECT_EQ(outcome_of(R"(["en"])", read), "invalid type: sequence, expected a map at line 1 column 0");
-    EXPECT_EQ(outcome_of(R"({"en":1})", read), "invalid type: integer `1`, expected a string at line 1 column 7");
+    EXPECT_EQ(outcome_of(R"(["en"])", read),
+              "invalid type: sequence, expected a map at line 1 column 0");
+    EXPECT_EQ(outcome_of(R"({"en":1})", read),
+              "invalid type: integer `1`, expected a string at line 1 column 7");
 }
 
 TEST(JsonRecord, CustomErrorIsPlacedWhereTheRecordEnds) {
@@ -333,25 +364,39 @@ TEST(JsonRecord, CustomErrorIsPlacedWhereTheRecordEnds) {
     static constexpr json::Record record{"R", fields};
     auto read = [&](json::Reader& r) {
         return r.read_record(record, [&](json::Reader& r, std::size_t field) -> vrn::Status {
-            if (field == 0 && *r.take_null()) return std::unexpected(r.custom_error("null is not allowed for this field"));
+            if (field == 0 && *r.take_null())
+                return std::unexpected(r.custom_error("null is not allowed for this field"));
             return r.skip_value();
         });
     };
-    EXPECT_EQ(outcome_of(R"({"v":null , "w":1})", read), "null is not allowed for this field at line 1 column 10");
-    EXPECT_EQ(outcome_of(R"({"v":null })", read), "null is not allowed for this field at line 1 column 11");
-    EXPECT_EQ(outcome_of(R"([null, 1])", read), "null is not allowed for this field at line 1 column 7");
-    EXPECT_EQ(outcome_of(R"([1])", read), "invalid length 1, expected struct R with 2 elements at line 1 column 3");
+    EXPECT_EQ(outcome_of(R"({"v":null , "w":1})", read),
+              "null is not allowed for this field at line 1 column 10");
+    EXPECT_EQ(outcome_of(R"({"v":null })", read),
+              "null is not allowed for this field at line 1 column 11");
+    EXPECT_EQ(outcome_of(R"([null, 1])", read),
+              "null is not allowed for this field at line 1 column 7");
+    EXPECT_EQ(outcome_of(R"([1])", read),
+              "invalid length 1, expected struct R with 2 elements at line 1 column 3");
 }
 
 TEST(JsonSkip, AnyWellFormedValue) {
     const Case cases[] = {
-        {"null", "ok"}, {"true", "ok"}, {"-1.5e+3", "ok"}, {R"("\u0000")", "ok"}, {"[]", "ok"},
-        {"{}", "ok"}, {R"([{"a":[{}]},[[]]])", "ok"}, {"[1,]", "expected value at line 1 column 4"},
-        {"-", "invalid number at line 1 column 1"}, {"1.e1", "invalid number at line 1 column 3"},
-        {"]", "expected value at line 1 column 1"}, {"[1] 2", "trailing characters at line 1 column 5"},
+        {"null", "ok"},
+        {"true", "ok"},
+        {"-1.5e+3", "ok"},
+        {R"("\u0000")", "ok"},
+        {"[]", "ok"},
+        {"{}", "ok"},
+        {R"([{"a":[{}]},[[]]])", "ok"},
+        {"[1,]", "expected value at line 1 column 4"},
+        {"-", "invalid number at line 1 column 1"},
+        {"1.e1", "invalid number at line 1 column 3"},
+        {"]", "expected value at line 1 column 1"},
+        {"[1] 2", "trailing characters at line 1 column 5"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(outcome_of(c.text, [](json::Reader& r) { return r.skip_value(); }), c.expected) << c.text;
+        EXPECT_EQ(outcome_of(c.text, [](json::Reader& r) { return r.skip_value(); }), c.expected)
+            << c.text;
 }
 
 TEST(JsonWriter, StringEscaping) {
@@ -385,24 +430,26 @@ TEST(JsonWriter, CompactAndPretty) {
     };
     json::Writer compact;
     build(compact);
-    EXPECT_EQ(compact.text(),
-              R"({"version":1,"list":[1,-2],"empty_list":[],"empty_map":{},"nested":{"ok":true,"none":null},"note":"a\"b"})");
+    EXPECT_EQ(
+        compact.text(),
+        R"({"version":1,"list":[1,-2],"empty_list":[],"empty_map":{},"nested":{"ok":true,"none":null},"note":"a\"b"})");
     json::Writer pretty(json::Writer::Style::Pretty);
     build(pretty);
-    EXPECT_EQ(pretty.text(), "{\n"
-                             "  \"version\": 1,\n"
-                             "  \"list\": [\n"
-                             "    1,\n"
-                             "    -2\n"
-                             "  ],\n"
-                             "  \"empty_list\": [],\n"
-                             "  \"empty_map\": {},\n"
-                             "  \"nested\": {\n"
-                             "    \"ok\": true,\n"
-                             "    \"none\": null\n"
-                             "  },\n"
-                             "  \"note\": \"a\\\"b\"\n"
-                             "}");
+    EXPECT_EQ(pretty.text(),
+              "{\n"
+              "  \"version\": 1,\n"
+              "  \"list\": [\n"
+              "    1,\n"
+              "    -2\n"
+              "  ],\n"
+              "  \"empty_list\": [],\n"
+              "  \"empty_map\": {},\n"
+              "  \"nested\": {\n"
+              "    \"ok\": true,\n"
+              "    \"none\": null\n"
+              "  },\n"
+              "  \"note\": \"a\\\"b\"\n"
+              "}");
 }
 
 TEST(JsonWriter, UnbalancedUseIsAFault) {

@@ -1,11 +1,6 @@
 #include "utilities/pc_settings/pc_settings.h"
 
-#include "platform/file_lock.h"
-#include "utilities/branding/branding.h"
-#include "utilities/testing/testing.h"
-
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +13,10 @@
 #include <sstream>
 #include <string>
 #include <thread>
+
+#include "platform/file_lock.h"
+#include "utilities/branding/branding.h"
+#include "utilities/testing/testing.h"
 
 namespace fs = std::filesystem;
 namespace ps = vrn_utilities::pc_settings;
@@ -44,11 +43,14 @@ TEST(PcSettingsJson, ReadingErrors) {
         {R"({"version":1})", "missing field `note` at line 1 column 13"},
         {R"({"Version":1,"note":""})", "missing field `version` at line 1 column 23"},
         {R"({"version":1,"note":"","version":1})", "duplicate field `version` at line 1 column 32"},
-        {R"({"show_users":null,"version":1,"note":""})", "null is not allowed for this field at line 1 column 18"},
+        {R"({"show_users":null,"version":1,"note":""})",
+         "null is not allowed for this field at line 1 column 18"},
         {R"({"fixed_http_port":65536,"version":1,"note":""})",
          "invalid value: integer `65536`, expected u16 at line 1 column 24"},
-        {R"({"version":-1,"note":""})", "invalid value: integer `-1`, expected u32 at line 1 column 13"},
-        {R"({"version":1.0,"note":""})", "invalid type: floating point `1.0`, expected u32 at line 1 column 14"},
+        {R"({"version":-1,"note":""})",
+         "invalid value: integer `-1`, expected u32 at line 1 column 13"},
+        {R"({"version":1.0,"note":""})",
+         "invalid type: floating point `1.0`, expected u32 at line 1 column 14"},
         {R"({"version":1,"note":"","access_log_mode":"ON"})",
          "unknown variant `ON`, expected one of `off`, `errors`, `on` at line 1 column 45"},
         {R"({"version":1,"note":"","admin_users":[1,-2]})",
@@ -56,8 +58,10 @@ TEST(PcSettingsJson, ReadingErrors) {
         {R"({"version":1,"note":"","show_users":"yes"})",
          "invalid type: string \"yes\", expected a boolean at line 1 column 41"},
         {R"({"version":1,"note":""} x)", "trailing characters at line 1 column 25"},
-        {R"("settings")", "invalid type: string \"settings\", expected struct PcSettings at line 1 column 10"},
-        {R"([true])", "invalid length 25, expected struct PcSettings with 27 elements at line 1 column 6"},
+        {R"("settings")",
+         "invalid type: string \"settings\", expected struct PcSettings at line 1 column 10"},
+        {R"([true])",
+         "invalid length 25, expected struct PcSettings with 27 elements at line 1 column 6"},
         {"\xEF\xBB\xBF{}", "expected value at line 1 column 1"},
         {"", "EOF while parsing a value at line 1 column 0"},
     };
@@ -93,7 +97,8 @@ TEST(PcSettingsJson, WrittenBackForms) {
         {R"({"admin_users":[],"version":1,"note":""})",
          "{\n  \"admin_users\": [],\n  \"version\": 1,\n  \"note\": \"\"\n}"},
         {R"({"admin_users":[5,18446744073709551615],"version":1,"note":""})",
-         "{\n  \"admin_users\": [\n    5,\n    18446744073709551615\n  ],\n  \"version\": 1,\n  \"note\": \"\"\n}"},
+         "{\n  \"admin_users\": [\n    5,\n    18446744073709551615\n  ],\n  \"version\": 1,\n  "
+         "\"note\": \"\"\n}"},
         {R"({"note":"q\"\\\u0001\t\u00e9","version":4294967295})",
          "{\n  \"version\": 4294967295,\n  \"note\": \"q\\\"\\\\\\u0001\\t\xC3\xA9\"\n}"},
     };
@@ -123,10 +128,16 @@ TEST(PcSettingsJson, PositionalForm) {
     EXPECT_EQ(s->note, "note");
 
     const std::size_t n = first25.size();
-    EXPECT_EQ(parse_error(first25 + "]"),
-              fmt::format("invalid length 25, expected struct PcSettings with 27 elements at line 1 column {}", n + 1));
-    EXPECT_EQ(parse_error(first25 + ",3]"),
-              fmt::format("invalid length 26, expected struct PcSettings with 27 elements at line 1 column {}", n + 3));
+    EXPECT_EQ(
+        parse_error(first25 + "]"),
+        fmt::format(
+            "invalid length 25, expected struct PcSettings with 27 elements at line 1 column {}",
+            n + 1));
+    EXPECT_EQ(
+        parse_error(first25 + ",3]"),
+        fmt::format(
+            "invalid length 26, expected struct PcSettings with 27 elements at line 1 column {}",
+            n + 3));
     EXPECT_EQ(parse_error(first25 + R"(,3,"note",1])"),
               fmt::format("trailing characters at line 1 column {}", n + 11));
     EXPECT_EQ(parse_error(R"([null])"), "null is not allowed for this field at line 1 column 6");
@@ -152,11 +163,12 @@ unsigned mode_of(const fs::path& p) {
 }
 
 class PcSettingsAccess : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         const char* base = std::getenv("VRN_TEST_TMPDIR");
         storage_ = fs::path(base ? base : ::testing::TempDir()) /
-                   ("pc-settings-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+                   ("pc-settings-" +
+                    std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(storage_);
         fs::create_directories(storage_);
         guard_.emplace(testing_hooks::set_test_storage_dir_sync(storage_));
@@ -207,7 +219,8 @@ TEST_F(PcSettingsAccess, UnreadableContentGivesDefaults) {
         {R"({"version":1,"note":"","log_stack_file":true,"use_os_ca_certificates":false,"show_users":null})",
          "Failed to parse settings JSON: null is not allowed for this field at line 1 column 94"},
         {R"({"version":1,"note":"","log_stack_file":true,"use_os_ca_certificates":false,"fixed_http_port":70000})",
-         "Failed to parse settings JSON: invalid value: integer `70000`, expected u16 at line 1 column 99"},
+         "Failed to parse settings JSON: invalid value: integer `70000`, expected u16 at line 1 "
+         "column 99"},
         {"{\"version\":1,\"note\":\"\xFF\",\"log_stack_file\":true}",
          "Failed to read settings file: stream did not contain valid UTF-8"},
     };
@@ -276,7 +289,8 @@ TEST_F(PcSettingsAccess, DomainNames) {
         EXPECT_EQ(loaded->is_official_vrn_domain(), c.official) << c.name;
         EXPECT_EQ(s.is_official_vrn_domain(), c.official) << c.name;
     }
-    for (std::string_view text : {R"({"version":1,"note":"","domain_name":null})", R"({"version":1,"note":""})"}) {
+    for (std::string_view text :
+         {R"({"version":1,"note":"","domain_name":null})", R"({"version":1,"note":""})"}) {
         put(text);
         auto loaded = ps::PcSettings::load();
         ASSERT_TRUE(loaded);
@@ -318,7 +332,8 @@ TEST_F(PcSettingsAccess, LoadWaitsForAnotherProcessHoldingTheExclusiveLock) {
         // The second process: hold the exclusive lock while the file holds half a record.
         ::close(ready[0]);
         auto f = vrn::platform::open_for_write_no_truncate(path);
-        if (!f || !vrn::platform::lock_file_exclusive(*f) || !vrn::platform::set_file_length(*f, 0) ||
+        if (!f || !vrn::platform::lock_file_exclusive(*f) ||
+            !vrn::platform::set_file_length(*f, 0) ||
             !vrn::platform::write_all(*f, std::string_view(text).substr(0, text.size() / 2)))
             ::_exit(2);
         if (::write(ready[1], "L", 1) != 1) ::_exit(3);
@@ -366,7 +381,8 @@ TEST_F(PcSettingsAccess, OpenErrorsCarryTheirContext) {
     fs::create_directories(file());  // a folder where the file should be
     auto loaded = ps::PcSettings::load();
     ASSERT_FALSE(loaded);
-    EXPECT_EQ(loaded.error().full_text(), "Failed to read settings file: Is a directory (os error 21)");
+    EXPECT_EQ(loaded.error().full_text(),
+              "Failed to read settings file: Is a directory (os error 21)");
     fs::remove_all(config());
     write_file(config(), "not a folder");
     EXPECT_EQ(ps::PcSettings::load().error().full_text(), "File exists (os error 17)");

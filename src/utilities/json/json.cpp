@@ -100,12 +100,24 @@ std::string debug_str(std::string_view s) {
     for (const char ch : s) {
         const auto c = static_cast<unsigned char>(ch);
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            case '\0': out += "\\0"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\0':
+                out += "\\0";
+                break;
             default:
                 if (c < 0x20 || c == 0x7f)
                     out += fmt::format("\\u{{{:x}}}", c);
@@ -119,9 +131,12 @@ std::string debug_str(std::string_view s) {
 
 std::string number_text(const Number& n) {
     switch (n.kind) {
-        case Number::Kind::U64: return fmt::format("integer `{}`", n.u);
-        case Number::Kind::I64: return fmt::format("integer `{}`", n.i);
-        case Number::Kind::F64: return fmt::format("floating point `{}`", float_text(n.f));
+        case Number::Kind::U64:
+            return fmt::format("integer `{}`", n.u);
+        case Number::Kind::I64:
+            return fmt::format("integer `{}`", n.i);
+        case Number::Kind::F64:
+            return fmt::format("floating point `{}`", float_text(n.f));
     }
     return {};
 }
@@ -201,7 +216,8 @@ struct ReaderAccess {
         std::uint32_t v = 0;
         bool ok = true;
         for (int k = 0; k < 4; ++k) {
-            const int h = hex_value(static_cast<unsigned char>(r.in_[r.pos_ + static_cast<std::size_t>(k)]));
+            const int h =
+                hex_value(static_cast<unsigned char>(r.in_[r.pos_ + static_cast<std::size_t>(k)]));
             if (h < 0) ok = false;
             v = (v << 4) | static_cast<std::uint32_t>(h < 0 ? 0 : h);
         }
@@ -234,16 +250,34 @@ struct ReaderAccess {
     static Status parse_escape(Reader& r, std::string& out) {
         if (r.pos_ >= r.in_.size()) return here(r, kEofString);
         switch (r.in_[r.pos_++]) {
-            case '"': out += '"'; break;
-            case '\\': out += '\\'; break;
-            case '/': out += '/'; break;
-            case 'b': out += '\b'; break;
-            case 'f': out += '\f'; break;
-            case 'n': out += '\n'; break;
-            case 'r': out += '\r'; break;
-            case 't': out += '\t'; break;
-            case 'u': return parse_unicode_escape(r, out);
-            default: return here(r, kInvalidEscape);
+            case '"':
+                out += '"';
+                break;
+            case '\\':
+                out += '\\';
+                break;
+            case '/':
+                out += '/';
+                break;
+            case 'b':
+                out += '\b';
+                break;
+            case 'f':
+                out += '\f';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            case 'u':
+                return parse_unicode_escape(r, out);
+            default:
+                return here(r, kInvalidEscape);
         }
         return {};
     }
@@ -273,7 +307,8 @@ struct ReaderAccess {
                     s = scratch;
                 }
                 ++r.pos_;
-                if (r.utf8_ == Utf8::Validate && !is_valid_utf8(s)) return here(r, kInvalidCodePoint);
+                if (r.utf8_ == Utf8::Validate && !is_valid_utf8(s))
+                    return here(r, kInvalidCodePoint);
                 return s;
             }
             if (c == '\\') {
@@ -307,14 +342,22 @@ struct ReaderAccess {
             ++r.pos_;
             if (r.pos_ >= r.in_.size()) return here(r, kEofString);
             switch (r.in_[r.pos_++]) {
-                case '"': case '\\': case '/': case 'b': case 'f': case 'n': case 'r': case 't':
+                case '"':
+                case '\\':
+                case '/':
+                case 'b':
+                case 'f':
+                case 'n':
+                case 'r':
+                case 't':
                     break;
                 case 'u': {
                     auto h = decode_hex4(r);
                     if (!h) return std::unexpected(std::move(h).error());
                     break;
                 }
-                default: return here(r, kInvalidEscape);
+                default:
+                    return here(r, kInvalidEscape);
             }
         }
     }
@@ -339,7 +382,8 @@ struct ReaderAccess {
             ++r.pos_;
             if (peek(r) == '+' || peek(r) == '-') ++r.pos_;
             if (r.pos_ >= r.in_.size()) return here(r, kEofValue);
-            if (!is_digit(static_cast<unsigned char>(r.in_[r.pos_++]))) return here(r, kInvalidNumber);
+            if (!is_digit(static_cast<unsigned char>(r.in_[r.pos_++])))
+                return here(r, kInvalidNumber);
             while (is_digit(peek(r))) ++r.pos_;
         }
         const std::string_view text = r.in_.substr(start, r.pos_ - start);
@@ -347,7 +391,8 @@ struct ReaderAccess {
         const char* first = text.data() + (positive ? 0 : 1);
         const auto res = std::from_chars(first, text.data() + text.size(), v);
         if (res.ec == std::errc::result_out_of_range) {
-            if (magnitude_is_large(std::string_view(first, static_cast<std::size_t>(text.data() + text.size() - first))))
+            if (magnitude_is_large(std::string_view(
+                    first, static_cast<std::size_t>(text.data() + text.size() - first))))
                 return here(r, kNumberOutOfRange);
             v = 0;
         } else if (res.ec != std::errc() || std::isinf(v)) {
@@ -468,8 +513,17 @@ struct ReaderAccess {
                 found = "boolean `false`";
                 break;
             }
-            case '-': case '0': case '1': case '2': case '3': case '4': case '5': case '6':
-            case '7': case '8': case '9': {
+            case '-':
+            case '0':
+            case '1':
+            case '2':
+            case '3':
+            case '4':
+            case '5':
+            case '6':
+            case '7':
+            case '8':
+            case '9': {
                 auto n = parse_number(r);
                 if (!n) return std::move(n).error();
                 found = number_text(*n);
@@ -482,9 +536,14 @@ struct ReaderAccess {
                 found = "string " + debug_str(*s);
                 break;
             }
-            case '[': found = "sequence"; break;
-            case '{': found = "map"; break;
-            default: return peeked(r, kExpectedValue).error();
+            case '[':
+                found = "sequence";
+                break;
+            case '{':
+                found = "map";
+                break;
+            default:
+                return peeked(r, kExpectedValue).error();
         }
         return at(r, r.pos_, fmt::format("invalid type: {}, expected {}", found, expected));
     }
@@ -623,16 +682,33 @@ vrn::Error Reader::custom_error(std::string description) {
 
 vrn::Result<ValueKind> Reader::peek_kind() {
     switch (RA::peek_ws(*this)) {
-        case -1: return RA::peeked(*this, kEofValue);
-        case 'n': return ValueKind::Null;
-        case 't': case 'f': return ValueKind::Bool;
-        case '"': return ValueKind::String;
-        case '[': return ValueKind::Array;
-        case '{': return ValueKind::Object;
-        case '-': case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7':
-        case '8': case '9':
+        case -1:
+            return RA::peeked(*this, kEofValue);
+        case 'n':
+            return ValueKind::Null;
+        case 't':
+        case 'f':
+            return ValueKind::Bool;
+        case '"':
+            return ValueKind::String;
+        case '[':
+            return ValueKind::Array;
+        case '{':
+            return ValueKind::Object;
+        case '-':
+        case '0':
+        case '1':
+        case '2':
+        case '3':
+        case '4':
+        case '5':
+        case '6':
+        case '7':
+        case '8':
+        case '9':
             return ValueKind::Number;
-        default: return RA::peeked(*this, kExpectedValue);
+        default:
+            return RA::peeked(*this, kExpectedValue);
     }
 }
 
@@ -686,11 +762,14 @@ vrn::Result<std::uint64_t> Reader::read_unsigned(std::uint64_t max, std::string_
     switch (n->kind) {
         case Number::Kind::U64:
             if (n->u <= max) return n->u;
-            return RA::here(*this, fmt::format("invalid value: {}, expected {}", number_text(*n), expected));
+            return RA::here(
+                *this, fmt::format("invalid value: {}, expected {}", number_text(*n), expected));
         case Number::Kind::I64:
-            return RA::here(*this, fmt::format("invalid value: {}, expected {}", number_text(*n), expected));
+            return RA::here(
+                *this, fmt::format("invalid value: {}, expected {}", number_text(*n), expected));
         case Number::Kind::F64:
-            return RA::here(*this, fmt::format("invalid type: {}, expected {}", number_text(*n), expected));
+            return RA::here(
+                *this, fmt::format("invalid type: {}, expected {}", number_text(*n), expected));
     }
     return 0;
 }
@@ -705,10 +784,13 @@ vrn::Result<std::int64_t> Reader::read_i64(std::string_view expected) {
         case Number::Kind::U64:
             if (n->u <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
                 return static_cast<std::int64_t>(n->u);
-            return RA::here(*this, fmt::format("invalid value: {}, expected {}", number_text(*n), expected));
-        case Number::Kind::I64: return n->i;
+            return RA::here(
+                *this, fmt::format("invalid value: {}, expected {}", number_text(*n), expected));
+        case Number::Kind::I64:
+            return n->i;
         case Number::Kind::F64:
-            return RA::here(*this, fmt::format("invalid type: {}, expected {}", number_text(*n), expected));
+            return RA::here(
+                *this, fmt::format("invalid type: {}, expected {}", number_text(*n), expected));
     }
     return 0;
 }
@@ -752,7 +834,8 @@ vrn::Result<std::size_t> Reader::read_variant(std::span<const std::string_view> 
         if (!s) return std::unexpected(std::move(s).error());
         for (std::size_t i = 0; i < names.size(); ++i)
             if (names[i] == *s) return i;
-        if (names.empty()) return RA::here(*this, fmt::format("unknown variant `{}`, there are no variants", *s));
+        if (names.empty())
+            return RA::here(*this, fmt::format("unknown variant `{}`, there are no variants", *s));
         return RA::here(*this, fmt::format("unknown variant `{}`, expected {}", *s, one_of(names)));
     };
     const int c = RA::peek_ws(*this);
@@ -790,13 +873,15 @@ vrn::Status Reader::read_record_impl(const Record& record, FieldFn fn, void* ctx
                 std::size_t index = count;
                 for (std::size_t i = 0; i < count; ++i) {
                     const std::string_view k = record.fields[i].key;
-                    if (k.size() == key.size() && std::memcmp(k.data(), key.data(), k.size()) == 0) {
+                    if (k.size() == key.size() &&
+                        std::memcmp(k.data(), key.data(), k.size()) == 0) {
                         index = i;
                         break;
                     }
                 }
                 if (index < count && (seen & (std::uint64_t{1} << index)) != 0)
-                    return RA::pending(*this, fmt::format("duplicate field `{}`", record.fields[index].key));
+                    return RA::pending(
+                        *this, fmt::format("duplicate field `{}`", record.fields[index].key));
                 if (vrn::Status colon = RA::parse_colon(*this); !colon) return colon;
                 if (index == count) {
                     if (vrn::Status skip = skip_value(); !skip) return skip;
@@ -806,8 +891,10 @@ vrn::Status Reader::read_record_impl(const Record& record, FieldFn fn, void* ctx
                 if (vrn::Status value = fn(ctx, *this, index); !value) return value;
             }
             for (std::size_t i = 0; i < count; ++i) {
-                if (record.fields[i].presence == Presence::Required && (seen & (std::uint64_t{1} << i)) == 0)
-                    return RA::pending(*this, fmt::format("missing field `{}`", record.fields[i].key));
+                if (record.fields[i].presence == Presence::Required &&
+                    (seen & (std::uint64_t{1} << i)) == 0)
+                    return RA::pending(*this,
+                                       fmt::format("missing field `{}`", record.fields[i].key));
             }
             return {};
         }();
@@ -823,8 +910,9 @@ vrn::Status Reader::read_record_impl(const Record& record, FieldFn fn, void* ctx
                 if (!more) return std::unexpected(std::move(more).error());
                 if (!*more) {
                     if (record.fields[i].presence == Presence::Defaulted) continue;
-                    return RA::pending(*this, fmt::format("invalid length {}, expected struct {} with {} elements",
-                                                          i, record.name, count));
+                    return RA::pending(
+                        *this, fmt::format("invalid length {}, expected struct {} with {} elements",
+                                           i, record.name, count));
                 }
                 if (vrn::Status value = fn(ctx, *this, i); !value) return value;
             }
@@ -877,7 +965,8 @@ vrn::Status Reader::skip_value() {
         const int c = RA::peek_ws(*this);
         bool opened = false;
         switch (c) {
-            case -1: return RA::peeked(*this, kEofValue);
+            case -1:
+                return RA::peeked(*this, kEofValue);
             case 'n':
                 ++pos_;
                 if (vrn::Status st = RA::parse_ident(*this, "ull"); !st) return st;
@@ -922,7 +1011,8 @@ vrn::Status Reader::skip_value() {
             const bool closes = (d == ']' && frame == '[') || (d == '}' && frame == '{');
             if (!closes) {
                 if (accept_comma)
-                    return RA::peeked(*this, frame == '[' ? kExpectedListCommaOrEnd : kExpectedObjectCommaOrEnd);
+                    return RA::peeked(
+                        *this, frame == '[' ? kExpectedListCommaOrEnd : kExpectedObjectCommaOrEnd);
                 break;
             }
             ++pos_;
@@ -1031,13 +1121,27 @@ void write_string(std::string& out, std::string_view text) {
         out.append(text.data() + start, i - start);
         start = i + 1;
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\b': out += "\\b"; break;
-            case '\t': out += "\\t"; break;
-            case '\n': out += "\\n"; break;
-            case '\f': out += "\\f"; break;
-            case '\r': out += "\\r"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
             default:
                 out += "\\u00";
                 out += kHex[c >> 4];
@@ -1104,7 +1208,8 @@ Writer& Writer::begin_array() {
 }
 
 Writer& Writer::end_array() {
-    VRN_ASSERT(!levels_.empty() && !levels_.back().is_object, "JSON writer: unbalanced end of array");
+    VRN_ASSERT(!levels_.empty() && !levels_.back().is_object,
+               "JSON writer: unbalanced end of array");
     const bool empty = levels_.back().empty;
     levels_.pop_back();
     if (!empty && style_ == Style::Pretty) newline_indent();

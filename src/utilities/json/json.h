@@ -4,8 +4,6 @@
 // There is no document tree here; skipping an unknown value is iterative, so any depth works.
 #pragma once
 
-#include "utilities/error/error.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -17,6 +15,8 @@
 #include <type_traits>
 #include <utility>
 #include <vector>
+
+#include "utilities/error/error.h"
 
 namespace vrn_utilities::json {
 
@@ -75,7 +75,8 @@ struct Record {
 //               case 1: return r.read_u64(c.offset);
 //               case 2: return r.read_u64(c.length);
 //               case 3: return r.read_optional(c.compressed_size,
-//                                              [](json::Reader& r, std::uint64_t& v) { return r.read_u64(v); });
+//                                              [](json::Reader& r, std::uint64_t& v) { return
+//                                              r.read_u64(v); });
 //           }
 //           return vrn::ok();
 //       });
@@ -94,7 +95,7 @@ struct Record {
 // a defined key given twice is "duplicate field `key`"; numbers with a fraction or exponent, or
 // too large for 64 bits, are floating point and never read as integers.
 class Reader {
-public:
+  public:
     explicit Reader(std::string_view input, Utf8 utf8 = Utf8::Trusted);
 
     Reader(const Reader&) = delete;
@@ -187,7 +188,7 @@ public:
     std::string_view input() const { return in_; }
     Position position_of(std::size_t offset) const;
 
-private:
+  private:
     using FieldFn = vrn::Status (*)(void* ctx, Reader& r, std::size_t index);
     using ElemFn = vrn::Status (*)(void* ctx, Reader& r);
     using MemberFn = vrn::Status (*)(void* ctx, std::string_view key, Reader& r);
@@ -236,7 +237,7 @@ void write_string(std::string& out, std::string_view text);
 // their own line indented two spaces per level, "key": value, empty containers as {} and [].
 // The caller keeps the structure balanced (a mistake is a Fault).
 class Writer {
-public:
+  public:
     enum class Style : std::uint8_t { Compact, Pretty };
     explicit Writer(Style style = Style::Compact) : style_(style) {}
 
@@ -257,7 +258,7 @@ public:
     const std::string& text() const { return out_; }
     std::string take() { return std::move(out_); }
 
-private:
+  private:
     void before_value();
     void newline_indent();
 
@@ -303,8 +304,7 @@ template <typename F>
 vrn::Status Reader::read_seq(F&& each, std::string_view expected) {
     using Fn = std::remove_reference_t<F>;
     return read_seq_impl(
-        expected,
-        [](void* ctx, Reader& r) -> vrn::Status { return (*static_cast<Fn*>(ctx))(r); },
+        expected, [](void* ctx, Reader& r) -> vrn::Status { return (*static_cast<Fn*>(ctx))(r); },
         const_cast<void*>(static_cast<const void*>(std::addressof(each))));
 }
 

@@ -13,7 +13,7 @@ inline constexpr const char* NULL_NOT_ALLOWED = "null is not allowed for this fi
 
 template <typename T>
 class MaybeValue {
-public:
+  public:
     MaybeValue() = default;
     static MaybeValue of(T v) {
         MaybeValue m;
@@ -34,13 +34,13 @@ public:
 
     bool operator==(const MaybeValue&) const = default;
 
-private:
+  private:
     std::optional<T> value_;
 };
 
 template <typename T>
 class MaybeOption {
-public:
+  public:
     enum class State : unsigned char { Absent, Null, Value };
 
     MaybeOption() = default;
@@ -81,7 +81,7 @@ public:
 
     bool operator==(const MaybeOption&) const = default;
 
-private:
+  private:
     State state_ = State::Absent;
     std::optional<T> value_;
 };

@@ -1,12 +1,12 @@
 #include "utilities/pc_settings/pc_settings.h"
 
+#include <array>
+#include <system_error>
+
 #include "platform/file_lock.h"
 #include "utilities/json/json.h"
 #include "utilities/storage/storage.h"
 #include "utilities/testing/testing.h"
-
-#include <array>
-#include <system_error>
 
 namespace vrn_utilities::pc_settings {
 
@@ -94,33 +94,60 @@ vrn::Status read_field(json::Reader& r, MaybeOption<T>& field) {
 vrn::Status read_settings(json::Reader& r, PcSettings& s) {
     return r.read_record(kRecord, [&](json::Reader& r, std::size_t field) -> vrn::Status {
         switch (field) {
-            case 0: return read_field(r, s.show_users);
-            case 1: return read_field(r, s.bind_to_ip);
-            case 2: return read_field(r, s.server_url);
-            case 3: return read_field(r, s.domain_name);
-            case 4: return read_field(r, s.fixed_http_port);
-            case 5: return read_field(r, s.fixed_https_port);
-            case 6: return read_field(r, s.http_redirect);
-            case 7: return read_field(r, s.redirect_www_to_non_www);
-            case 8: return read_field(r, s.tls_certificate);
-            case 9: return read_field(r, s.tls_private_key);
-            case 10: return read_field(r, s.tls_client_verification_cert);
-            case 11: return read_field(r, s.admin_users);
-            case 12: return read_field(r, s.admin_password_hash);
-            case 13: return read_field(r, s.serve_public_web_site_only);
-            case 14: return read_field(r, s.log_stack_file);
-            case 15: return read_field(r, s.use_os_ca_certificates);
-            case 16: return read_field(r, s.allow_local_account_creation);
-            case 17: return read_field(r, s.access_log_mode);
-            case 18: return read_field(r, s.feature_login);
-            case 19: return read_field(r, s.feature_registration);
-            case 20: return read_field(r, s.feature_provide_sync_server);
-            case 21: return read_field(r, s.dev_signing_private_key);
-            case 22: return read_field(r, s.dev_signing_public_key);
-            case 23: return read_field(r, s.release_public_key);
-            case 24: return read_field(r, s.update_check_time);
-            case 25: return r.read_u32(s.version);
-            case 26: return r.read_string(s.note);
+            case 0:
+                return read_field(r, s.show_users);
+            case 1:
+                return read_field(r, s.bind_to_ip);
+            case 2:
+                return read_field(r, s.server_url);
+            case 3:
+                return read_field(r, s.domain_name);
+            case 4:
+                return read_field(r, s.fixed_http_port);
+            case 5:
+                return read_field(r, s.fixed_https_port);
+            case 6:
+                return read_field(r, s.http_redirect);
+            case 7:
+                return read_field(r, s.redirect_www_to_non_www);
+            case 8:
+                return read_field(r, s.tls_certificate);
+            case 9:
+                return read_field(r, s.tls_private_key);
+            case 10:
+                return read_field(r, s.tls_client_verification_cert);
+            case 11:
+                return read_field(r, s.admin_users);
+            case 12:
+                return read_field(r, s.admin_password_hash);
+            case 13:
+                return read_field(r, s.serve_public_web_site_only);
+            case 14:
+                return read_field(r, s.log_stack_file);
+            case 15:
+                return read_field(r, s.use_os_ca_certificates);
+            case 16:
+                return read_field(r, s.allow_local_account_creation);
+            case 17:
+                return read_field(r, s.access_log_mode);
+            case 18:
+                return read_field(r, s.feature_login);
+            case 19:
+                return read_field(r, s.feature_registration);
+            case 20:
+                return read_field(r, s.feature_provide_sync_server);
+            case 21:
+                return read_field(r, s.dev_signing_private_key);
+            case 22:
+                return read_field(r, s.dev_signing_public_key);
+            case 23:
+                return read_field(r, s.release_public_key);
+            case 24:
+                return read_field(r, s.update_check_time);
+            case 25:
+                return r.read_u32(s.version);
+            case 26:
+                return r.read_string(s.note);
         }
         return vrn::ok();
     });
@@ -137,7 +164,9 @@ void write_inner(json::Writer& w, const std::vector<std::uint64_t>& v) {
     for (const std::uint64_t n : v) w.u64(n);
     w.end_array();
 }
-void write_inner(json::Writer& w, AccessLogMode v) { w.string(kAccessLogModes[static_cast<std::size_t>(v)]); }
+void write_inner(json::Writer& w, AccessLogMode v) {
+    w.string(kAccessLogModes[static_cast<std::size_t>(v)]);
+}
 
 template <typename T>
 void write_field(json::Writer& w, std::string_view key, const MaybeValue<T>& field) {
@@ -161,10 +190,15 @@ void write_field(json::Writer& w, std::string_view key, const MaybeOption<T>& fi
 // Decodes one UTF-8 character at `i` (advancing it); invalid bytes come out as themselves.
 char32_t next_char(std::string_view s, std::size_t& i) {
     const auto c = static_cast<unsigned char>(s[i]);
-    std::size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
+    std::size_t len = c < 0x80           ? 1
+                      : (c >> 5) == 0x6  ? 2
+                      : (c >> 4) == 0xE  ? 3
+                      : (c >> 3) == 0x1E ? 4
+                                         : 1;
     if (i + len > s.size()) len = 1;
     char32_t cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
-    for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    for (std::size_t k = 1; k < len; ++k)
+        cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
     i += len;
     return cp;
 }
@@ -184,7 +218,8 @@ bool equals_ignoring_case(std::string_view text, std::string_view pattern, bool 
     std::size_t i = 0;
     for (const char p : pattern) {
         if (i >= text.size()) return false;
-        if (fold_to_ascii(next_char(text, i), include_long_s) != ascii_lower(static_cast<unsigned char>(p)))
+        if (fold_to_ascii(next_char(text, i), include_long_s) !=
+            ascii_lower(static_cast<unsigned char>(p)))
             return false;
     }
     return i == text.size();
@@ -192,8 +227,8 @@ bool equals_ignoring_case(std::string_view text, std::string_view pattern, bool 
 
 bool is_unicode_whitespace(char32_t c) {
     return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-           c == 0x3000;
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
+           c == 0x205F || c == 0x3000;
 }
 
 bool is_blank(std::string_view text) {
@@ -206,7 +241,8 @@ bool is_blank(std::string_view text) {
 
 vrn::Result<PcSettings> PcSettings::from_json(std::string_view text) {
     PcSettings s;
-    VRN_TRY_VOID(json::read_document(text, json::Utf8::Trusted, [&](json::Reader& r) { return read_settings(r, s); }));
+    VRN_TRY_VOID(json::read_document(text, json::Utf8::Trusted,
+                                     [&](json::Reader& r) { return read_settings(r, s); }));
     return s;
 }
 
@@ -261,11 +297,14 @@ vrn::Result<PcSettings> PcSettings::load() {
     if (!exists) VRN_TRY_VOID(defaults().save());
 
     auto file = vrn::platform::open_existing_for_read(path);
-    if (!file) return std::move(file).context("Failed to open settings file: {}", path.string()).error();
-    VRN_TRY_VOID(vrn::platform::lock_file_shared(*file).context("Failed to acquire shared lock on settings file"));
+    if (!file)
+        return std::move(file).context("Failed to open settings file: {}", path.string()).error();
+    VRN_TRY_VOID(vrn::platform::lock_file_shared(*file).context(
+        "Failed to acquire shared lock on settings file"));
     auto text = vrn::platform::read_whole_file(*file);
     if (text && !json::is_valid_utf8(*text))
-        text = vrn::Result<std::string>(vrn::Error("stream did not contain valid UTF-8", vrn::ErrorKind::InvalidData));
+        text = vrn::Result<std::string>(
+            vrn::Error("stream did not contain valid UTF-8", vrn::ErrorKind::InvalidData));
     if (!text) return std::move(text).context("Failed to read settings file").error();
     VRN_TRY_VOID(vrn::platform::unlock_file(*file));
 
@@ -279,8 +318,12 @@ vrn::Result<PcSettings> PcSettings::load() {
 vrn::Status PcSettings::save() const {
     VRN_TRY(const std::filesystem::path path, settings_path());
     auto file = vrn::platform::open_for_write_no_truncate(path);
-    if (!file) return std::move(file).context("Failed to open JSON file for writing: {}", path.string()).error();
-    VRN_TRY_VOID(vrn::platform::lock_file_exclusive(*file).context("Failed to acquire exclusive lock on JSON file"));
+    if (!file)
+        return std::move(file)
+            .context("Failed to open JSON file for writing: {}", path.string())
+            .error();
+    VRN_TRY_VOID(vrn::platform::lock_file_exclusive(*file).context(
+        "Failed to acquire exclusive lock on JSON file"));
     VRN_TRY(const std::string text, to_json().context("Failed to serialize JSON"));
     VRN_TRY_VOID(vrn::platform::seek_to_start(*file));
     VRN_TRY_VOID(vrn::platform::write_all(*file, text).context("Failed to write JSON file"));
@@ -291,32 +334,47 @@ vrn::Status PcSettings::save() const {
 
 std::optional<std::string> PcSettings::get_str(StrSetting key) const {
     switch (key) {
-        case StrSetting::BindToIp: return bind_to_ip.has_value() ? bind_to_ip.value() : std::string("127.0.0.1");
+        case StrSetting::BindToIp:
+            return bind_to_ip.has_value() ? bind_to_ip.value() : std::string("127.0.0.1");
         case StrSetting::ServerUrl:
             return server_url.has_value() ? server_url.value() : std::string(DEFAULT_SERVER_URL);
         case StrSetting::DomainName:
             if (!domain_name.has_value()) return std::nullopt;
             return normalize_vrn_domain_name(domain_name.value());
-        case StrSetting::TlsCertificate: return tls_certificate.get();
-        case StrSetting::TlsPrivateKey: return tls_private_key.get();
-        case StrSetting::TlsClientVerificationCert: return tls_client_verification_cert.get();
-        case StrSetting::AdminPasswordHash: return admin_password_hash.get();
-        case StrSetting::DevSigningPrivateKey: return dev_signing_private_key.get();
-        case StrSetting::DevSigningPublicKey: return dev_signing_public_key.get();
-        case StrSetting::ReleasePublicKey: return release_public_key.get();
+        case StrSetting::TlsCertificate:
+            return tls_certificate.get();
+        case StrSetting::TlsPrivateKey:
+            return tls_private_key.get();
+        case StrSetting::TlsClientVerificationCert:
+            return tls_client_verification_cert.get();
+        case StrSetting::AdminPasswordHash:
+            return admin_password_hash.get();
+        case StrSetting::DevSigningPrivateKey:
+            return dev_signing_private_key.get();
+        case StrSetting::DevSigningPublicKey:
+            return dev_signing_public_key.get();
+        case StrSetting::ReleasePublicKey:
+            return release_public_key.get();
     }
     return std::nullopt;
 }
 
 bool PcSettings::get_bool(BoolSetting key) const {
     switch (key) {
-        case BoolSetting::ShowUsers: return show_users.get().value_or(true);
-        case BoolSetting::HttpRedirect: return http_redirect.get().value_or(true);
-        case BoolSetting::RedirectWwwToNonWww: return redirect_www_to_non_www.get().value_or(false);
-        case BoolSetting::ServePublicWebSiteOnly: return serve_public_web_site_only.get().value_or(false);
-        case BoolSetting::LogStackFile: return log_stack_file.get().value_or(false);
-        case BoolSetting::UseOsCaCertificates: return use_os_ca_certificates.get().value_or(true);
-        case BoolSetting::AllowLocalAccountCreation: return allow_local_account_creation.get().value_or(false);
+        case BoolSetting::ShowUsers:
+            return show_users.get().value_or(true);
+        case BoolSetting::HttpRedirect:
+            return http_redirect.get().value_or(true);
+        case BoolSetting::RedirectWwwToNonWww:
+            return redirect_www_to_non_www.get().value_or(false);
+        case BoolSetting::ServePublicWebSiteOnly:
+            return serve_public_web_site_only.get().value_or(false);
+        case BoolSetting::LogStackFile:
+            return log_stack_file.get().value_or(false);
+        case BoolSetting::UseOsCaCertificates:
+            return use_os_ca_certificates.get().value_or(true);
+        case BoolSetting::AllowLocalAccountCreation:
+            return allow_local_account_creation.get().value_or(false);
     }
     return false;
 }

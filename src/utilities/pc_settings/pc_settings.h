@@ -4,16 +4,16 @@
 // The file can hold key material of other programs: its values are never logged.
 #pragma once
 
-#include "utilities/branding/branding.h"
-#include "utilities/error/error.h"
-#include "utilities/json/maybe_value.h"
-
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "utilities/branding/branding.h"
+#include "utilities/error/error.h"
+#include "utilities/json/maybe_value.h"
 
 namespace vrn_utilities::pc_settings {
 
