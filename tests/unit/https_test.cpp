@@ -4,12 +4,15 @@
 #include "utilities/https/https.h"
 
 #include "utilities/invocation_settings/invocation_settings.h"
+#include "utilities/pc_settings/pc_settings.h"
 #include "utilities/testing/testing.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <condition_variable>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -32,6 +35,14 @@ public:
 private:
     inv::InvocationSettings saved_;
 };
+
+// Decides the trust source on the command line, so that building a client reads no settings
+// file (the trust rule's own tests give theirs a folder of their own).
+void pin_trust_to_bundled_roots() {
+    inv::InvocationSettings s = inv::get_settings();
+    s.tls_validator = inv::TlsValidator::Bundled;
+    inv::set_settings(s);
+}
 
 TEST(HttpsTest, RunsInTestMode) { ASSERT_TRUE(vrn_utilities::testing::is_in_test()); }
 
@@ -190,6 +201,8 @@ TEST(HttpsPoolTest, SkipSettingOfTheRunReachesTheClient) {
 }
 
 TEST(HttpsPoolTest, DefaultUserAgentIsTheProductToken) {
+    SettingsGuard guard;
+    pin_trust_to_bundled_roots();
     auto c = https::get_or_build_shared_http_client(std::nullopt, std::nullopt, std::nullopt, true);
     ASSERT_TRUE(c);
     EXPECT_TRUE(c->key().user_agent.find('/') != std::string::npos) << c->key().user_agent;
@@ -197,6 +210,8 @@ TEST(HttpsPoolTest, DefaultUserAgentIsTheProductToken) {
 }
 
 TEST(HttpsPoolTest, UserAgentMustBeAValidHeaderValue) {
+    SettingsGuard guard;
+    pin_trust_to_bundled_roots();
     const std::pair<std::string, bool> cases[] = {
         {"agent/1 (line\nfeed)", false},
         {std::string("nul\0byte", 8), false},
@@ -215,6 +230,72 @@ TEST(HttpsPoolTest, UserAgentMustBeAValidHeaderValue) {
 }
 
 TEST(HttpsPoolTest, CompiledInRootsAreThere) { EXPECT_GE(https::builtin_root_certificate_count(), 100u); }
+
+// --- The trust rule ------------------------------------------------------------------------
+
+// A storage folder of the test's own, so the settings file is the test's.
+class TrustRuleTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = std::filesystem::temp_directory_path() /
+               ("vrn-https-trust-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        storage_guard_.emplace(vrn_utilities::testing::set_test_storage_dir_sync(dir_));
+        inv::set_settings(inv::InvocationSettings{});
+    }
+    void TearDown() override {
+        storage_guard_.reset();
+        std::filesystem::remove_all(dir_);
+    }
+    static void save_use_os(std::optional<bool> value) {
+        namespace pcs = vrn_utilities::pc_settings;
+        pcs::PcSettings s = pcs::PcSettings::defaults();
+        if (value) s.use_os_ca_certificates.set(*value);
+        ASSERT_TRUE(s.save());
+    }
+
+    SettingsGuard settings_;
+    std::filesystem::path dir_;
+    std::optional<vrn_utilities::testing::BlockingGuard> storage_guard_;
+};
+
+TEST_F(TrustRuleTest, WithoutAFlagTheSettingsFileDecides) {
+    // No file yet: the defaults, the system store.
+    EXPECT_FALSE(https::trust_rule_uses_bundled_roots());
+    save_use_os(std::nullopt);
+    EXPECT_FALSE(https::trust_rule_uses_bundled_roots());
+    save_use_os(true);
+    EXPECT_FALSE(https::trust_rule_uses_bundled_roots());
+    save_use_os(false);
+    EXPECT_TRUE(https::trust_rule_uses_bundled_roots());
+    auto c = https::get_or_build_shared_http_client(2s, 2s, std::string("trust-test/1"), false);
+    ASSERT_TRUE(c);
+    EXPECT_TRUE(c->key().use_bundled_roots);
+    // A file that cannot be read counts as the defaults.
+    auto path = vrn_utilities::pc_settings::PcSettings::settings_path();
+    ASSERT_TRUE(path);
+    std::ofstream(*path, std::ios::trunc) << "{ not json";
+    EXPECT_FALSE(https::trust_rule_uses_bundled_roots());
+}
+
+TEST_F(TrustRuleTest, TheCommandLineChoiceWins) {
+    save_use_os(false);
+    inv::InvocationSettings s;
+    s.tls_validator = inv::TlsValidator::System;
+    inv::set_settings(s);
+    EXPECT_FALSE(https::trust_rule_uses_bundled_roots());
+    save_use_os(true);
+    s.tls_validator = inv::TlsValidator::Bundled;
+    inv::set_settings(s);
+    EXPECT_TRUE(https::trust_rule_uses_bundled_roots());
+    // The configuration without revocation check follows the same rule.
+    auto cfg = https::build_tls_client_config_no_crlite();
+    ASSERT_TRUE(cfg);
+    EXPECT_TRUE(cfg->uses_bundled_roots());
+    EXPECT_FALSE(cfg->checks_revocation());
+}
 
 // --- SharedPool ------------------------------------------------------------------------------
 
@@ -288,6 +369,7 @@ TEST(SharedPoolTest, ABrokenPoolBuildsEveryTimeAndStoresNothing) {
 // --- GETs in test mode -----------------------------------------------------------------------
 
 https::Client test_client() {
+    pin_trust_to_bundled_roots();
     auto c = https::get_or_build_shared_http_client(1s, 1s, std::string("get-test/1"), true);
     if (!c) throw std::runtime_error(c.error().full_text());
     return *c;

@@ -5,16 +5,13 @@ vrn_library(vrn_https SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/get.cpp
   ${CMAKE_CURRENT_LIST_DIR}/text.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tls.cpp
-  DEPS vrn_crlite vrn_invocation_settings vrn_testing vrn_unasync vrn_runtime vrn_branding vrn_error
+  DEPS vrn_crlite vrn_invocation_settings vrn_pc_settings vrn_testing vrn_unasync vrn_runtime vrn_branding vrn_error
        CURL::libcurl OpenSSL::SSL OpenSSL::Crypto ICU::uc Threads::Threads)
-if(EXISTS ${CMAKE_SOURCE_DIR}/src/utilities/pc_settings/module.cmake)
-  target_link_libraries(vrn_https PUBLIC vrn_pc_settings)
-endif()
 set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/tls.cpp PROPERTIES
   COMPILE_DEFINITIONS "VRN_HTTPS_ROOTS_PEM=\"${VRN_HTTPS_ROOTS_PEM}\""
   OBJECT_DEPENDS ${VRN_HTTPS_ROOTS_PEM})
 vrn_unit_test(https_test SOURCES ${CMAKE_SOURCE_DIR}/tests/unit/https_test.cpp
-  DEPS vrn_https vrn_invocation_settings vrn_testing)
+  DEPS vrn_https vrn_invocation_settings vrn_pc_settings vrn_testing LABELS tsan)
 if(NOT VRN_FUZZ)
   vrn_bench(https_pool_bench SOURCES ${CMAKE_SOURCE_DIR}/bench/https_pool_bench.cpp
     DEPS vrn_https vrn_invocation_settings vrn_test_support_servers)

@@ -4,10 +4,7 @@
 #include "utilities/https/tls_internal.h"
 
 #include "utilities/invocation_settings/invocation_settings.h"
-#if __has_include("utilities/pc_settings/pc_settings.h")
 #include "utilities/pc_settings/pc_settings.h"
-#define VRN_HTTPS_HAVE_PC_SETTINGS 1
-#endif
 
 #include "utilities/https/crlite/crlite.h"
 
@@ -39,9 +36,7 @@ namespace vrn_utilities::https {
 namespace {
 
 namespace inv = vrn_utilities::invocation_settings;
-#ifdef VRN_HTTPS_HAVE_PC_SETTINGS
 namespace pcs = vrn_utilities::pc_settings;
-#endif
 
 struct BioFree {
     void operator()(BIO* b) const { BIO_free(b); }
@@ -172,11 +167,7 @@ bool trust_rule_uses_bundled_roots() {
             case inv::TlsValidator::System: return false;
         }
     }
-#ifdef VRN_HTTPS_HAVE_PC_SETTINGS
     return !pcs::get_bool_setting(pcs::BoolSetting::UseOsCaCertificates);
-#else
-    return false;
-#endif
 }
 
 std::size_t builtin_root_certificate_count() { return parse_builtin_roots().size(); }
