@@ -277,3 +277,39 @@ TEST_F(ManifestSignature, MalformedSignaturesAreErrors) {
 }
 
 }  // namespace
+
+namespace {
+
+// The signature covers the values as read, not the document's text.
+TEST(ManifestSignatureOfDocuments, IgnoredKeysAndOffsetsDoNotMatter) {
+    auto key = *signing::signing_key_from_bytes(from_hex(kVectors[2].secret));
+    auto m = sample_manifest();
+    m.files[0].chunks[1].hash = std::string(64, 'c');
+    signing::sign_manifest(m, key);
+    std::string doc = signing::ManifestForSigning(m).to_json();
+    doc.insert(doc.find(",\"revoked_key_ids\""), ",\"signature\":\"" + *m.signature + "\"");
+    const auto read_and_verify = [&](const std::string& text) {
+        auto read = vrn_installer::manifest::read_manifest_text(text);
+        EXPECT_TRUE(read) << read.error().full_text();
+        return read && *signing::verify_signature(*read, signing::public_key_of(key));
+    };
+    ASSERT_TRUE(read_and_verify(doc));
+    auto with_extra = doc;
+    with_extra.insert(1, "\"comment\":{\"a\":[1,2,3]},");
+    EXPECT_TRUE(read_and_verify(with_extra));
+    auto with_offset = doc;
+    with_offset.replace(with_offset.find("12:00:00.500Z"), 13, "14:00:00.5+02:00");
+    EXPECT_TRUE(read_and_verify(with_offset));
+    auto reordered_names = doc;
+    reordered_names.replace(reordered_names.find(R"({"de":"Kern","en":"Core","en-us":"Core US"})"), 43,
+                            R"({"en-us":"Core US","en":"Core","de":"Kern"})");
+    EXPECT_TRUE(read_and_verify(reordered_names));
+    auto changed_offset = doc;
+    changed_offset.replace(changed_offset.find("\"offset\":6"), 10, "\"offset\":7");
+    EXPECT_FALSE(read_and_verify(changed_offset));
+    auto changed_required = doc;
+    changed_required.replace(changed_required.find("\"required\":true"), 15, "\"required\":false");
+    EXPECT_FALSE(read_and_verify(changed_required));
+}
+
+}  // namespace
