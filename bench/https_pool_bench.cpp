@@ -2,16 +2,15 @@
 // from a local nginx through one client, against the `curl` command fetching the same URLs in
 // one process over one connection, in the same run. Prints both and the ratio of throughputs
 // (goal: at least 0.80). Loopback only; the servers stop by themselves.
-#include "utilities/https/https.h"
-
-#include "support/servers.h"
-#include "utilities/invocation_settings/invocation_settings.h"
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <random>
+
+#include "support/servers.h"
+#include "utilities/https/https.h"
+#include "utilities/invocation_settings/invocation_settings.h"
 
 namespace {
 
@@ -24,7 +23,9 @@ constexpr int kChunks = 2000;
 constexpr std::size_t kChunkSize = 64 * 1024;
 constexpr int kRounds = 3;
 
-double seconds_since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+double seconds_since(Clock::time_point t) {
+    return std::chrono::duration<double>(Clock::now() - t).count();
+}
 
 }  // namespace
 
@@ -47,14 +48,16 @@ int main() {
     }
     ts::NginxServer nginx(root, ca.leaf(), 600);
     std::vector<std::string> urls;
-    for (int i = 0; i < kChunks; ++i) urls.push_back(nginx.url("/chunks/" + std::to_string(i) + ".bin"));
+    for (int i = 0; i < kChunks; ++i)
+        urls.push_back(nginx.url("/chunks/" + std::to_string(i) + ".bin"));
 
     setenv("SSL_CERT_FILE", ca.root_pem().c_str(), 1);
     vrn_utilities::invocation_settings::InvocationSettings settings;
     settings.tls_validator = vrn_utilities::invocation_settings::TlsValidator::System;
     settings.insecure_skip_crlite_check = true;
     vrn_utilities::invocation_settings::set_settings(settings);
-    auto client = https::async_client(https::ClientOptions{std::string("vrn-bench/1"), 30s, 120s, 30s});
+    auto client =
+        https::async_client(https::ClientOptions{std::string("vrn-bench/1"), 30s, 120s, 30s});
     if (!client) {
         std::fprintf(stderr, "https_pool_bench: %s\n", client.error().full_text().c_str());
         return 1;
@@ -66,8 +69,8 @@ int main() {
         std::ofstream cfg(config);
         for (const auto& u : urls) cfg << "url = \"" << u << "\"\noutput = \"/dev/null\"\n";
     }
-    const std::string curl_cmd = "curl -sS --fail --http1.1 --cacert '" + ca.root_pem().string() + "' -K '" +
-                                 config.string() + "'";
+    const std::string curl_cmd = "curl -sS --fail --http1.1 --cacert '" + ca.root_pem().string() +
+                                 "' -K '" + config.string() + "'";
 
     double best_ours = 1e9, best_curl = 1e9;
     for (int round = 0; round < kRounds; ++round) {
@@ -76,8 +79,9 @@ int main() {
         for (const auto& u : urls) {
             auto r = client->get_with_backoff(u, 10);
             if (!r || r->status() != 200) {
-                std::fprintf(stderr, "https_pool_bench: GET %s failed: %s\n", u.c_str(),
-                             r ? std::to_string(r->status()).c_str() : r.error().full_text().c_str());
+                std::fprintf(
+                    stderr, "https_pool_bench: GET %s failed: %s\n", u.c_str(),
+                    r ? std::to_string(r->status()).c_str() : r.error().full_text().c_str());
                 return 1;
             }
             auto body = std::move(*r).bytes();
@@ -97,9 +101,11 @@ int main() {
         best_curl = std::min(best_curl, seconds_since(t));
     }
     const double mib = static_cast<double>(kChunks * kChunkSize) / (1024.0 * 1024.0);
-    std::printf("pooled client: %d x 64 KiB in %.3f s (%.1f MiB/s), %llu connection(s)\n", kChunks, best_ours,
-                mib / best_ours, static_cast<unsigned long long>(client->client.connections_opened()));
-    std::printf("curl, one connection (baseline): %.3f s (%.1f MiB/s)\n", best_curl, mib / best_curl);
+    std::printf("pooled client: %d x 64 KiB in %.3f s (%.1f MiB/s), %llu connection(s)\n", kChunks,
+                best_ours, mib / best_ours,
+                static_cast<unsigned long long>(client->client.connections_opened()));
+    std::printf("curl, one connection (baseline): %.3f s (%.1f MiB/s)\n", best_curl,
+                mib / best_curl);
     std::printf("throughput ratio: %.2f (goal >= 0.80)\n", best_curl / best_ours);
     return 0;
 }

@@ -2,18 +2,17 @@
 // certificate failures, status retries, budgets, cut bodies, proxies and connection reuse.
 // This program runs outside test mode (its CTest entry sets no test variables, and main
 // clears them), since test mode refuses real requests. Only loopback addresses are used.
-#include "utilities/https/https.h"
-
-#include "support/servers.h"
-#include "utilities/invocation_settings/invocation_settings.h"
-#include "utilities/testing/testing.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <random>
 #include <thread>
+
+#include "support/servers.h"
+#include "utilities/https/https.h"
+#include "utilities/invocation_settings/invocation_settings.h"
+#include "utilities/testing/testing.h"
 
 namespace {
 
@@ -28,7 +27,9 @@ void write_file(const ts::fs::path& p, const std::string& data) {
     std::ofstream(p, std::ios::binary) << data;
 }
 
-std::string as_string(const std::vector<std::uint8_t>& v) { return std::string(v.begin(), v.end()); }
+std::string as_string(const std::vector<std::uint8_t>& v) {
+    return std::string(v.begin(), v.end());
+}
 
 constexpr int kSmallFiles = 2000;
 
@@ -54,9 +55,11 @@ struct World {
         write_file(root / "big.bin", big);
         write_file(root / "text.txt", "hello\n");
         for (int i = 0; i < kSmallFiles; ++i)
-            write_file(root / "small" / (std::to_string(i) + ".bin"), "file " + std::to_string(i) + "\n");
+            write_file(root / "small" / (std::to_string(i) + ".bin"),
+                       "file " + std::to_string(i) + "\n");
         auto start = [&](const ts::TestCa::Leaf& leaf) {
-            return std::make_unique<ts::ReleaseServer>(ts::ReleaseServerOptions{root, leaf.chain, leaf.key});
+            return std::make_unique<ts::ReleaseServer>(
+                ts::ReleaseServerOptions{root, leaf.chain, leaf.key});
         };
         server = start(ca.leaf());
         expired = start(expired_leaf);
@@ -71,7 +74,7 @@ struct World {
 World* world = nullptr;
 
 class HttpsTransferTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         if (world == nullptr) world = new World();
     }
@@ -88,7 +91,8 @@ protected:
     // Each test gets clients of its own (a user agent of its own), so connection counts are
     // its own too.
     static std::string agent() {
-        return std::string("vrn-transfer-test/") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        return std::string("vrn-transfer-test/") +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name();
     }
     static https::AsyncClient async(std::optional<https::Duration> timeout = 20s,
                                     std::optional<https::Duration> read_timeout = 30s) {
@@ -102,7 +106,9 @@ protected:
         return https::BlockingClient{timeout, *c, true};
     }
     static int requests(const ts::ReleaseServer& s) { return s.stats().at("requests").get<int>(); }
-    static int connections(const ts::ReleaseServer& s) { return s.stats().at("connections").get<int>(); }
+    static int connections(const ts::ReleaseServer& s) {
+        return s.stats().at("connections").get<int>();
+    }
 
     inv::InvocationSettings saved_;
 };
@@ -136,7 +142,8 @@ TEST_F(HttpsTransferTest, ARefusedConnectionIsRetriedThenFails) {
     // A loopback port nobody listens on: the port of a server that has just stopped.
     int port = 0;
     {
-        ts::ReleaseServer gone(ts::ReleaseServerOptions{world->root, world->ca.leaf().chain, world->ca.leaf().key});
+        ts::ReleaseServer gone(
+            ts::ReleaseServerOptions{world->root, world->ca.leaf().chain, world->ca.leaf().key});
         port = gone.port();
     }
     const std::string url = "https://127.0.0.1:" + std::to_string(port) + "/text.txt";
@@ -156,7 +163,8 @@ TEST_F(HttpsTransferTest, AMalformedUrlIsNotRetried) {
     EXPECT_EQ(r.error().kind(), vrn::ErrorKind::InvalidInput);
     auto b = async().get_with_backoff("ftp://127.0.0.1/x", 10);
     ASSERT_FALSE(b);
-    EXPECT_EQ(b.error().full_text(), "Failed to GET ftp://127.0.0.1/x: builder error: URL scheme is not allowed");
+    EXPECT_EQ(b.error().full_text(),
+              "Failed to GET ftp://127.0.0.1/x: builder error: URL scheme is not allowed");
 }
 
 TEST_F(HttpsTransferTest, TheBlockingFormFetchesToo) {
@@ -179,7 +187,8 @@ TEST_F(HttpsTransferTest, CompiledInRootsRefuseTheTestCaAtOnce) {
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().own_message(), "Failed to GET " + url);
     EXPECT_EQ(r.error().kind(), vrn::ErrorKind::Tls);
-    EXPECT_EQ(r.error().root_message(), "SSL certificate problem: unable to get local issuer certificate");
+    EXPECT_EQ(r.error().root_message(),
+              "SSL certificate problem: unable to get local issuer certificate");
     EXPECT_EQ(connections(*world->server), 1);  // no retry
     EXPECT_EQ(requests(*world->server), 0);
 }
@@ -290,7 +299,8 @@ TEST_F(HttpsTransferTest, ABodyCutShortEveryTimeFailsItsRead) {
 }
 
 TEST_F(HttpsTransferTest, ASlowServerIsRetriedAfterTheReadTimeOut) {
-    world->server->set_rules(json::array({{{"path", "/text.txt"}, {"sequence", {{{"delay_ms", 3500}}}}}}));
+    world->server->set_rules(
+        json::array({{{"path", "/text.txt"}, {"sequence", {{{"delay_ms", 3500}}}}}}));
     auto r = async(20s, 1s).get_with_backoff(world->server->url("/text.txt"), 10);
     ASSERT_TRUE(r) << r.error().full_text();
     EXPECT_EQ(r->status(), 200);
@@ -298,7 +308,8 @@ TEST_F(HttpsTransferTest, ASlowServerIsRetriedAfterTheReadTimeOut) {
 }
 
 TEST_F(HttpsTransferTest, TheBudgetEndsAResponseThatIsLate) {
-    world->server->set_rules(json::array({{{"path", "/text.txt"}, {"sequence", {{{"delay_ms", 3000}}}}}}));
+    world->server->set_rules(
+        json::array({{{"path", "/text.txt"}, {"sequence", {{{"delay_ms", 3000}}}}}}));
     const std::string url = world->server->url("/text.txt");
     auto r = async(1s).get_with_backoff(url, 10);
     ASSERT_FALSE(r);
@@ -307,7 +318,8 @@ TEST_F(HttpsTransferTest, TheBudgetEndsAResponseThatIsLate) {
 }
 
 TEST_F(HttpsTransferTest, ABlockingBudgetEndsWithTheTransportTimeOut) {
-    world->server->set_rules(json::array({{{"path", "/text.txt"}, {"sequence", {{{"delay_ms", 3000}}}}}}));
+    world->server->set_rules(
+        json::array({{{"path", "/text.txt"}, {"sequence", {{{"delay_ms", 3000}}}}}}));
     const std::string url = world->server->url("/text.txt");
     auto r = blocking(1s).send_get(url);
     ASSERT_FALSE(r);
@@ -341,7 +353,8 @@ TEST_F(HttpsTransferTest, ProxyVariablesAreHonouredAndNoProxyBypassesThem) {
     setenv("NO_PROXY", "localhost,127.0.0.1", 1);
     auto c = https::get_or_build_shared_http_client(5s, 30s, agent() + "/direct", true);
     ASSERT_TRUE(c);
-    auto direct = https::AsyncClient{20s, *c, true}.get_with_backoff(world->server->url("/text.txt"), 10);
+    auto direct =
+        https::AsyncClient{20s, *c, true}.get_with_backoff(world->server->url("/text.txt"), 10);
     unsetenv("NO_PROXY");
     unsetenv("https_proxy");
     ASSERT_TRUE(direct) << direct.error().full_text();
@@ -353,7 +366,8 @@ TEST_F(HttpsTransferTest, OneClientReusesItsConnections) {
     auto client = async();
     for (int round = 0; round < 2; ++round) {
         for (int i = 0; i < kSmallFiles; ++i) {
-            auto r = client.get_with_backoff(world->server->url("/small/" + std::to_string(i) + ".bin"), 10);
+            auto r = client.get_with_backoff(
+                world->server->url("/small/" + std::to_string(i) + ".bin"), 10);
             ASSERT_TRUE(r) << r.error().full_text();
             ASSERT_EQ(r->status(), 200);
         }
@@ -371,7 +385,8 @@ TEST_F(HttpsTransferTest, ThreadsShareOneClient) {
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([&, t] {
             for (int i = t; i < 400; i += 4) {
-                auto r = client.get_with_backoff(world->server->url("/small/" + std::to_string(i) + ".bin"), 10);
+                auto r = client.get_with_backoff(
+                    world->server->url("/small/" + std::to_string(i) + ".bin"), 10);
                 if (r && r->status() == 200 &&
                     as_string(*std::move(*r).bytes()) == "file " + std::to_string(i) + "\n")
                     ok++;
@@ -388,7 +403,8 @@ TEST_F(HttpsTransferTest, AStopEndsTheBackOffPause) {
     vrn_utilities::runtime::StopFlag stop;
     std::thread stopper([&] {
         // Stop once the first answer has come, during the first pause.
-        for (int i = 0; i < 500 && requests(*world->server) == 0; ++i) std::this_thread::sleep_for(10ms);
+        for (int i = 0; i < 500 && requests(*world->server) == 0; ++i)
+            std::this_thread::sleep_for(10ms);
         stop.request_stop();
     });
     auto r = async(30s).get_with_backoff(world->server->url("/text.txt"), 10, &stop);

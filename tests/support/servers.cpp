@@ -82,14 +82,18 @@ int run_shell(const std::string& command, std::string* out) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-fs::path support_file(const std::string& name) { return fs::path(VRN_SOURCE_DIR) / "tests" / "support" / name; }
+fs::path support_file(const std::string& name) {
+    return fs::path(VRN_SOURCE_DIR) / "tests" / "support" / name;
+}
 
 namespace {
 std::string quote(const std::string& s) {
     std::string out = "'";
     for (char c : s) {
-        if (c == '\'') out += "'\\''";
-        else out += c;
+        if (c == '\'')
+            out += "'\\''";
+        else
+            out += c;
     }
     return out + "'";
 }
@@ -102,9 +106,10 @@ TestCa TestCa::make(const fs::path& dir, const std::string& ca_name) {
     return TestCa{dir};
 }
 
-TestCa::Leaf TestCa::issue(const std::string& name, const std::vector<std::string>& extra_args) const {
-    std::string cmd = "bash " + quote(support_file("make-test-ca.sh").string()) + " " + quote(dir.string()) +
-                      " --name " + quote(name);
+TestCa::Leaf TestCa::issue(const std::string& name,
+                           const std::vector<std::string>& extra_args) const {
+    std::string cmd = "bash " + quote(support_file("make-test-ca.sh").string()) + " " +
+                      quote(dir.string()) + " --name " + quote(name);
     for (const auto& a : extra_args) cmd += " " + quote(a);
     cmd += " >/dev/null";
     if (run_shell(cmd) != 0) throw std::runtime_error("make-test-ca.sh failed for " + name);
@@ -135,8 +140,8 @@ std::string plain_http_request(int port, const std::string& method, const std::s
         throw std::runtime_error("connect failed");
     }
     std::ostringstream req;
-    req << method << " " << path << " HTTP/1.0\r\nHost: 127.0.0.1\r\nContent-Length: " << body.size()
-        << "\r\n\r\n"
+    req << method << " " << path
+        << " HTTP/1.0\r\nHost: 127.0.0.1\r\nContent-Length: " << body.size() << "\r\n\r\n"
         << body;
     const std::string r = req.str();
     size_t sent = 0;
@@ -152,7 +157,8 @@ std::string plain_http_request(int port, const std::string& method, const std::s
     close(fd);
     const auto split = resp.find("\r\n\r\n");
     if (split == std::string::npos) throw std::runtime_error("bad control answer");
-    if (resp.compare(0, 12, "HTTP/1.0 200") != 0) throw std::runtime_error("control request failed: " + resp);
+    if (resp.compare(0, 12, "HTTP/1.0 200") != 0)
+        throw std::runtime_error("control request failed: " + resp);
     return resp.substr(split + 4);
 }
 
@@ -195,10 +201,10 @@ NginxServer::NginxServer(const fs::path& root, const TestCa::Leaf& leaf, double 
     const auto port_file = files_.path() / "port";
     const auto prefix = files_.path() / "prefix";
     fs::create_directories(prefix);
-    process_ = ChildProcess({"python3", support_file("nginx_server.py").string(), "--root", root.string(),
-                             "--cert", leaf.chain.string(), "--key", leaf.key.string(), "--port-file",
-                             port_file.string(), "--prefix", prefix.string(), "--lifetime",
-                             std::to_string(lifetime_s)});
+    process_ = ChildProcess({"python3", support_file("nginx_server.py").string(), "--root",
+                             root.string(), "--cert", leaf.chain.string(), "--key",
+                             leaf.key.string(), "--port-file", port_file.string(), "--prefix",
+                             prefix.string(), "--lifetime", std::to_string(lifetime_s)});
     port_ = wait_for_port_file(port_file);
 }
 
@@ -214,7 +220,9 @@ ConnectProxy::ConnectProxy(double lifetime_s) {
 }
 
 int ConnectProxy::tunnels() const {
-    return nlohmann::json::parse(plain_http_request(port_, "GET", "/stats")).at("tunnels").get<int>();
+    return nlohmann::json::parse(plain_http_request(port_, "GET", "/stats"))
+        .at("tunnels")
+        .get<int>();
 }
 
 }  // namespace vrn_test_support

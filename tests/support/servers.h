@@ -5,13 +5,12 @@
 // lifetime should the test die. Everything listens on 127.0.0.1 only.
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <sys/types.h>
 
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,7 +21,7 @@ namespace fs = std::filesystem;
 
 // A child process; SIGTERM and wait when destroyed.
 class ChildProcess {
-public:
+  public:
     ChildProcess() = default;
     // Starts argv[0] (looked up in PATH) with argv; throws std::runtime_error on failure.
     explicit ChildProcess(const std::vector<std::string>& argv);
@@ -33,20 +32,20 @@ public:
     void stop();
     bool running() const { return pid_ > 0; }
 
-private:
+  private:
     pid_t pid_ = -1;
 };
 
 // A fresh folder under the system temporary folder, removed with its content when destroyed.
 class TempDir {
-public:
+  public:
     explicit TempDir(const std::string& prefix = "vrn-test-");
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
     ~TempDir();
     const fs::path& path() const { return path_; }
 
-private:
+  private:
     fs::path path_;
 };
 
@@ -74,7 +73,8 @@ struct TestCa {
 };
 
 // Waits for a file written by a server once it listens, and reads the port in it.
-int wait_for_port_file(const fs::path& file, std::chrono::milliseconds limit = std::chrono::seconds(10));
+int wait_for_port_file(const fs::path& file,
+                       std::chrono::milliseconds limit = std::chrono::seconds(10));
 
 // One HTTP/1.0 request to a loopback port over plain TCP; returns the body. Throws on failure.
 std::string plain_http_request(int port, const std::string& method, const std::string& path,
@@ -89,7 +89,7 @@ struct ReleaseServerOptions {
 };
 
 class ReleaseServer {
-public:
+  public:
     explicit ReleaseServer(const ReleaseServerOptions& options);
     int port() const { return port_; }
     std::string url(const std::string& path, const std::string& host = "127.0.0.1") const;
@@ -98,7 +98,7 @@ public:
     void reset() { set_rules(nlohmann::json::array()); }
     nlohmann::json stats() const;
 
-private:
+  private:
     TempDir files_{"vrn-release-server-"};
     ChildProcess process_;
     int port_ = 0;
@@ -107,25 +107,25 @@ private:
 };
 
 class NginxServer {
-public:
+  public:
     NginxServer(const fs::path& root, const TestCa::Leaf& leaf, double lifetime_s = 300);
     int port() const { return port_; }
     std::string url(const std::string& path, const std::string& host = "127.0.0.1") const;
 
-private:
+  private:
     TempDir files_{"vrn-nginx-run-"};
     ChildProcess process_;
     int port_ = 0;
 };
 
 class ConnectProxy {
-public:
+  public:
     explicit ConnectProxy(double lifetime_s = 120);
     int port() const { return port_; }
     // Tunnels opened so far.
     int tunnels() const;
 
-private:
+  private:
     TempDir files_{"vrn-proxy-"};
     ChildProcess process_;
     int port_ = 0;

@@ -3,10 +3,6 @@
 // transfers are in tests/https/.
 #include "utilities/https/https.h"
 
-#include "utilities/invocation_settings/invocation_settings.h"
-#include "utilities/pc_settings/pc_settings.h"
-#include "utilities/testing/testing.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -19,6 +15,10 @@
 #include <thread>
 #include <vector>
 
+#include "utilities/invocation_settings/invocation_settings.h"
+#include "utilities/pc_settings/pc_settings.h"
+#include "utilities/testing/testing.h"
+
 namespace {
 
 namespace https = vrn_utilities::https;
@@ -28,11 +28,11 @@ using Clock = std::chrono::steady_clock;
 
 // Restores the invocation settings a test changed.
 class SettingsGuard {
-public:
+  public:
     SettingsGuard() : saved_(inv::get_settings()) {}
     ~SettingsGuard() { inv::set_settings(saved_); }
 
-private:
+  private:
     inv::InvocationSettings saved_;
 };
 
@@ -48,17 +48,10 @@ TEST(HttpsTest, RunsInTestMode) { ASSERT_TRUE(vrn_utilities::testing::is_in_test
 
 TEST(HttpsDurationTest, PrintsTheLargestUnitWithNeededFractionDigits) {
     const std::pair<https::Duration, const char*> cases[] = {
-        {30s, "30s"},
-        {1500ms, "1.5s"},
-        {250ms, "250ms"},
-        {5s, "5s"},
-        {0ns, "0ns"},
-        {999ns, "999ns"},
-        {1us, "1\u00b5s"},
-        {1500us, "1.5ms"},
-        {1s + 1ns, "1.000000001s"},
-        {120s, "120s"},
-        {2500ns, "2.5\u00b5s"},
+        {30s, "30s"},      {1500ms, "1.5s"},       {250ms, "250ms"},
+        {5s, "5s"},        {0ns, "0ns"},           {999ns, "999ns"},
+        {1us, "1\u00b5s"}, {1500us, "1.5ms"},      {1s + 1ns, "1.000000001s"},
+        {120s, "120s"},    {2500ns, "2.5\u00b5s"},
     };
     for (const auto& [d, text] : cases) EXPECT_EQ(https::format_duration(d), text) << d.count();
     EXPECT_EQ(https::format_optional_duration(30s), "Some(30s)");
@@ -71,8 +64,8 @@ TEST(HttpsBackoffTest, PausesDoubleFromHalfASecondWithJitterUpToTenSeconds) {
         std::chrono::milliseconds low, high;
     };
     const Case cases[] = {
-        {0, 500ms, 599ms},   {1, 500ms, 599ms},   {2, 1000ms, 1099ms}, {3, 2000ms, 2099ms},
-        {4, 4000ms, 4099ms}, {5, 8000ms, 8099ms}, {6, 10s, 10s},       {7, 10s, 10s},
+        {0, 500ms, 599ms},   {1, 500ms, 599ms},      {2, 1000ms, 1099ms}, {3, 2000ms, 2099ms},
+        {4, 4000ms, 4099ms}, {5, 8000ms, 8099ms},    {6, 10s, 10s},       {7, 10s, 10s},
         {1000, 10s, 10s},    {UINT64_MAX, 10s, 10s},
     };
     for (const auto& c : cases) {
@@ -89,7 +82,8 @@ TEST(HttpsBackoffTest, JitterCoversTheWholeRange) {
     std::vector<bool> seen(100, false);
     for (int i = 0; i < 20000; ++i) {
         auto d = https::sleep_delay_bounded(1, Clock::now(), std::nullopt);
-        seen[static_cast<std::size_t>(std::chrono::duration_cast<std::chrono::milliseconds>(*d).count() - 500)] = true;
+        seen[static_cast<std::size_t>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(*d).count() - 500)] = true;
     }
     EXPECT_EQ(std::count(seen.begin(), seen.end(), true), 100);
 }
@@ -128,9 +122,9 @@ TEST(HttpsRevocationStepTest, OnlyHttpsUrlsOfCheckingClients) {
 TEST(HttpsTransientTest, TimeoutsConnectionsAndBodiesAreTransient) {
     using K = https::TransportErrorKind;
     const std::pair<K, bool> cases[] = {
-        {K::Timeout, true},      {K::Connect, true},   {K::Body, true},
+        {K::Timeout, true},      {K::Connect, true},     {K::Body, true},
         {K::Certificate, false}, {K::InvalidUrl, false}, {K::Redirect, false},
-        {K::Decode, false},      {K::Cancelled, false}, {K::Other, false},
+        {K::Decode, false},      {K::Cancelled, false},  {K::Other, false},
     };
     for (const auto& [kind, expected] : cases)
         EXPECT_EQ(https::is_transient_error(https::TransportError{kind, "x", false}), expected)
@@ -141,7 +135,8 @@ TEST(HttpsTestModeTest, RefusesRealRequests) {
     auto st = https::ensure_network_allowed_in_tests("https://example.test/a");
     ASSERT_FALSE(st);
     EXPECT_EQ(st.error().full_text(),
-              "Real HTTP requests are forbidden in tests; inject a mock HTTP client for https://example.test/a");
+              "Real HTTP requests are forbidden in tests; inject a mock HTTP client for "
+              "https://example.test/a");
 }
 
 // --- The pool ----------------------------------------------------------------------------
@@ -171,11 +166,14 @@ TEST(HttpsPoolTest, SkipSettingAndTrustChoiceMakeOtherClients) {
     inv::InvocationSettings s;
     s.tls_validator = inv::TlsValidator::Bundled;
     inv::set_settings(s);
-    auto bundled = https::get_or_build_shared_http_client(5s, 120s, std::string("pool-test/2"), false);
-    auto bundled_skip = https::get_or_build_shared_http_client(5s, 120s, std::string("pool-test/2"), true);
+    auto bundled =
+        https::get_or_build_shared_http_client(5s, 120s, std::string("pool-test/2"), false);
+    auto bundled_skip =
+        https::get_or_build_shared_http_client(5s, 120s, std::string("pool-test/2"), true);
     s.tls_validator = inv::TlsValidator::System;
     inv::set_settings(s);
-    auto system = https::get_or_build_shared_http_client(5s, 120s, std::string("pool-test/2"), false);
+    auto system =
+        https::get_or_build_shared_http_client(5s, 120s, std::string("pool-test/2"), false);
     ASSERT_TRUE(bundled && bundled_skip && system);
     EXPECT_FALSE(bundled->shares_connections_with(*bundled_skip));
     EXPECT_FALSE(bundled->shares_connections_with(*system));
@@ -213,12 +211,9 @@ TEST(HttpsPoolTest, UserAgentMustBeAValidHeaderValue) {
     SettingsGuard guard;
     pin_trust_to_bundled_roots();
     const std::pair<std::string, bool> cases[] = {
-        {"agent/1 (line\nfeed)", false},
-        {std::string("nul\0byte", 8), false},
-        {"delete\x7f", false},
-        {"cr\r", false},
-        {"tab\tis fine", true},
-        {"high \xc3\xa9 bytes", true},
+        {"agent/1 (line\nfeed)", false}, {std::string("nul\0byte", 8), false},
+        {"delete\x7f", false},           {"cr\r", false},
+        {"tab\tis fine", true},          {"high \xc3\xa9 bytes", true},
     };
     for (const auto& [ua, valid] : cases) {
         auto c = https::get_or_build_shared_http_client(1s, 1s, ua, true);
@@ -229,16 +224,19 @@ TEST(HttpsPoolTest, UserAgentMustBeAValidHeaderValue) {
     }
 }
 
-TEST(HttpsPoolTest, CompiledInRootsAreThere) { EXPECT_GE(https::builtin_root_certificate_count(), 100u); }
+TEST(HttpsPoolTest, CompiledInRootsAreThere) {
+    EXPECT_GE(https::builtin_root_certificate_count(), 100u);
+}
 
 // --- The trust rule ------------------------------------------------------------------------
 
 // A storage folder of the test's own, so the settings file is the test's.
 class TrustRuleTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir_ = std::filesystem::temp_directory_path() /
-               ("vrn-https-trust-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+               ("vrn-https-trust-" +
+                std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
@@ -324,7 +322,10 @@ TEST(SharedPoolTest, RacingBuildsOfOneKeyAllGetTheFirstStoredValue) {
     EXPECT_EQ(r1.get(), r2.get());
     EXPECT_EQ(pool.size(), 1u);
     // A hit does not build.
-    auto r3 = pool.get_or_try_init(7, [&]() -> vrn::Result<int> { ADD_FAILURE(); return 0; });
+    auto r3 = pool.get_or_try_init(7, [&]() -> vrn::Result<int> {
+        ADD_FAILURE();
+        return 0;
+    });
     EXPECT_EQ(r3->get(), r1.get());
 }
 
@@ -354,7 +355,8 @@ TEST(SharedPoolTest, ABrokenPoolBuildsEveryTimeAndStoresNothing) {
     ASSERT_TRUE(pool.get_or_try_init(Fragile{1}, []() -> vrn::Result<int> { return 1; }));
     ASSERT_TRUE(pool.get_or_try_init(Fragile{2}, []() -> vrn::Result<int> { return 2; }));
     Fragile::explode = true;
-    EXPECT_THROW((void)pool.get_or_try_init(Fragile{1}, []() -> vrn::Result<int> { return 9; }), std::runtime_error);
+    EXPECT_THROW((void)pool.get_or_try_init(Fragile{1}, []() -> vrn::Result<int> { return 9; }),
+                 std::runtime_error);
     Fragile::explode = false;
     EXPECT_TRUE(pool.is_broken());
     int builds = 0;
@@ -466,18 +468,21 @@ TEST(HttpsBodyTest, BytesAreTheBodyAsReceived) {
 }
 
 TEST(HttpsBodyTest, AFailedBodyReadNamesTheRead) {
-    const https::TransportError cut{https::TransportErrorKind::Body, "transfer closed with 10 bytes remaining to read", false};
+    const https::TransportError cut{https::TransportErrorKind::Body,
+                                    "transfer closed with 10 bytes remaining to read", false};
     https::BlockingResponse r;
     r.body = https::BlockingResponseBody("part", cut);
     auto t = r.text();
     ASSERT_FALSE(t);
     EXPECT_EQ(t.error().full_text(),
-              "Failed to read HTTP response body as text: transfer closed with 10 bytes remaining to read");
+              "Failed to read HTTP response body as text: transfer closed with 10 bytes remaining "
+              "to read");
     https::BlockingResponse r2;
     r2.body = https::BlockingResponseBody("part", cut);
     auto b = r2.bytes();
     ASSERT_FALSE(b);
-    EXPECT_EQ(b.error().full_text(), "Failed to read HTTP response body: transfer closed with 10 bytes remaining to read");
+    EXPECT_EQ(b.error().full_text(),
+              "Failed to read HTTP response body: transfer closed with 10 bytes remaining to read");
     https::AsyncResponse a(200, {}, "part", cut);
     auto ab = std::move(a).bytes();
     ASSERT_FALSE(ab);

@@ -1,13 +1,6 @@
 // The client pool and libcurl underneath it. A client is a curl share handle (connection
 // cache, DNS cache, TLS sessions) with the settings of its key; each attempt takes an easy
 // handle from the client's idle list, so connections and handles are reused between GETs.
-#include "utilities/https/https.h"
-#include "utilities/https/tls_internal.h"
-#include "utilities/https/transfer.h"
-
-#include "utilities/branding/branding.h"
-#include "utilities/invocation_settings/invocation_settings.h"
-
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -15,6 +8,12 @@
 #include <cctype>
 #include <cstring>
 #include <mutex>
+
+#include "utilities/branding/branding.h"
+#include "utilities/https/https.h"
+#include "utilities/https/tls_internal.h"
+#include "utilities/https/transfer.h"
+#include "utilities/invocation_settings/invocation_settings.h"
 
 namespace vrn_utilities::https {
 
@@ -144,14 +143,16 @@ vrn::Result<Client> get_or_build_shared_http_client(std::optional<Duration> conn
     key.read_timeout = read_timeout;
     key.skip_crlite = skip_crlite;
     const ClientPoolKey build_key = key;
-    VRN_TRY(auto shared, pool.get_or_try_init(std::move(key), [&] { return build_http_client(build_key); }));
+    VRN_TRY(auto shared,
+            pool.get_or_try_init(std::move(key), [&] { return build_http_client(build_key); }));
     return *shared;
 }
 
 vrn::Result<AsyncClient> async_client(const ClientOptions& options) {
     const bool skip = invocation_settings::get_settings().insecure_skip_crlite_check;
-    VRN_TRY(auto client, get_or_build_shared_http_client(options.connect_timeout, options.read_timeout,
-                                                         options.user_agent, skip));
+    VRN_TRY(auto client,
+            get_or_build_shared_http_client(options.connect_timeout, options.read_timeout,
+                                            options.user_agent, skip));
     return AsyncClient{options.timeout, std::move(client), skip};
 }
 
@@ -182,7 +183,8 @@ bool ieq(std::string_view a, std::string_view b) {
 
 std::string_view trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
+    while (!s.empty() &&
+           (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
         s.remove_suffix(1);
     return s;
 }
@@ -222,7 +224,9 @@ size_t on_header(char* data, size_t size, size_t n, void* userp) {
             if (auto cl = st->outcome.headers.get("content-length")) {
                 char* end = nullptr;
                 const long long v = std::strtoll(cl->c_str(), &end, 10);
-                if (end != cl->c_str() && v > 0) st->outcome.body.reserve(static_cast<size_t>(std::min<long long>(v, kMaxReserve)));
+                if (end != cl->c_str() && v > 0)
+                    st->outcome.body.reserve(
+                        static_cast<size_t>(std::min<long long>(v, kMaxReserve)));
             }
         }
         return len;
@@ -267,11 +271,13 @@ CURLcode on_ssl_ctx(CURL* easy, void* ssl_ctx, void* userp) {
 
 TransportErrorKind classify(CURLcode code, bool response_started) {
     switch (code) {
-        case CURLE_OPERATION_TIMEDOUT: return TransportErrorKind::Timeout;
+        case CURLE_OPERATION_TIMEDOUT:
+            return TransportErrorKind::Timeout;
         case CURLE_COULDNT_RESOLVE_PROXY:
         case CURLE_COULDNT_RESOLVE_HOST:
         case CURLE_COULDNT_CONNECT:
-        case CURLE_SSL_CONNECT_ERROR: return TransportErrorKind::Connect;
+        case CURLE_SSL_CONNECT_ERROR:
+            return TransportErrorKind::Connect;
         case CURLE_PARTIAL_FILE:
         case CURLE_RECV_ERROR:
         case CURLE_SEND_ERROR:
@@ -282,13 +288,19 @@ TransportErrorKind classify(CURLcode code, bool response_started) {
         case CURLE_SSL_CERTPROBLEM:
         case CURLE_SSL_ISSUER_ERROR:
         case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
-        case CURLE_SSL_INVALIDCERTSTATUS: return TransportErrorKind::Certificate;
+        case CURLE_SSL_INVALIDCERTSTATUS:
+            return TransportErrorKind::Certificate;
         case CURLE_URL_MALFORMAT:
-        case CURLE_UNSUPPORTED_PROTOCOL: return TransportErrorKind::InvalidUrl;
-        case CURLE_TOO_MANY_REDIRECTS: return TransportErrorKind::Redirect;
-        case CURLE_BAD_CONTENT_ENCODING: return TransportErrorKind::Decode;
-        case CURLE_ABORTED_BY_CALLBACK: return TransportErrorKind::Cancelled;
-        default: return TransportErrorKind::Other;
+        case CURLE_UNSUPPORTED_PROTOCOL:
+            return TransportErrorKind::InvalidUrl;
+        case CURLE_TOO_MANY_REDIRECTS:
+            return TransportErrorKind::Redirect;
+        case CURLE_BAD_CONTENT_ENCODING:
+            return TransportErrorKind::Decode;
+        case CURLE_ABORTED_BY_CALLBACK:
+            return TransportErrorKind::Cancelled;
+        default:
+            return TransportErrorKind::Other;
     }
 }
 
@@ -300,13 +312,15 @@ std::optional<TransportError> check_url(const std::string& url) {
     const CURLUcode rc = curl_url_set(u, CURLUPART_URL, url.c_str(), 0);
     if (rc != CURLUE_OK) {
         err = TransportError{TransportErrorKind::InvalidUrl,
-                             std::string("builder error: invalid URL: ") + curl_url_strerror(rc), false};
+                             std::string("builder error: invalid URL: ") + curl_url_strerror(rc),
+                             false};
     } else {
         char* scheme = nullptr;
         if (curl_url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK && scheme != nullptr) {
             const std::string_view s(scheme);
             if (s != "http" && s != "https")
-                err = TransportError{TransportErrorKind::InvalidUrl, "builder error: URL scheme is not allowed", false};
+                err = TransportError{TransportErrorKind::InvalidUrl,
+                                     "builder error: URL scheme is not allowed", false};
             curl_free(scheme);
         }
     }
@@ -323,11 +337,12 @@ struct SlistFree {
 vrn::Status validate_request_headers(const HeaderMap& headers) {
     for (const auto& [name, value] : headers.entries) {
         const bool bad_name = name.empty() || std::any_of(name.begin(), name.end(), [](char c) {
-            const auto b = static_cast<unsigned char>(c);
-            return b <= 32 || b == 127 || c == ':';
-        });
+                                  const auto b = static_cast<unsigned char>(c);
+                                  return b <= 32 || b == 127 || c == ':';
+                              });
         if (bad_name) return vrn::failf("Invalid HTTP request header name {:?}", name);
-        if (!is_valid_header_value(value)) return vrn::failf("Invalid value for HTTP request header {}", name);
+        if (!is_valid_header_value(value))
+            return vrn::failf("Invalid value for HTTP request header {}", name);
     }
     return vrn::ok();
 }
@@ -342,7 +357,8 @@ AttemptOutcome perform_attempt(const Client& client, const AttemptRequest& reque
     CURL* h = cs.take_handle();
     if (h == nullptr) {
         AttemptOutcome out;
-        out.error = TransportError{TransportErrorKind::Other, "cannot create a transfer handle", false};
+        out.error =
+            TransportError{TransportErrorKind::Other, "cannot create a transfer handle", false};
         return out;
     }
     TransferState st;
@@ -372,7 +388,8 @@ AttemptOutcome perform_attempt(const Client& client, const AttemptRequest& reque
     curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(h, CURLOPT_SSL_ENABLE_ALPN, 0L);
     curl_easy_setopt(h, CURLOPT_SSLVERSION,
-                     static_cast<long>(CURL_SSLVERSION_TLSv1_2) | static_cast<long>(CURL_SSLVERSION_MAX_TLSv1_3));
+                     static_cast<long>(CURL_SSLVERSION_TLSv1_2) |
+                         static_cast<long>(CURL_SSLVERSION_MAX_TLSv1_3));
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
     // The root store comes from our TLS configuration, not from libcurl's default bundle.
@@ -388,7 +405,8 @@ AttemptOutcome perform_attempt(const Client& client, const AttemptRequest& reque
         // No byte for this long, while waiting for the response or reading it, ends the attempt.
         const auto secs = std::chrono::ceil<std::chrono::seconds>(*cs.key.read_timeout).count();
         curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(std::clamp<std::int64_t>(secs, 1, LONG_MAX)));
+        curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME,
+                         static_cast<long>(std::clamp<std::int64_t>(secs, 1, LONG_MAX)));
     }
     if (request.request_timeout)
         curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, millis_rounded_up(*request.request_timeout));
@@ -424,7 +442,8 @@ AttemptOutcome perform_attempt(const Client& client, const AttemptRequest& reque
     }
     TransportError err;
     err.kind = st.cancelled ? TransportErrorKind::Cancelled : classify(rc, out.response_started);
-    err.message = errbuf[0] != '\0' ? std::string(errbuf.data()) : std::string(curl_easy_strerror(rc));
+    err.message =
+        errbuf[0] != '\0' ? std::string(errbuf.data()) : std::string(curl_easy_strerror(rc));
     if (err.kind == TransportErrorKind::Cancelled) err.message = "request cancelled";
     if (err.kind == TransportErrorKind::Timeout && request.budget_deadline &&
         std::chrono::steady_clock::now() >= *request.budget_deadline)

@@ -1,19 +1,18 @@
 // GET with one overall budget: the revocation step, the test-mode guard, attempts with retries
 // of transient transport failures and of some statuses, and jittered back-off pauses that
 // never reach past the budget.
-#include "utilities/https/https.h"
-#include "utilities/https/transfer.h"
-
-#include "utilities/https/crlite/crlite.h"
-#include "utilities/invocation_settings/invocation_settings.h"
-#include "utilities/testing/testing.h"
-#include "utilities/unasync/unasync.h"
-
 #include <algorithm>
 #include <cctype>
 #include <climits>
 #include <random>
 #include <thread>
+
+#include "utilities/https/crlite/crlite.h"
+#include "utilities/https/https.h"
+#include "utilities/https/transfer.h"
+#include "utilities/invocation_settings/invocation_settings.h"
+#include "utilities/testing/testing.h"
+#include "utilities/unasync/unasync.h"
 
 namespace vrn_utilities::https {
 
@@ -33,7 +32,9 @@ Duration elapsed_since(MonotonicInstant start) {
 }
 
 // What is left of `budget`; zero or less when it is spent.
-Duration remaining_budget(MonotonicInstant start, Duration budget) { return budget - elapsed_since(start); }
+Duration remaining_budget(MonotonicInstant start, Duration budget) {
+    return budget - elapsed_since(start);
+}
 
 vrn::Error timed_out_error(std::string_view url, const std::string& timeout_text) {
     return vrn::Error(fmt::format("Request to {} timed out after {}", url, timeout_text),
@@ -41,7 +42,8 @@ vrn::Error timed_out_error(std::string_view url, const std::string& timeout_text
 }
 
 vrn::Error cancelled_error(std::string_view url) {
-    return vrn::Error("request cancelled", vrn::ErrorKind::Cancelled).context("Failed to GET {}", url);
+    return vrn::Error("request cancelled", vrn::ErrorKind::Cancelled)
+        .context("Failed to GET {}", url);
 }
 
 std::uint8_t random_byte() {
@@ -104,7 +106,8 @@ bool needs_revocation_step(std::string_view url, bool skip_crlite) {
 
 vrn::Status ensure_network_allowed_in_tests(std::string_view url) {
     if (testing::is_in_test())
-        return vrn::failf("Real HTTP requests are forbidden in tests; inject a mock HTTP client for {}", url);
+        return vrn::failf(
+            "Real HTTP requests are forbidden in tests; inject a mock HTTP client for {}", url);
     return vrn::ok();
 }
 
@@ -125,13 +128,15 @@ bool is_transient_error(const TransportError& e) {
     switch (e.kind) {
         case TransportErrorKind::Timeout:
         case TransportErrorKind::Connect:
-        case TransportErrorKind::Body: return true;
+        case TransportErrorKind::Body:
+            return true;
         case TransportErrorKind::Certificate:
         case TransportErrorKind::InvalidUrl:
         case TransportErrorKind::Redirect:
         case TransportErrorKind::Decode:
         case TransportErrorKind::Cancelled:
-        case TransportErrorKind::Other: return false;
+        case TransportErrorKind::Other:
+            return false;
     }
     return false;
 }
@@ -139,15 +144,30 @@ bool is_transient_error(const TransportError& e) {
 vrn::Error TransportError::to_error() const {
     vrn::ErrorKind k = vrn::ErrorKind::Other;
     switch (kind) {
-        case TransportErrorKind::Timeout: k = vrn::ErrorKind::TimedOut; break;
-        case TransportErrorKind::Connect: k = vrn::ErrorKind::Connect; break;
-        case TransportErrorKind::Body: k = vrn::ErrorKind::UnexpectedEof; break;
-        case TransportErrorKind::Certificate: k = vrn::ErrorKind::Tls; break;
-        case TransportErrorKind::InvalidUrl: k = vrn::ErrorKind::InvalidInput; break;
-        case TransportErrorKind::Decode: k = vrn::ErrorKind::InvalidData; break;
-        case TransportErrorKind::Cancelled: k = vrn::ErrorKind::Cancelled; break;
+        case TransportErrorKind::Timeout:
+            k = vrn::ErrorKind::TimedOut;
+            break;
+        case TransportErrorKind::Connect:
+            k = vrn::ErrorKind::Connect;
+            break;
+        case TransportErrorKind::Body:
+            k = vrn::ErrorKind::UnexpectedEof;
+            break;
+        case TransportErrorKind::Certificate:
+            k = vrn::ErrorKind::Tls;
+            break;
+        case TransportErrorKind::InvalidUrl:
+            k = vrn::ErrorKind::InvalidInput;
+            break;
+        case TransportErrorKind::Decode:
+            k = vrn::ErrorKind::InvalidData;
+            break;
+        case TransportErrorKind::Cancelled:
+            k = vrn::ErrorKind::Cancelled;
+            break;
         case TransportErrorKind::Redirect:
-        case TransportErrorKind::Other: break;
+        case TransportErrorKind::Other:
+            break;
     }
     return vrn::Error(message, k);
 }
@@ -156,7 +176,8 @@ std::optional<std::string> HeaderMap::get(std::string_view name) const {
     for (const auto& [n, v] : entries) {
         if (n.size() == name.size() &&
             std::equal(n.begin(), n.end(), name.begin(), [](char a, char b) {
-                return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+                return std::tolower(static_cast<unsigned char>(a)) ==
+                       std::tolower(static_cast<unsigned char>(b));
             }))
             return v;
     }
@@ -164,7 +185,8 @@ std::optional<std::string> HeaderMap::get(std::string_view name) const {
 }
 
 vrn::Result<std::vector<std::uint8_t>> AsyncResponse::bytes() && {
-    if (body_error_) return vrn::fail(body_error_->to_error().context("Failed to read HTTP response body"));
+    if (body_error_)
+        return vrn::fail(body_error_->to_error().context("Failed to read HTTP response body"));
     std::vector<std::uint8_t> out(body_.begin(), body_.end());
     body_.clear();
     return out;
@@ -177,12 +199,16 @@ vrn::Status AsyncClient::ensure_crlite_ready(Duration budget) const {
     auto task = runtime::spawn_blocking_with_current_test_name(
         [budget] { return crlite::ensure_crlite_cache_ready_for_get(budget); });
     auto joined = task.get();
-    if (!joined) return vrn::fail(std::move(joined).error().context("CRLite ready check task panicked"));
-    if (!*joined) return vrn::fail(std::move(*joined).error().context("Failed to ensure CRLite cache is ready"));
+    if (!joined)
+        return vrn::fail(std::move(joined).error().context("CRLite ready check task panicked"));
+    if (!*joined)
+        return vrn::fail(
+            std::move(*joined).error().context("Failed to ensure CRLite cache is ready"));
     return vrn::ok();
 }
 
-vrn::Result<AsyncResponse> AsyncClient::get_with_backoff(std::string_view url, std::uint64_t max_retries,
+vrn::Result<AsyncResponse> AsyncClient::get_with_backoff(std::string_view url,
+                                                         std::uint64_t max_retries,
                                                          const runtime::StopFlag* stop) const {
     const MonotonicInstant start = Clock::now();
     std::uint64_t attempt = 0;
@@ -239,7 +265,8 @@ vrn::Result<AsyncResponse> AsyncClient::get_with_backoff(std::string_view url, s
             if (is_transient_error(*out.error) && attempt < transport_limit && back_off()) continue;
             if (cancelled || out.error->kind == TransportErrorKind::Cancelled)
                 return vrn::fail(cancelled_error(url));
-            return AsyncResponse(out.status, std::move(out.headers), std::move(out.body), std::move(out.error));
+            return AsyncResponse(out.status, std::move(out.headers), std::move(out.body),
+                                 std::move(out.error));
         }
         if ((is_server_error(out.status) || out.status == 429) && attempt < max_retries) {
             if (back_off()) continue;
@@ -256,7 +283,9 @@ vrn::Result<BlockingResponse> BlockingClient::send_get(std::string_view url,
                                                        const std::optional<HeaderMap>& headers,
                                                        const runtime::StopFlag* stop) const {
     const MonotonicInstant start = Clock::now();
-    auto timed_out = [&] { return timed_out_error(url, timeout ? format_duration(*timeout) : "None"); };
+    auto timed_out = [&] {
+        return timed_out_error(url, timeout ? format_duration(*timeout) : "None");
+    };
 
     if (needs_revocation_step(url, skip_crlite)) {
         Duration budget = kRevocationBudgetWithoutTimeout;
@@ -265,14 +294,16 @@ vrn::Result<BlockingResponse> BlockingClient::send_get(std::string_view url,
             if (budget <= Duration::zero()) return vrn::fail(timed_out());
         }
         auto ready = crlite::ensure_crlite_cache_ready_for_get(budget);
-        if (!ready) return vrn::fail(std::move(ready).error().context("Failed to ensure CRLite cache is ready"));
+        if (!ready)
+            return vrn::fail(
+                std::move(ready).error().context("Failed to ensure CRLite cache is ready"));
     }
     VRN_TRY_VOID(ensure_network_allowed_in_tests(url));
     VRN_TRY(const unasync::UnasyncExecutor* executor, unasync::shared_executor());
     if (headers) VRN_TRY_VOID(detail::validate_request_headers(*headers));
 
-    const std::uint64_t transport_limit =
-        std::max(kBlockingTransportRetries, invocation_settings::get_settings().retry_on_host_error);
+    const std::uint64_t transport_limit = std::max(
+        kBlockingTransportRetries, invocation_settings::get_settings().retry_on_host_error);
     std::uint64_t attempt = 0;
     bool cancelled = false;
     auto back_off = [&]() -> bool {
@@ -310,8 +341,9 @@ vrn::Result<BlockingResponse> BlockingClient::send_get(std::string_view url,
             if (is_transient_error(*out.error) && attempt < transport_limit && back_off()) continue;
             if (cancelled || out.error->kind == TransportErrorKind::Cancelled)
                 return vrn::fail(cancelled_error(url));
-            return BlockingResponse{out.status, std::move(out.headers),
-                                    BlockingResponseBody(std::move(out.body), std::move(out.error))};
+            return BlockingResponse{
+                out.status, std::move(out.headers),
+                BlockingResponseBody(std::move(out.body), std::move(out.error))};
         }
         if (attempt <= kBlockingStatusRetriesUpTo && is_server_error(out.status)) {
             if (back_off()) continue;

@@ -17,9 +17,6 @@
 // crlite/ judge the server certificate, for clients that check revocation.
 #pragma once
 
-#include "utilities/error/error.h"
-#include "utilities/runtime/runtime.h"
-
 #include <chrono>
 #include <compare>
 #include <cstdint>
@@ -33,6 +30,9 @@
 #include <utility>
 #include <vector>
 
+#include "utilities/error/error.h"
+#include "utilities/runtime/runtime.h"
+
 namespace vrn_utilities::https {
 
 using Duration = std::chrono::nanoseconds;
@@ -43,10 +43,10 @@ using MonotonicInstant = std::chrono::steady_clock::time_point;
 
 // What a caller asks for.
 struct ClientOptions {
-    std::optional<std::string> user_agent;   // absent: branding::user_agent()
-    std::optional<Duration> connect_timeout; // establishing a connection (TCP and TLS)
-    std::optional<Duration> read_timeout;    // each single read, not the whole transfer
-    std::optional<Duration> timeout;         // overall budget of one GET; not part of the client
+    std::optional<std::string> user_agent;    // absent: branding::user_agent()
+    std::optional<Duration> connect_timeout;  // establishing a connection (TCP and TLS)
+    std::optional<Duration> read_timeout;     // each single read, not the whole transfer
+    std::optional<Duration> timeout;          // overall budget of one GET; not part of the client
 };
 
 // One entry of the client pool; equal keys share one client and its connections.
@@ -66,7 +66,7 @@ struct ClientPoolKey {
 // the pool is broken from then on: every request builds a fresh value that is not stored.
 template <typename K, typename V>
 class SharedPool {
-public:
+  public:
     template <typename Build>
     vrn::Result<std::shared_ptr<V>> get_or_try_init(K key, Build&& build) {
         {
@@ -81,7 +81,8 @@ public:
         auto value = std::make_shared<V>(std::move(*built));
         std::lock_guard lock(mutex_);
         if (broken_) return value;
-        return locked([&] { return map_.try_emplace(std::move(key), std::move(value)).first->second; });
+        return locked(
+            [&] { return map_.try_emplace(std::move(key), std::move(value)).first->second; });
     }
 
     std::size_t size() const {
@@ -93,7 +94,7 @@ public:
         return broken_;
     }
 
-private:
+  private:
     // Runs `f` with the lock held; a throw marks the pool broken on its way out.
     template <typename F>
     auto locked(F&& f) -> decltype(f()) {
@@ -117,17 +118,18 @@ private:
 // connection of the client) and whether the revocation hook runs after OpenSSL's checks.
 // TLS 1.3 and 1.2 only, no client certificate, no application protocols.
 class TlsClientConfig {
-public:
+  public:
     struct Store;
     TlsClientConfig(std::shared_ptr<Store> store, bool checks_revocation, bool bundled_roots)
-        : store_(std::move(store)), checks_revocation_(checks_revocation),
+        : store_(std::move(store)),
+          checks_revocation_(checks_revocation),
           bundled_roots_(bundled_roots) {}
 
     const std::shared_ptr<Store>& store() const { return store_; }
     bool checks_revocation() const { return checks_revocation_; }
     bool uses_bundled_roots() const { return bundled_roots_; }
 
-private:
+  private:
     std::shared_ptr<Store> store_;
     bool checks_revocation_;
     bool bundled_roots_;
@@ -154,7 +156,7 @@ std::size_t builtin_root_certificate_count();
 // A handle to one pooled client. Copies share its connections, TLS configuration and
 // settings; any thread may use it, also several at once.
 class Client {
-public:
+  public:
     struct State;
     explicit Client(std::shared_ptr<State> state) : state_(std::move(state)) {}
 
@@ -167,7 +169,7 @@ public:
 
     const std::shared_ptr<State>& state() const { return state_; }
 
-private:
+  private:
     std::shared_ptr<State> state_;
 };
 
@@ -192,9 +194,9 @@ enum class TransportErrorKind : std::uint8_t {
     Body,         // the connection failed while the body was read (cut short, reset)
     Certificate,  // the server certificate was refused: chain, validity, host name, revocation
     InvalidUrl,
-    Redirect,     // too many redirects or a redirect to another scheme
-    Decode,       // the gzip or Brotli body does not decode
-    Cancelled,    // the caller's stop flag was set
+    Redirect,   // too many redirects or a redirect to another scheme
+    Decode,     // the gzip or Brotli body does not decode
+    Cancelled,  // the caller's stop flag was set
     Other,
 };
 
@@ -221,10 +223,12 @@ struct HeaderMap {
 // The response of the successful attempt. The body was read with the attempt; a body that
 // failed after the status and headers arrived keeps that failure for bytes().
 class AsyncResponse {
-public:
+  public:
     AsyncResponse(std::uint16_t status, HeaderMap headers, std::string body,
                   std::optional<TransportError> body_error)
-        : status_(status), headers_(std::move(headers)), body_(std::move(body)),
+        : status_(status),
+          headers_(std::move(headers)),
+          body_(std::move(body)),
           body_error_(std::move(body_error)) {}
 
     std::uint16_t status() const { return status_; }
@@ -233,7 +237,7 @@ public:
     // The whole body, or "Failed to read HTTP response body" over the transport error.
     vrn::Result<std::vector<std::uint8_t>> bytes() &&;
 
-private:
+  private:
     std::uint16_t status_;
     HeaderMap headers_;
     std::string body_;
@@ -269,14 +273,14 @@ vrn::Result<AsyncClient> async_client(const ClientOptions& options);
 
 // The body of a blocking response: unread (kept from the attempt) or consumed.
 class BlockingResponseBody {
-public:
+  public:
     BlockingResponseBody() = default;  // consumed
     BlockingResponseBody(std::string bytes, std::optional<TransportError> error)
         : unread_(true), bytes_(std::move(bytes)), error_(std::move(error)) {}
 
     bool is_consumed() const { return !unread_; }
 
-private:
+  private:
     friend class BlockingResponse;
     bool unread_ = false;
     std::string bytes_;

@@ -1,15 +1,14 @@
 // Reading a blocking response's body, and decoding it as text: a byte-order mark first, else
 // the Content-Type charset (a standard encoding label), else UTF-8, with U+FFFD for malformed
 // sequences.
-#include "utilities/https/https.h"
-
-#include "utilities/unasync/unasync.h"
-
 #include <unicode/ucnv.h>
 #include <unicode/ustring.h>
 
 #include <algorithm>
 #include <cctype>
+
+#include "utilities/https/https.h"
+#include "utilities/unasync/unasync.h"
 
 namespace vrn_utilities::https {
 
@@ -94,17 +93,38 @@ std::optional<std::string> encoding_for_label(std::string_view label) {
     const std::string l = ascii_lower(trim_ows(label));
     if (l.empty()) return std::nullopt;
     static const std::pair<std::string_view, std::string_view> kWebLabels[] = {
-        {"unicode-1-1-utf-8", "UTF-8"}, {"unicode11utf8", "UTF-8"}, {"unicode20utf8", "UTF-8"},
-        {"utf-8", "UTF-8"}, {"utf8", "UTF-8"}, {"x-unicode20utf8", "UTF-8"},
-        {"csunicode", "UTF-16LE"}, {"iso-10646-ucs-2", "UTF-16LE"}, {"ucs-2", "UTF-16LE"},
-        {"unicode", "UTF-16LE"}, {"unicodefeff", "UTF-16LE"}, {"utf-16", "UTF-16LE"},
-        {"utf-16le", "UTF-16LE"}, {"unicodefffe", "UTF-16BE"}, {"utf-16be", "UTF-16BE"},
-        {"ansi_x3.4-1968", "windows-1252"}, {"ascii", "windows-1252"}, {"cp1252", "windows-1252"},
-        {"cp819", "windows-1252"}, {"csisolatin1", "windows-1252"}, {"ibm819", "windows-1252"},
-        {"iso-8859-1", "windows-1252"}, {"iso-ir-100", "windows-1252"}, {"iso8859-1", "windows-1252"},
-        {"iso88591", "windows-1252"}, {"iso_8859-1", "windows-1252"}, {"iso_8859-1:1987", "windows-1252"},
-        {"l1", "windows-1252"}, {"latin1", "windows-1252"}, {"us-ascii", "windows-1252"},
-        {"windows-1252", "windows-1252"}, {"x-cp1252", "windows-1252"},
+        {"unicode-1-1-utf-8", "UTF-8"},
+        {"unicode11utf8", "UTF-8"},
+        {"unicode20utf8", "UTF-8"},
+        {"utf-8", "UTF-8"},
+        {"utf8", "UTF-8"},
+        {"x-unicode20utf8", "UTF-8"},
+        {"csunicode", "UTF-16LE"},
+        {"iso-10646-ucs-2", "UTF-16LE"},
+        {"ucs-2", "UTF-16LE"},
+        {"unicode", "UTF-16LE"},
+        {"unicodefeff", "UTF-16LE"},
+        {"utf-16", "UTF-16LE"},
+        {"utf-16le", "UTF-16LE"},
+        {"unicodefffe", "UTF-16BE"},
+        {"utf-16be", "UTF-16BE"},
+        {"ansi_x3.4-1968", "windows-1252"},
+        {"ascii", "windows-1252"},
+        {"cp1252", "windows-1252"},
+        {"cp819", "windows-1252"},
+        {"csisolatin1", "windows-1252"},
+        {"ibm819", "windows-1252"},
+        {"iso-8859-1", "windows-1252"},
+        {"iso-ir-100", "windows-1252"},
+        {"iso8859-1", "windows-1252"},
+        {"iso88591", "windows-1252"},
+        {"iso_8859-1", "windows-1252"},
+        {"iso_8859-1:1987", "windows-1252"},
+        {"l1", "windows-1252"},
+        {"latin1", "windows-1252"},
+        {"us-ascii", "windows-1252"},
+        {"windows-1252", "windows-1252"},
+        {"x-cp1252", "windows-1252"},
     };
     for (const auto& [name, enc] : kWebLabels)
         if (l == name) return std::string(enc);
@@ -130,13 +150,15 @@ std::string decode_with(const std::string& converter, std::string_view bytes) {
 
     std::u16string wide(bytes.size() * 2 + 16, u'\0');
     status = U_ZERO_ERROR;
-    int32_t n = ucnv_toUChars(conv, reinterpret_cast<UChar*>(wide.data()), static_cast<int32_t>(wide.size()),
-                              bytes.data(), static_cast<int32_t>(bytes.size()), &status);
+    int32_t n = ucnv_toUChars(conv, reinterpret_cast<UChar*>(wide.data()),
+                              static_cast<int32_t>(wide.size()), bytes.data(),
+                              static_cast<int32_t>(bytes.size()), &status);
     if (status == U_BUFFER_OVERFLOW_ERROR) {
         wide.assign(static_cast<std::size_t>(n) + 1, u'\0');
         status = U_ZERO_ERROR;
-        n = ucnv_toUChars(conv, reinterpret_cast<UChar*>(wide.data()), static_cast<int32_t>(wide.size()),
-                          bytes.data(), static_cast<int32_t>(bytes.size()), &status);
+        n = ucnv_toUChars(conv, reinterpret_cast<UChar*>(wide.data()),
+                          static_cast<int32_t>(wide.size()), bytes.data(),
+                          static_cast<int32_t>(bytes.size()), &status);
     }
     ucnv_close(conv);
     if (U_FAILURE(status)) return std::string(bytes);
@@ -146,8 +168,8 @@ std::string decode_with(const std::string& converter, std::string_view bytes) {
     int32_t out_len = 0;
     status = U_ZERO_ERROR;
     u_strToUTF8WithSub(out.data(), static_cast<int32_t>(out.size()), &out_len,
-                       reinterpret_cast<const UChar*>(wide.data()), static_cast<int32_t>(wide.size()),
-                       0xFFFD, nullptr, &status);
+                       reinterpret_cast<const UChar*>(wide.data()),
+                       static_cast<int32_t>(wide.size()), 0xFFFD, nullptr, &status);
     if (U_FAILURE(status)) return std::string(bytes);
     out.resize(static_cast<std::size_t>(out_len));
     return out;
@@ -172,7 +194,8 @@ vrn::Result<std::string> BlockingResponse::text() {
     body = BlockingResponseBody();
     VRN_TRY_VOID(unasync::shared_executor());
     if (taken.error_)
-        return vrn::fail(taken.error_->to_error().context("Failed to read HTTP response body as text"));
+        return vrn::fail(
+            taken.error_->to_error().context("Failed to read HTTP response body as text"));
     return decode_body_text(taken.bytes_, headers);
 }
 
@@ -181,7 +204,8 @@ vrn::Result<std::vector<std::uint8_t>> BlockingResponse::bytes() {
     BlockingResponseBody taken = std::move(body);
     body = BlockingResponseBody();
     VRN_TRY_VOID(unasync::shared_executor());
-    if (taken.error_) return vrn::fail(taken.error_->to_error().context("Failed to read HTTP response body"));
+    if (taken.error_)
+        return vrn::fail(taken.error_->to_error().context("Failed to read HTTP response body"));
     return std::vector<std::uint8_t>(taken.bytes_.begin(), taken.bytes_.end());
 }
 

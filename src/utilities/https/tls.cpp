@@ -1,13 +1,5 @@
 // Root stores and the trust rule. The compiled-in roots are a PEM snapshot (resources/certs/)
 // linked into the program; the system store is OpenSSL's default verify paths.
-#include "utilities/https/https.h"
-#include "utilities/https/tls_internal.h"
-
-#include "utilities/invocation_settings/invocation_settings.h"
-#include "utilities/pc_settings/pc_settings.h"
-
-#include "utilities/https/crlite/crlite.h"
-
 #include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
@@ -17,17 +9,25 @@
 
 #include <climits>
 
+#include "utilities/https/crlite/crlite.h"
+#include "utilities/https/https.h"
+#include "utilities/https/tls_internal.h"
+#include "utilities/invocation_settings/invocation_settings.h"
+#include "utilities/pc_settings/pc_settings.h"
+
 // The PEM snapshot, placed in the read-only data by the assembler (see module.cmake for the path).
-__asm__(".section .rodata.vrn_https_roots,\"a\"\n"
-        ".global vrn_https_roots_pem_begin\n"
-        ".hidden vrn_https_roots_pem_begin\n"
-        "vrn_https_roots_pem_begin:\n"
-        ".incbin \"" VRN_HTTPS_ROOTS_PEM "\"\n"
-        ".global vrn_https_roots_pem_end\n"
-        ".hidden vrn_https_roots_pem_end\n"
-        "vrn_https_roots_pem_end:\n"
-        ".byte 0\n"
-        ".previous\n");
+__asm__(
+    ".section .rodata.vrn_https_roots,\"a\"\n"
+    ".global vrn_https_roots_pem_begin\n"
+    ".hidden vrn_https_roots_pem_begin\n"
+    "vrn_https_roots_pem_begin:\n"
+    ".incbin \"" VRN_HTTPS_ROOTS_PEM
+    "\"\n"
+    ".global vrn_https_roots_pem_end\n"
+    ".hidden vrn_https_roots_pem_end\n"
+    "vrn_https_roots_pem_end:\n"
+    ".byte 0\n"
+    ".previous\n");
 extern "C" const char vrn_https_roots_pem_begin[];
 extern "C" const char vrn_https_roots_pem_end[];
 
@@ -60,7 +60,8 @@ std::vector<std::unique_ptr<X509, X509Free>> parse_builtin_roots() {
         const std::size_t block_end = end + kEnd.size();
         const std::string_view block = text.substr(pos, block_end - pos);
         pos = block_end;
-        std::unique_ptr<BIO, BioFree> bio(BIO_new_mem_buf(block.data(), static_cast<int>(block.size())));
+        std::unique_ptr<BIO, BioFree> bio(
+            BIO_new_mem_buf(block.data(), static_cast<int>(block.size())));
         if (!bio) continue;
         X509* cert = PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr);
         if (cert == nullptr) {
@@ -82,7 +83,8 @@ vrn::Result<std::shared_ptr<TlsClientConfig::Store>> builtin_roots_store() {
         ERR_clear_error();  // a duplicate is not an error for us
     }
     if (added == 0)
-        return vrn::fail("Failed to build the server certificate verifier: no usable root certificates");
+        return vrn::fail(
+            "Failed to build the server certificate verifier: no usable root certificates");
     return store;
 }
 
@@ -119,7 +121,8 @@ int verify_callback(int preverify_ok, X509_STORE_CTX* store_ctx) {
     STACK_OF(X509)* chain = X509_STORE_CTX_get0_chain(store_ctx);
     using crlite::CertificateVerdict;
     switch (crlite::verify_server_certificate(leaf, chain)) {
-        case CertificateVerdict::Accept: return 1;
+        case CertificateVerdict::Accept:
+            return 1;
         case CertificateVerdict::Revoked:
             X509_STORE_CTX_set_error(store_ctx, X509_V_ERR_CERT_REVOKED);
             return 0;
@@ -163,8 +166,10 @@ TlsClientConfig::Store::~Store() {
 bool trust_rule_uses_bundled_roots() {
     if (auto choice = inv::get_settings().tls_validator) {
         switch (*choice) {
-            case inv::TlsValidator::Bundled: return true;
-            case inv::TlsValidator::System: return false;
+            case inv::TlsValidator::Bundled:
+                return true;
+            case inv::TlsValidator::System:
+                return false;
         }
     }
     return !pcs::get_bool_setting(pcs::BoolSetting::UseOsCaCertificates);

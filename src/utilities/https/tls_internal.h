@@ -2,9 +2,9 @@
 // that applies a configuration to each new connection.
 #pragma once
 
-#include "utilities/https/https.h"
-
 #include <openssl/x509_vfy.h>
+
+#include "utilities/https/https.h"
 
 namespace vrn_utilities::https {
 

@@ -1,11 +1,11 @@
 // Private to the HTTPS module: the pooled client's state and one GET attempt on it.
 #pragma once
 
-#include "utilities/https/https.h"
-
 #include <atomic>
 #include <optional>
 #include <string>
+
+#include "utilities/https/https.h"
 
 namespace vrn_utilities::https::detail {
 
