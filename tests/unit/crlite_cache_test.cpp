@@ -4,6 +4,7 @@
 
 #include "crlite/crlite_test_support.h"
 #include "utilities/https/crlite/crlite.h"
+#include "utilities/pc_settings/pc_settings.h"
 #include "utilities/testing/testing.h"
 
 namespace {
@@ -59,6 +60,32 @@ TEST(CRLiteSources, MirrorAndMozillaUrls) {
               "https://firefox.settings.services.mozilla.com/v1/buckets/security-state/collections/"
               "cert-revocations/records");
     EXPECT_EQ(m.attachments_base_url, "https://firefox-settings-attachments.cdn.mozilla.net/");
+}
+
+TEST_F(CRLiteCache, SourceFollowsTheSettingsDomain) {
+    const auto mirror = c::CRLiteSource::vrn_mirror("https://selvane.example");
+    // No settings file: it is created with the defaults, which choose the mirror.
+    EXPECT_EQ(c::resolve_crlite_source(), mirror);
+    const fs::path settings = *vrn_utilities::pc_settings::PcSettings::settings_path();
+    EXPECT_TRUE(fs::exists(settings));
+    struct Case {
+        const char* text;
+        c::CRLiteSourceKind kind;
+    };
+    const Case cases[] = {
+        {R"({"version": 1, "note": "n", "domain_name": "SELVANE.Example"})",
+         c::CRLiteSourceKind::Mozilla},
+        {R"({"version": 1, "note": "n", "domain_name": "www.selvane.example"})",
+         c::CRLiteSourceKind::Mozilla},
+        {R"({"version": 1, "note": "n", "domain_name": "other.example"})",
+         c::CRLiteSourceKind::VrnMirror},
+        {R"({})", c::CRLiteSourceKind::VrnMirror},
+        {"not json", c::CRLiteSourceKind::VrnMirror},
+    };
+    for (const auto& k : cases) {
+        write_text(settings, k.text);
+        EXPECT_EQ(c::resolve_crlite_source().kind, k.kind) << k.text;
+    }
 }
 
 TEST(CRLiteRecords, ReadingRules) {

@@ -6,14 +6,8 @@ set(VRN_CRLITE_SOURCES
   ${VRN_CRLITE_DIR}/state.cpp
   ${VRN_CRLITE_DIR}/refresh.cpp
   ${VRN_CRLITE_DIR}/verifier.cpp
-  ${VRN_CRLITE_DIR}/records_json.cpp)
+  ${VRN_CRLITE_DIR}/records_json.cpp
+  ${VRN_CRLITE_DIR}/source.cpp)
 set(VRN_CRLITE_DEPS vrn_error vrn_log vrn_storage vrn_testing vrn_invocation_settings
-  vrn_branding vrn_https vrn_unasync vrn_json OpenSSL::SSL OpenSSL::Crypto fmt::fmt)
-# Transitional: the PC settings module is being written beside this one.
-if(EXISTS ${CMAKE_SOURCE_DIR}/src/utilities/pc_settings/module.cmake)
-  list(APPEND VRN_CRLITE_SOURCES ${VRN_CRLITE_DIR}/source.cpp)
-  list(APPEND VRN_CRLITE_DEPS vrn_pc_settings)
-else()
-  list(APPEND VRN_CRLITE_SOURCES ${VRN_CRLITE_DIR}/source_default.cpp)
-endif()
+  vrn_branding vrn_https vrn_unasync vrn_json vrn_pc_settings OpenSSL::SSL OpenSSL::Crypto fmt::fmt)
 vrn_library(vrn_crlite SOURCES ${VRN_CRLITE_SOURCES} DEPS ${VRN_CRLITE_DEPS})

@@ -9,7 +9,7 @@ namespace vrn_utilities::https::crlite {
 CRLiteSource resolve_crlite_source() {
     auto loaded = pc_settings::PcSettings::load();
     const pc_settings::PcSettings settings =
-        loaded ? std::move(*loaded) : pc_settings::PcSettings{};
+        loaded ? std::move(*loaded) : pc_settings::PcSettings::defaults();
     if (settings.is_official_vrn_domain()) return CRLiteSource::mozilla();
     return CRLiteSource::vrn_mirror(branding::official_url());
 }
