@@ -21,7 +21,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The suite's own components, as package names, in alphabetical order.
+// The suite's own components, as package names, in alphabetical order. Each becomes a
+// "<name>=warn" directive of the built-in filter, with "-" written as "_".
 constexpr std::array kComponentNames{
     "vrn-agent",         "vrn-analytics",      "vrn-api-client",    "vrn-api-server",
     "vrn-archive",       "vrn-assets",         "vrn-audio",         "vrn-auth",
