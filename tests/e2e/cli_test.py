@@ -155,6 +155,13 @@ class CliTest(unittest.TestCase):
         self.assertTrue(os.path.isfile(os.path.join(self.box.storage, "config", "pc_settings.json")),
                         self.box.files())
 
+    def test_unparsable_log_directives_stop_start_up(self):
+        r = self.run_binary(["--repair", "--uninstall"], env_extra={"VRN_LOG": "foo=bar"})
+        self.assertEqual(r.returncode, 1)
+        err = r.stderr.decode()
+        self.assertTrue(err.startswith("Error: Failed to parse filter directives"), err)
+        self.assertNotIn("cannot be used together", err)
+
     def test_front_end_dispatch(self):
         cases = [
             ([], "The graphical installer is not built yet"),
