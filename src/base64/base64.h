@@ -3,13 +3,13 @@
 // bits are not zero, so every byte string has exactly one accepted text.
 #pragma once
 
-#include "utilities/error/error.h"
-
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "utilities/error/error.h"
 
 namespace vrn_base64 {
 

@@ -6,14 +6,13 @@
 //                         [--offline OUT] [--server OUT] [--platform P] [--date RFC3339]
 //                         [--chunk-size BYTES] [--quality 0-11] [--revoked-key-id ID]...
 //   release_builder verify --manifest FILE (--public-key BASE64 | --public-key-file FILE)
-#include "release_builder.h"
-
 #include <CLI/CLI.hpp>
-
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <sstream>
+
+#include "release_builder.h"
 
 namespace {
 
@@ -49,7 +48,8 @@ vrn::Status write_text(const fs::path& p, const std::string& text) {
 vrn::Status write_key_pair(const signing::SigningKey& key, const fs::path& dir) {
     VRN_TRY_VOID(write_text(dir / "release.key", vrn_base64::encode(key.seed) + "\n"));
     fs::permissions(dir / "release.key", fs::perms::owner_read | fs::perms::owner_write);
-    return write_text(dir / "release.pub", vrn_base64::encode(signing::public_key_of(key).bytes()) + "\n");
+    return write_text(dir / "release.pub",
+                      vrn_base64::encode(signing::public_key_of(key).bytes()) + "\n");
 }
 
 void print_key(const signing::PublicKey& key) {
@@ -57,17 +57,21 @@ void print_key(const signing::PublicKey& key) {
               << "key-id " << signing::KeyId::from_public_key(key).to_hex() << "\n";
 }
 
-vrn::Result<signing::PublicKey> load_public_key(const std::string& text_arg, const std::string& file_arg) {
+vrn::Result<signing::PublicKey> load_public_key(const std::string& text_arg,
+                                                const std::string& file_arg) {
     if (!text_arg.empty()) return signing::public_key_from_base64(text_arg);
     VRN_TRY(auto text, read_text(file_arg));
     text = trimmed(text);
     if (!text.starts_with('{')) return signing::public_key_from_base64(text);
     // The release server's answer: the key and its stated id, which must match.
-    VRN_TRY(auto answer, manifest::read_public_key_response(text).context("Failed to parse public key response"));
-    VRN_TRY(auto key, signing::public_key_from_base64(answer.public_key).context("Failed to decode installer public key"));
+    VRN_TRY(auto answer, manifest::read_public_key_response(text).context(
+                             "Failed to parse public key response"));
+    VRN_TRY(auto key, signing::public_key_from_base64(answer.public_key)
+                          .context("Failed to decode installer public key"));
     const std::string computed = signing::KeyId::from_public_key(key).to_hex();
     if (computed != answer.key_id) {
-        return vrn::failf("Public key key_id mismatch: server returned {}, computed {}", answer.key_id, computed);
+        return vrn::failf("Public key key_id mismatch: server returned {}, computed {}",
+                          answer.key_id, computed);
     }
     return key;
 }
@@ -85,7 +89,8 @@ int main(int argc, char** argv) {
     app.require_subcommand(1);
 
     std::string keygen_out;
-    auto* keygen = app.add_subcommand("keygen", "Write a throwaway key pair (release.key, release.pub)");
+    auto* keygen =
+        app.add_subcommand("keygen", "Write a throwaway key pair (release.key, release.pub)");
     keygen->add_option("--out", keygen_out, "Folder for the key files")->required();
 
     std::string input, features_file, version_text, key_file, key_out, offline_out, server_out;
@@ -98,17 +103,21 @@ int main(int argc, char** argv) {
     build->add_option("--features", features_file, "Feature description file")->required();
     build->add_option("--version", version_text, "Semantic version of the release")->required();
     build->add_option("--key", key_file, "Private key file (base64 of the 32-byte seed)");
-    build->add_option("--key-out", key_out, "Folder for a new throwaway key pair when --key is not given");
-    build->add_option("--offline", offline_out, "Write an offline package (manifest.json + chunks/) here");
+    build->add_option("--key-out", key_out,
+                      "Folder for a new throwaway key pair when --key is not given");
+    build->add_option("--offline", offline_out,
+                      "Write an offline package (manifest.json + chunks/) here");
     build->add_option("--server", server_out, "Write a release server tree (releases/...) here");
     build->add_option("--platform", platform_text, "Target platform");
     build->add_option("--date", date_text, "Release date, RFC 3339 (default: now)");
     build->add_option("--chunk-size", chunk_size, "Chunk size in bytes (default 1 MiB)");
-    build->add_option("--quality", quality, "Brotli quality 0-11 (default 6)")->check(CLI::Range(0, 11));
+    build->add_option("--quality", quality, "Brotli quality 0-11 (default 6)")
+        ->check(CLI::Range(0, 11));
     build->add_option("--revoked-key-id", revoked, "Key id to list as revoked");
 
     std::string manifest_path, public_key_text, public_key_file;
-    auto* verify = app.add_subcommand("verify", "Check a manifest as the installer does; prints OK");
+    auto* verify =
+        app.add_subcommand("verify", "Check a manifest as the installer does; prints OK");
     verify->add_option("--manifest", manifest_path, "Manifest file")->required();
     auto* pk = verify->add_option("--public-key", public_key_text, "Release public key, base64");
     auto* pkf = verify->add_option("--public-key-file", public_key_file,
@@ -143,7 +152,9 @@ int main(int argc, char** argv) {
     auto description = read_text(features_file);
     if (!description) return report(vrn::fail(description.error()));
     auto features = parse_feature_description(*description);
-    if (!features) return report(vrn::fail(std::move(features.error()).context("Failed to read {}", features_file)));
+    if (!features)
+        return report(
+            vrn::fail(std::move(features.error()).context("Failed to read {}", features_file)));
     options.features = std::move(*features);
     auto version = manifest::semver::parse(version_text);
     if (!version) return report(vrn::fail(std::move(version.error()).context("Invalid --version")));
@@ -167,7 +178,9 @@ int main(int argc, char** argv) {
         auto text = read_text(key_file);
         if (!text) return report(vrn::fail(text.error()));
         auto seed = vrn_base64::decode(trimmed(*text));
-        if (!seed) return report(vrn::fail(std::move(seed.error()).context("Failed to decode {}", key_file)));
+        if (!seed)
+            return report(
+                vrn::fail(std::move(seed.error()).context("Failed to decode {}", key_file)));
         auto k = signing::signing_key_from_bytes(*seed);
         if (!k) return report(vrn::fail(k.error()));
         key = *k;
@@ -186,9 +199,11 @@ int main(int argc, char** argv) {
         if (auto s = write_offline_package(*release, offline_out); !s) return report(s);
     }
     if (!server_out.empty()) {
-        if (auto s = write_server_tree(*release, signing::public_key_of(key), server_out); !s) return report(s);
+        if (auto s = write_server_tree(*release, signing::public_key_of(key), server_out); !s)
+            return report(s);
     }
     print_key(signing::public_key_of(key));
-    std::cout << "files " << release->manifest.files.size() << "\nchunks " << release->chunks.size() << "\n";
+    std::cout << "files " << release->manifest.files.size() << "\nchunks " << release->chunks.size()
+              << "\n";
     return 0;
 }

@@ -1,7 +1,5 @@
 #include "release_builder.h"
 
-#include "installer/chunking/chunking.h"
-
 #include <brotli/encode.h>
 
 #include <algorithm>
@@ -10,6 +8,8 @@
 #include <set>
 #include <sstream>
 #include <unordered_map>
+
+#include "installer/chunking/chunking.h"
 
 namespace vrn_tools::release_builder {
 
@@ -34,14 +34,16 @@ std::string rest_after_words(std::string_view line, std::size_t skip) {
     pos = line.find_first_not_of(" \t", pos);
     if (pos == std::string_view::npos) return {};
     std::string_view rest = line.substr(pos);
-    while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t' || rest.back() == '\r')) rest.remove_suffix(1);
+    while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t' || rest.back() == '\r'))
+        rest.remove_suffix(1);
     return std::string(rest);
 }
 
 vrn::Result<std::vector<std::uint8_t>> read_file(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     if (!in) return vrn::failf("Failed to open {}", p.string());
-    std::vector<std::uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::uint8_t> data((std::istreambuf_iterator<char>(in)),
+                                   std::istreambuf_iterator<char>());
     if (in.bad()) return vrn::failf("Failed to read {}", p.string());
     return data;
 }
@@ -49,7 +51,9 @@ vrn::Result<std::vector<std::uint8_t>> read_file(const fs::path& p) {
 vrn::Status write_file(const fs::path& p, std::string_view data) {
     std::error_code ec;
     fs::create_directories(p.parent_path(), ec);
-    if (ec) return vrn::failf("Failed to create directory {}: {}", p.parent_path().string(), ec.message());
+    if (ec)
+        return vrn::failf("Failed to create directory {}: {}", p.parent_path().string(),
+                          ec.message());
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
     out.write(data.data(), static_cast<std::streamsize>(data.size()));
     out.close();
@@ -69,8 +73,8 @@ vrn::Result<std::vector<std::uint8_t>> compress(std::span<const std::uint8_t> da
     std::size_t size = BrotliEncoderMaxCompressedSize(data.size());
     if (size == 0) size = 16;  // the bound is 0 only for sizes too large to encode at all
     std::vector<std::uint8_t> out(size);
-    if (!BrotliEncoderCompress(quality, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, data.size(), data.data(), &size,
-                               out.data())) {
+    if (!BrotliEncoderCompress(quality, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, data.size(),
+                               data.data(), &size, out.data())) {
         return vrn::fail("Brotli compression failed");
     }
     out.resize(size);
@@ -106,24 +110,32 @@ vrn::Result<std::vector<FeatureSpec>> parse_feature_description(std::string_view
             FeatureSpec f;
             f.id = words[1];
             for (std::size_t i = 2; i < words.size(); ++i) {
-                if (words[i] == "required") f.required = true;
-                else if (words[i] == "unavailable") f.unavailable = true;
-                else if (words[i] == "gzip") f.gzip_after_install = true;
-                else return vrn::failf("line {}: unknown feature flag {}", line_no, words[i]);
+                if (words[i] == "required")
+                    f.required = true;
+                else if (words[i] == "unavailable")
+                    f.unavailable = true;
+                else if (words[i] == "gzip")
+                    f.gzip_after_install = true;
+                else
+                    return vrn::failf("line {}: unknown feature flag {}", line_no, words[i]);
             }
             features.push_back(std::move(f));
             continue;
         }
-        if (features.empty()) return vrn::failf("line {}: {} before the first feature", line_no, directive);
+        if (features.empty())
+            return vrn::failf("line {}: {} before the first feature", line_no, directive);
         FeatureSpec& f = features.back();
         if (directive == "name") {
-            if (words.size() < 3) return vrn::failf("line {}: name needs a language code and a text", line_no);
+            if (words.size() < 3)
+                return vrn::failf("line {}: name needs a language code and a text", line_no);
             f.names[words[1]] = rest_after_words(line, 2);
         } else if (directive == "requires") {
-            if (words.size() != 2) return vrn::failf("line {}: requires needs one feature id", line_no);
+            if (words.size() != 2)
+                return vrn::failf("line {}: requires needs one feature id", line_no);
             f.requires_.push_back(words[1]);
         } else if (directive == "path") {
-            f.path_prefixes.push_back(words.size() >= 2 ? rest_after_words(line, 1) : std::string());
+            f.path_prefixes.push_back(words.size() >= 2 ? rest_after_words(line, 1)
+                                                        : std::string());
         } else {
             return vrn::failf("line {}: unknown directive {}", line_no, directive);
         }
@@ -136,9 +148,10 @@ vrn::Result<Release> build_release(const BuildOptions& options, const signing::S
     if (options.chunk_size == 0) return vrn::fail("Chunk size must be at least 1 byte");
     std::vector<std::string> paths;
     std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(options.input_dir, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec)) {
-        if (it->is_regular_file()) paths.push_back(fs::relative(it->path(), options.input_dir).generic_string());
+    for (auto it = fs::recursive_directory_iterator(options.input_dir, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (it->is_regular_file())
+            paths.push_back(fs::relative(it->path(), options.input_dir).generic_string());
     }
     if (ec) return vrn::failf("Failed to list {}: {}", options.input_dir.string(), ec.message());
     std::sort(paths.begin(), paths.end());
@@ -167,17 +180,19 @@ vrn::Result<Release> build_release(const BuildOptions& options, const signing::S
         entry.required = feature->required;
         entry.unavailable = feature->unavailable;
         for (std::uint64_t off = 0; off < data.size(); off += options.chunk_size) {
-            const std::size_t len = static_cast<std::size_t>(std::min<std::uint64_t>(options.chunk_size, data.size() - off));
+            const std::size_t len = static_cast<std::size_t>(
+                std::min<std::uint64_t>(options.chunk_size, data.size() - off));
             const std::span<const std::uint8_t> piece(data.data() + off, len);
             const std::string hash = vrn_installer::chunking::compute_sha256_hex(piece);
             auto found = stored.find(hash);
             if (found == stored.end()) {
                 VRN_TRY(auto compressed, compress(piece, options.brotli_quality));
                 found = stored.emplace(hash, release.chunks.size()).first;
-                release.chunks.push_back(BuiltChunk{hash, {piece.begin(), piece.end()}, std::move(compressed)});
+                release.chunks.push_back(
+                    BuiltChunk{hash, {piece.begin(), piece.end()}, std::move(compressed)});
             }
-            entry.chunks.push_back(
-                manifest::ChunkInfo{hash, off, len, release.chunks[found->second].compressed.size()});
+            entry.chunks.push_back(manifest::ChunkInfo{
+                hash, off, len, release.chunks[found->second].compressed.size()});
         }
         m.files.push_back(std::move(entry));
     }
@@ -220,10 +235,12 @@ vrn::Status write_offline_package(const Release& release, const fs::path& out) {
     return vrn::ok();
 }
 
-vrn::Status write_server_tree(const Release& release, const signing::PublicKey& key, const fs::path& out) {
+vrn::Status write_server_tree(const Release& release, const signing::PublicKey& key,
+                              const fs::path& out) {
     const fs::path releases = out / "releases";
-    VRN_TRY_VOID(write_file(releases / std::string(manifest::platform_name(release.manifest.platform)) / "latest.json",
-                            write_manifest_document(release.manifest)));
+    VRN_TRY_VOID(write_file(
+        releases / std::string(manifest::platform_name(release.manifest.platform)) / "latest.json",
+        write_manifest_document(release.manifest)));
     std::string answer = "{\"public_key\":";
     manifest::write_json_string(answer, vrn_base64::encode(key.bytes()));
     answer += ",\"key_id\":";
@@ -239,15 +256,19 @@ vrn::Status write_server_tree(const Release& release, const signing::PublicKey& 
 vrn::Status verify_manifest_file(const fs::path& manifest_path, const signing::PublicKey& key) {
     auto bytes = read_file(manifest_path);
     if (!bytes) {
-        return vrn::fail(std::move(bytes.error()).context("Failed to read offline manifest at {}", manifest_path.string()));
+        return vrn::fail(
+            std::move(bytes.error())
+                .context("Failed to read offline manifest at {}", manifest_path.string()));
     }
     auto m = manifest::read_manifest_bytes(*bytes);
     if (!m) {
-        return vrn::fail(std::move(m.error()).context("Failed to parse offline manifest at {}", manifest_path.string()));
+        return vrn::fail(std::move(m.error()).context("Failed to parse offline manifest at {}",
+                                                      manifest_path.string()));
     }
     auto verified = signing::verify_signature(*m, key);
     if (!verified) {
-        return vrn::fail(std::move(verified.error()).context("Failed to verify release manifest signature"));
+        return vrn::fail(
+            std::move(verified.error()).context("Failed to verify release manifest signature"));
     }
     if (!*verified) return vrn::fail("Release manifest signature verification failed");
     return vrn::ok();

@@ -3,16 +3,16 @@
 // chunks/) or as a release server tree (releases/...). Used by tests and the demo.
 #pragma once
 
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "installer/manifest/manifest.h"
 #include "installer/signing/signing.h"
 #include "utilities/error/error.h"
-
-#include <cstdint>
-#include <filesystem>
-#include <optional>
-#include <string>
-#include <map>
-#include <vector>
 
 namespace vrn_tools {
 namespace manifest = vrn_installer::manifest;
@@ -73,12 +73,14 @@ std::string write_manifest_document(const manifest::ReleaseManifest& m);
 
 // out/manifest.json and out/chunks/ab/cd/<hash>.br.
 vrn::Status write_offline_package(const Release& release, const std::filesystem::path& out);
-// out/releases/<platform>/latest.json, out/releases/public-key and out/releases/chunks/ab/cd/<hash>.
+// out/releases/<platform>/latest.json, out/releases/public-key and
+// out/releases/chunks/ab/cd/<hash>.
 vrn::Status write_server_tree(const Release& release, const signing::PublicKey& key,
                               const std::filesystem::path& out);
 
 // Reads a manifest file with the installer's reader and checks its signature under `key`,
 // with the errors the installer gives.
-vrn::Status verify_manifest_file(const std::filesystem::path& manifest_path, const signing::PublicKey& key);
+vrn::Status verify_manifest_file(const std::filesystem::path& manifest_path,
+                                 const signing::PublicKey& key);
 
 }  // namespace vrn_tools::release_builder

@@ -30,7 +30,7 @@ struct BrotliFree {
 };
 
 class Sha256 {
-public:
+  public:
     Sha256() : ctx_(EVP_MD_CTX_new()) {
         if (!ctx_ || EVP_DigestInit_ex(ctx_.get(), EVP_sha256(), nullptr) != 1) {
             vrn::fault("OpenSSL could not start a SHA-256 digest");
@@ -42,7 +42,8 @@ public:
     std::string finish_hex() {
         std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
         unsigned int len = 0;
-        if (EVP_DigestFinal_ex(ctx_.get(), digest.data(), &len) != 1) vrn::fault("SHA-256 final failed");
+        if (EVP_DigestFinal_ex(ctx_.get(), digest.data(), &len) != 1)
+            vrn::fault("SHA-256 final failed");
         static constexpr char kHex[] = "0123456789abcdef";
         std::string out(static_cast<std::size_t>(len) * 2, '0');
         for (unsigned int i = 0; i < len; ++i) {
@@ -52,7 +53,7 @@ public:
         return out;
     }
 
-private:
+  private:
     std::unique_ptr<EVP_MD_CTX, MdCtxFree> ctx_;
 };
 
@@ -102,7 +103,9 @@ std::string compute_sha256_hex(std::string_view bytes) {
 
 vrn::Result<std::string> compute_file_sha256_hex(const fs::path& path) {
     File f(std::fopen(path.c_str(), "rb"));
-    if (!f) return vrn::fail(vrn::os_error(errno).context("Failed to open file for hashing: {}", path.string()));
+    if (!f)
+        return vrn::fail(
+            vrn::os_error(errno).context("Failed to open file for hashing: {}", path.string()));
     // Our own buffer is the only one: stdio buffering would copy every byte once more.
     std::setvbuf(f.get(), nullptr, _IONBF, 0);
     auto buf = std::make_unique_for_overwrite<std::uint8_t[]>(kHashBufferSize);
@@ -112,7 +115,8 @@ vrn::Result<std::string> compute_file_sha256_hex(const fs::path& path) {
         if (n > 0) sha.update(buf.get(), n);
         if (n < kHashBufferSize) {
             if (std::ferror(f.get())) {
-                return vrn::fail(vrn::os_error(errno).context("Failed to read file for hashing: {}", path.string()));
+                return vrn::fail(vrn::os_error(errno).context("Failed to read file for hashing: {}",
+                                                              path.string()));
             }
             if (std::feof(f.get())) break;
         }
@@ -129,7 +133,8 @@ fs::path chunk_store_path(std::string_view hash, const fs::path& store) {
     const std::string name = std::string(hash) + ".br";
     const fs::path flat = store / name;
     if (!has_shard_prefix(hash)) return flat;
-    const fs::path sharded = store / std::string(hash.substr(0, 2)) / std::string(hash.substr(2, 2)) / name;
+    const fs::path sharded =
+        store / std::string(hash.substr(0, 2)) / std::string(hash.substr(2, 2)) / name;
     if (entry_exists(sharded)) return sharded;
     if (entry_exists(flat)) return flat;
     return sharded;
@@ -137,7 +142,8 @@ fs::path chunk_store_path(std::string_view hash, const fs::path& store) {
 
 vrn::Result<std::vector<std::uint8_t>> decode_brotli_bounded(std::span<const std::uint8_t> input,
                                                              std::uint64_t max_length) {
-    std::unique_ptr<BrotliDecoderState, BrotliFree> state(BrotliDecoderCreateInstance(nullptr, nullptr, nullptr));
+    std::unique_ptr<BrotliDecoderState, BrotliFree> state(
+        BrotliDecoderCreateInstance(nullptr, nullptr, nullptr));
     if (!state) vrn::fault("Brotli decoder could not be created");
 
     // Output is never allowed past max_length + 1 bytes: reaching that one byte more is
@@ -158,8 +164,8 @@ vrn::Result<std::vector<std::uint8_t>> decode_brotli_bounded(std::span<const std
         }
         std::size_t avail_out = out.size() - used;
         std::uint8_t* next_out = out.data() + used;
-        const BrotliDecoderResult r =
-            BrotliDecoderDecompressStream(state.get(), &avail_in, &next_in, &avail_out, &next_out, nullptr);
+        const BrotliDecoderResult r = BrotliDecoderDecompressStream(
+            state.get(), &avail_in, &next_in, &avail_out, &next_out, nullptr);
         used = static_cast<std::size_t>(next_out - out.data());
         if (used > max_length) {
             return vrn::failf("Chunk decodes to more than its expected {} bytes", max_length);
@@ -179,20 +185,24 @@ vrn::Result<std::vector<std::uint8_t>> decode_brotli_bounded(std::span<const std
     }
 }
 
-vrn::Result<Chunk> read_chunk_from_directory_compressed(std::string_view hash, const fs::path& store,
-                                                        std::uint64_t offset, std::uint64_t max_length) {
+vrn::Result<Chunk> read_chunk_from_directory_compressed(std::string_view hash,
+                                                        const fs::path& store, std::uint64_t offset,
+                                                        std::uint64_t max_length) {
     const fs::path path = chunk_store_path(hash, store);
     auto compressed = read_whole_file(path);
     if (!compressed) {
-        return vrn::fail(std::move(compressed.error()).context("Failed to read compressed chunk from: {}", path.string()));
+        return vrn::fail(std::move(compressed.error())
+                             .context("Failed to read compressed chunk from: {}", path.string()));
     }
     auto data = decode_brotli_bounded(*compressed, max_length);
     if (!data) {
-        return vrn::fail(std::move(data.error()).context("Failed to decompress chunk: {}", path.string()));
+        return vrn::fail(
+            std::move(data.error()).context("Failed to decompress chunk: {}", path.string()));
     }
     std::string computed = compute_sha256_hex(*data);
     if (computed != hash) {
-        return vrn::failf("Chunk hash mismatch after decompression: expected {}, data hash is {}", hash, computed);
+        return vrn::failf("Chunk hash mismatch after decompression: expected {}, data hash is {}",
+                          hash, computed);
     }
     Chunk chunk;
     chunk.hash = std::string(hash);

@@ -3,8 +3,6 @@
 // ab/cd/{hash}.br or flat). Nothing here keeps state or changes anything on disk.
 #pragma once
 
-#include "utilities/error/error.h"
-
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -12,6 +10,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "utilities/error/error.h"
 
 namespace vrn_installer::chunking {
 

@@ -10,7 +10,9 @@ constexpr std::array<std::string_view, 6> kPlatformNames = {
     "linux-x64", "linux-x86", "windows-x64", "freebsd-x64", "mac-x64", "mac-arm64",
 };
 
-void write_u64(std::string& out, std::uint64_t v) { fmt::format_to(std::back_inserter(out), "{}", v); }
+void write_u64(std::string& out, std::uint64_t v) {
+    fmt::format_to(std::back_inserter(out), "{}", v);
+}
 void write_bool(std::string& out, bool v) { out += v ? "true" : "false"; }
 void write_key(std::string& out, std::string_view key) {
     out += '"';
@@ -77,13 +79,27 @@ void write_json_string(std::string& out, std::string_view text) {
     for (char ch : text) {
         const auto c = static_cast<unsigned char>(ch);
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\b': out += "\\b"; break;
-            case '\t': out += "\\t"; break;
-            case '\n': out += "\\n"; break;
-            case '\f': out += "\\f"; break;
-            case '\r': out += "\\r"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
             default:
                 if (c < 0x20) {
                     out += "\\u00";

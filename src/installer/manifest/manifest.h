@@ -3,10 +3,6 @@
 // bytes are made of. The installer never writes a manifest document itself.
 #pragma once
 
-#include "installer/manifest/semver/semver.h"
-#include "utilities/error/error.h"
-#include "utilities/time/time.h"
-
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -14,6 +10,10 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "installer/manifest/semver/semver.h"
+#include "utilities/error/error.h"
+#include "utilities/time/time.h"
 
 namespace vrn_installer::manifest {
 

@@ -2,14 +2,14 @@
 // versions, timestamps, name maps and string lists.
 #pragma once
 
-#include "installer/manifest/semver/semver.h"
-#include "utilities/json/json.h"
-#include "utilities/time/time.h"
-
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
+
+#include "installer/manifest/semver/semver.h"
+#include "utilities/json/json.h"
+#include "utilities/time/time.h"
 
 namespace vrn_installer::manifest::reading {
 

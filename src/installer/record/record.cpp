@@ -1,13 +1,13 @@
 #include "installer/record/record.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+
 #include "installer/manifest/reading.h"
 #include "utilities/json/json.h"
 #include "utilities/storage/storage.h"
 #include "utilities/strings/strings.h"
-
-#include <cerrno>
-#include <cstdio>
-#include <memory>
 
 namespace vrn_installer::record {
 
@@ -22,8 +22,14 @@ constexpr std::string_view kThemeNames[] = {"auto", "light", "dark"};
 constexpr std::string_view kRecordFile = "installation.json";
 
 constexpr json::Field kConfigFields[] = {
-    {"install_dir"},       {"storage_dir"},          {"selected_features"}, {"add_to_start_menu"},
-    {"add_desktop_shortcut"}, {"add_to_path"},       {"theme"},             {"language"},
+    {"install_dir"},
+    {"storage_dir"},
+    {"selected_features"},
+    {"add_to_start_menu"},
+    {"add_desktop_shortcut"},
+    {"add_to_path"},
+    {"theme"},
+    {"language"},
 };
 constexpr json::Record kConfigRecord{"InstallConfig", kConfigFields};
 
@@ -45,18 +51,25 @@ vrn::Status read_path(json::Reader& r, fs::path& out) {
 vrn::Status read_config(json::Reader& r, InstallConfig& c) {
     return r.read_record(kConfigRecord, [&](json::Reader& r, std::size_t field) -> vrn::Status {
         switch (field) {
-            case 0: return read_path(r, c.install_dir);
-            case 1: return read_path(r, c.storage_dir);
-            case 2: return reading::read_string_set(r, c.selected_features);
-            case 3: return r.read_bool(c.add_to_start_menu);
-            case 4: return r.read_bool(c.add_desktop_shortcut);
-            case 5: return r.read_bool(c.add_to_path);
+            case 0:
+                return read_path(r, c.install_dir);
+            case 1:
+                return read_path(r, c.storage_dir);
+            case 2:
+                return reading::read_string_set(r, c.selected_features);
+            case 3:
+                return r.read_bool(c.add_to_start_menu);
+            case 4:
+                return r.read_bool(c.add_desktop_shortcut);
+            case 5:
+                return r.read_bool(c.add_to_path);
             case 6: {
                 VRN_TRY(const std::size_t index, r.read_variant(kThemeNames));
                 c.theme = static_cast<ThemePreference>(index);
                 return vrn::ok();
             }
-            case 7: return r.read_string(c.language);
+            case 7:
+                return r.read_string(c.language);
         }
         return vrn::ok();
     });
@@ -65,11 +78,16 @@ vrn::Status read_config(json::Reader& r, InstallConfig& c) {
 vrn::Status read_record(json::Reader& r, InstallationRecord& rec) {
     return r.read_record(kRecordRecord, [&](json::Reader& r, std::size_t field) -> vrn::Status {
         switch (field) {
-            case 0: return r.read_u8(rec.format_version);
-            case 1: return reading::read_version(r, rec.varnel_version);
-            case 2: return reading::read_timestamp(r, rec.install_date);
-            case 3: return read_config(r, rec.config);
-            case 4: return reading::read_string_list(r, rec.installed_files);
+            case 0:
+                return r.read_u8(rec.format_version);
+            case 1:
+                return reading::read_version(r, rec.varnel_version);
+            case 2:
+                return reading::read_timestamp(r, rec.install_date);
+            case 3:
+                return read_config(r, rec.config);
+            case 4:
+                return reading::read_string_list(r, rec.installed_files);
         }
         return vrn::ok();
     });
@@ -167,13 +185,15 @@ vrn::Result<std::string> to_pretty_json(const InstallationRecord& record) {
 vrn::Result<InstallationRecord> read_installation_record(std::string_view text) {
     InstallationRecord rec;
     rec.format_version = 0;
-    VRN_TRY_VOID(json::read_document(text, json::Utf8::Trusted, [&](json::Reader& r) { return read_record(r, rec); }));
+    VRN_TRY_VOID(json::read_document(text, json::Utf8::Trusted,
+                                     [&](json::Reader& r) { return read_record(r, rec); }));
     return rec;
 }
 
 vrn::Result<InstallConfig> read_install_config(std::string_view text) {
     InstallConfig c;
-    VRN_TRY_VOID(json::read_document(text, json::Utf8::Trusted, [&](json::Reader& r) { return read_config(r, c); }));
+    VRN_TRY_VOID(json::read_document(text, json::Utf8::Trusted,
+                                     [&](json::Reader& r) { return read_config(r, c); }));
     return c;
 }
 
@@ -181,10 +201,14 @@ vrn::Result<fs::path> InstallationRecord::save() const {
     VRN_TRY(const fs::path dir, vrn_utilities::storage::get_storage_dir());
     const fs::path path = dir / kRecordFile;
     auto text = to_pretty_json(*this);
-    if (!text) return vrn::fail(std::move(text.error()).context("Failed to serialize installation record"));
+    if (!text)
+        return vrn::fail(
+            std::move(text.error()).context("Failed to serialize installation record"));
     auto written = replace_file(path, *text);
     if (!written) {
-        return vrn::fail(std::move(written.error()).context("Failed to write installation record to {}", quoted_path(path)));
+        return vrn::fail(
+            std::move(written.error())
+                .context("Failed to write installation record to {}", quoted_path(path)));
     }
     return path;
 }
@@ -196,7 +220,8 @@ vrn::Result<InstallationRecord> InstallationRecord::load() {
     {
         std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "rb"));
         if (!f) {
-            return vrn::fail(vrn::os_error(errno).context("Failed to read installation record from {}", quoted_path(path)));
+            return vrn::fail(vrn::os_error(errno).context(
+                "Failed to read installation record from {}", quoted_path(path)));
         }
         char buf[65536];
         while (true) {
@@ -204,19 +229,23 @@ vrn::Result<InstallationRecord> InstallationRecord::load() {
             text.append(buf, n);
             if (n < sizeof buf) {
                 if (std::ferror(f.get())) {
-                    return vrn::fail(
-                        vrn::os_error(errno).context("Failed to read installation record from {}", quoted_path(path)));
+                    return vrn::fail(vrn::os_error(errno).context(
+                        "Failed to read installation record from {}", quoted_path(path)));
                 }
                 break;
             }
         }
     }
     if (!json::is_valid_utf8(text)) {
-        return vrn::fail(vrn::Error("stream did not contain valid UTF-8", vrn::ErrorKind::InvalidData)
-                             .context(fmt::format("Failed to read installation record from {}", quoted_path(path))));
+        return vrn::fail(
+            vrn::Error("stream did not contain valid UTF-8", vrn::ErrorKind::InvalidData)
+                .context(
+                    fmt::format("Failed to read installation record from {}", quoted_path(path))));
     }
     auto rec = read_installation_record(text);
-    if (!rec) return vrn::fail(std::move(rec.error()).context("Failed to deserialize installation record"));
+    if (!rec)
+        return vrn::fail(
+            std::move(rec.error()).context("Failed to deserialize installation record"));
     return rec;
 }
 

@@ -4,16 +4,16 @@
 // and renamed over installation.json.
 #pragma once
 
-#include "installer/manifest/semver/semver.h"
-#include "utilities/error/error.h"
-#include "utilities/time/time.h"
-
 #include <cstdint>
 #include <filesystem>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "installer/manifest/semver/semver.h"
+#include "utilities/error/error.h"
+#include "utilities/time/time.h"
 
 namespace vrn_installer::record {
 

@@ -1,7 +1,5 @@
 // Ed25519 through OpenSSL, plus the two checks OpenSSL leaves to us: the public key must decode
 // to a curve point, and S must be below the group order before the signature equation is tried.
-#include "installer/signing/signing.h"
-
 #include <openssl/bn.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
@@ -9,6 +7,8 @@
 
 #include <algorithm>
 #include <memory>
+
+#include "installer/signing/signing.h"
 
 namespace vrn_installer::signing {
 
@@ -97,8 +97,8 @@ vrn::Status check_point_decodes(std::span<const std::uint8_t, 32> encoded) {
 }
 
 std::unique_ptr<EVP_PKEY, PkeyFree> raw_public_key(const PublicKey& key) {
-    return std::unique_ptr<EVP_PKEY, PkeyFree>(
-        EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, key.bytes().data(), key.bytes().size()));
+    return std::unique_ptr<EVP_PKEY, PkeyFree>(EVP_PKEY_new_raw_public_key(
+        EVP_PKEY_ED25519, nullptr, key.bytes().data(), key.bytes().size()));
 }
 
 std::unique_ptr<EVP_PKEY, PkeyFree> raw_private_key(const SigningKey& key) {
@@ -116,14 +116,16 @@ vrn::Result<PublicKey> public_key_from_bytes(std::span<const std::uint8_t> bytes
     std::array<std::uint8_t, kPublicKeyLength> raw{};
     std::copy(bytes.begin(), bytes.end(), raw.begin());
     auto decoded = check_point_decodes(raw);
-    if (!decoded) return vrn::fail(std::move(decoded.error()).context("Invalid Ed25519 public key bytes"));
+    if (!decoded)
+        return vrn::fail(std::move(decoded.error()).context("Invalid Ed25519 public key bytes"));
     return PublicKey(raw);
 }
 
 vrn::Result<PublicKey> public_key_from_base64(std::string_view text) {
     auto bytes = vrn_base64::decode(text);
     if (!bytes) {
-        return vrn::fail(std::move(bytes.error()).context("Failed to decode public key from base64"));
+        return vrn::fail(
+            std::move(bytes.error()).context("Failed to decode public key from base64"));
     }
     return public_key_from_bytes(*bytes);
 }
@@ -180,7 +182,8 @@ PublicKey public_key_of(const SigningKey& key) {
     auto pkey = raw_private_key(key);
     std::array<std::uint8_t, kPublicKeyLength> raw{};
     std::size_t len = raw.size();
-    if (!pkey || EVP_PKEY_get_raw_public_key(pkey.get(), raw.data(), &len) != 1 || len != raw.size()) {
+    if (!pkey || EVP_PKEY_get_raw_public_key(pkey.get(), raw.data(), &len) != 1 ||
+        len != raw.size()) {
         vrn::fault("OpenSSL could not derive an Ed25519 public key");
     }
     return PublicKey(raw);
@@ -192,7 +195,8 @@ std::array<std::uint8_t, kSignatureLength> sign_ed25519(const SigningKey& key,
     std::unique_ptr<EVP_MD_CTX, MdCtxFree> ctx(EVP_MD_CTX_new());
     std::array<std::uint8_t, kSignatureLength> sig{};
     std::size_t len = sig.size();
-    if (!pkey || !ctx || EVP_DigestSignInit(ctx.get(), nullptr, nullptr, nullptr, pkey.get()) != 1 ||
+    if (!pkey || !ctx ||
+        EVP_DigestSignInit(ctx.get(), nullptr, nullptr, nullptr, pkey.get()) != 1 ||
         EVP_DigestSign(ctx.get(), sig.data(), &len, message.data(), message.size()) != 1 ||
         len != sig.size()) {
         vrn::fault("OpenSSL could not make an Ed25519 signature");

@@ -37,10 +37,12 @@ vrn::Result<bool> verify_signature(const manifest::ReleaseManifest& m, const Pub
     auto sig = vrn_base64::decode(*m.signature);
     if (!sig) return vrn::failf("Failed to decode base64: {}", sig.error().own_message());
     if (sig->size() != kSignatureLength) {
-        return vrn::failf("Invalid signature length: expected {} bytes, got {}", kSignatureLength, sig->size());
+        return vrn::failf("Invalid signature length: expected {} bytes, got {}", kSignatureLength,
+                          sig->size());
     }
     VRN_TRY(const auto bytes, serialize_for_signing(m));
-    return verify_ed25519(key, bytes, std::span<const std::uint8_t, kSignatureLength>(sig->data(), kSignatureLength));
+    return verify_ed25519(
+        key, bytes, std::span<const std::uint8_t, kSignatureLength>(sig->data(), kSignatureLength));
 }
 
 vrn::Result<bool> verify_manifest(const manifest::ReleaseManifest& m, const PublicKey& key) {

@@ -3,16 +3,16 @@
 // Nothing here keeps state; every function may run on any thread.
 #pragma once
 
-#include "base64/base64.h"
-#include "installer/manifest/manifest.h"
-#include "utilities/error/error.h"
-
 #include <array>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "base64/base64.h"
+#include "installer/manifest/manifest.h"
+#include "utilities/error/error.h"
 
 namespace vrn_installer::signing {
 
@@ -23,11 +23,11 @@ inline constexpr std::size_t kSignatureLength = 64;
 // A 32-byte Ed25519 public key that is known to decode to a curve point. Only made by
 // public_key_from_bytes / public_key_from_base64 (which check the point) and public_key_of.
 class PublicKey {
-public:
+  public:
     const std::array<std::uint8_t, kPublicKeyLength>& bytes() const { return bytes_; }
     bool operator==(const PublicKey&) const = default;
 
-private:
+  private:
     explicit PublicKey(const std::array<std::uint8_t, kPublicKeyLength>& bytes) : bytes_(bytes) {}
     friend vrn::Result<PublicKey> public_key_from_bytes(std::span<const std::uint8_t>);
     friend struct SigningKey;

@@ -16,10 +16,12 @@ std::string describe(std::string_view text, std::size_t pos) {
     return fmt::format("byte 0x{:02x}", c);
 }
 
-vrn::Result<std::uint64_t> parse_number(std::string_view text, std::size_t& pos, std::string_view what) {
+vrn::Result<std::uint64_t> parse_number(std::string_view text, std::size_t& pos,
+                                        std::string_view what) {
     const std::size_t start = pos;
     if (pos >= text.size() || !is_digit(text[pos])) {
-        return vrn::failf("unexpected {} while parsing {} version number", describe(text, pos), what);
+        return vrn::failf("unexpected {} while parsing {} version number", describe(text, pos),
+                          what);
     }
     std::uint64_t value = 0;
     while (pos < text.size() && is_digit(text[pos])) {
@@ -38,7 +40,8 @@ vrn::Result<std::uint64_t> parse_number(std::string_view text, std::size_t& pos,
 
 // Dot-separated non-empty identifiers of [0-9A-Za-z-]; in a pre-release part a numeric
 // identifier has no leading zero.
-vrn::Result<std::string> parse_identifiers(std::string_view text, std::size_t& pos, bool pre_release) {
+vrn::Result<std::string> parse_identifiers(std::string_view text, std::size_t& pos,
+                                           bool pre_release) {
     const std::string_view what = pre_release ? "pre-release identifier" : "build metadata";
     const std::size_t start = pos;
     while (true) {

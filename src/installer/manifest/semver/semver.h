@@ -3,11 +3,11 @@
 // in numbers); printing gives the canonical text.
 #pragma once
 
-#include "utilities/error/error.h"
-
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "utilities/error/error.h"
 
 namespace vrn_installer::manifest::semver {
 
