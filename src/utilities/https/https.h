@@ -281,7 +281,7 @@ class BlockingResponseBody {
     bool is_consumed() const { return !unread_; }
 
   private:
-    friend class BlockingResponse;
+    friend struct BlockingResponse;
     bool unread_ = false;
     std::string bytes_;
     std::optional<TransportError> error_;
