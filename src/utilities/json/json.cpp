@@ -631,7 +631,7 @@ struct ReaderAccess {
     // A container's reading failed: when the error still waits for its position, move past
     // what the container's end would consume and place it there.
     static Status settle_container_error(Reader& r, vrn::Error e, bool object) {
-        if (!r.pending_custom_) return std::unexpected(std::move(e));
+        if (!is_pending(r, e)) return std::unexpected(std::move(e));
         const int c = peek_ws(r);
         if (object) {
             if (c == '}') ++r.pos_;
@@ -643,6 +643,15 @@ struct ReaderAccess {
         }
         r.pending_custom_ = false;
         return here(r, r.pending_desc_);
+    }
+
+    // Whether `e` is the error made by the last custom_error() and not yet placed (a custom
+    // error that a caller dropped must not replace a later one).
+    static bool is_pending(Reader& r, const vrn::Error& e) {
+        if (!r.pending_custom_) return false;
+        if (e.own_message() == r.pending_desc_ && e.causes().empty()) return true;
+        r.pending_custom_ = false;
+        return false;
     }
 
     static std::unexpected<vrn::Error> pending(Reader& r, std::string desc) {
@@ -714,7 +723,7 @@ vrn::Result<ValueKind> Reader::peek_kind() {
 
 vrn::Status Reader::finish(vrn::Status value_status) {
     if (!value_status) {
-        if (!pending_custom_) return value_status;
+        if (!RA::is_pending(*this, value_status.error())) return value_status;
         pending_custom_ = false;
         return RA::here(*this, pending_desc_);
     }

@@ -187,7 +187,7 @@ void write_field(json::Writer& w, std::string_view key, const MaybeOption<T>& fi
 
 // ---- domain names ------------------------------------------------------------------------
 
-// Decodes one UTF-8 character at `i` (advancing it); invalid bytes come out as themselves.
+// Decodes one character of valid UTF-8 at `i`, advancing it.
 char32_t next_char(std::string_view s, std::size_t& i) {
     const auto c = static_cast<unsigned char>(s[i]);
     std::size_t len = c < 0x80           ? 1
@@ -215,6 +215,7 @@ char32_t fold_to_ascii(char32_t c, bool include_long_s) {
 
 // Whether `text`, compared case-insensitively, is exactly `pattern` (ASCII).
 bool equals_ignoring_case(std::string_view text, std::string_view pattern, bool include_long_s) {
+    if (!json::is_valid_utf8(text)) return false;
     std::size_t i = 0;
     for (const char p : pattern) {
         if (i >= text.size()) return false;
