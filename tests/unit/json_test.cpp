@@ -379,6 +379,21 @@ TEST(JsonRecord, CustomErrorIsPlacedWhereTheRecordEnds) {
               "invalid length 1, expected struct R with 2 elements at line 1 column 3");
 }
 
+TEST(JsonRecord, DroppedCustomErrorDoesNotReplaceALaterError) {
+    static constexpr json::Field fields[] = {{"v"}};
+    static constexpr json::Record record{"R", fields};
+    auto read = [&](json::Reader& r) {
+        return r.read_record(record, [&](json::Reader& r, std::size_t) -> vrn::Status {
+            (void)r.custom_error("dropped");
+            std::string s;
+            return r.read_string(s);
+        });
+    };
+    EXPECT_EQ(outcome_of(R"({"v":1})", read),
+              "invalid type: integer `1`, expected a string at line 1 column 6");
+    EXPECT_EQ(outcome_of(R"({"v":"x","v":"y"})", read), "duplicate field `v` at line 1 column 12");
+}
+
 TEST(JsonSkip, AnyWellFormedValue) {
     const Case cases[] = {
         {"null", "ok"},
