@@ -29,7 +29,8 @@ vrn_unit_test(crlite_state_test
 
 vrn_unit_test(crlite_refresh_test
   SOURCES ${CMAKE_SOURCE_DIR}/tests/unit/crlite_refresh_test.cpp
-  DEPS vrn_crlite vrn_crlite_test_support vrn_testing vrn_invocation_settings)
+  DEPS vrn_crlite vrn_crlite_test_support vrn_testing vrn_invocation_settings
+  LABELS tsan)
 
 vrn_unit_test(crlite_verifier_test
   SOURCES ${CMAKE_SOURCE_DIR}/tests/unit/crlite_verifier_test.cpp

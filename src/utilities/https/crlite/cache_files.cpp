@@ -7,12 +7,14 @@
 
 #include "utilities/https/crlite/crlite.h"
 #include "utilities/https/crlite/crlite_io.h"
+#include "utilities/json/json.h"
 #include "utilities/storage/storage.h"
 #include "utilities/testing/testing.h"
 
 namespace vrn_utilities::https::crlite {
 
 namespace fs = std::filesystem;
+namespace json = vrn_utilities::json;
 
 namespace {
 
@@ -41,8 +43,6 @@ vrn::Status replace_file(const fs::path& target, const fs::path& tmp,
 
 }  // namespace
 
-// ----- sources -----
-
 CRLiteSource CRLiteSource::mozilla() {
     return CRLiteSource{
         CRLiteSourceKind::Mozilla,
@@ -57,8 +57,6 @@ CRLiteSource CRLiteSource::vrn_mirror(std::string_view base_url) {
     return CRLiteSource{CRLiteSourceKind::VrnMirror, base + "/crlite/manifest.json",
                         base + "/crlite/artifacts/"};
 }
-
-// ----- the cache folder and its files -----
 
 vrn::Result<fs::path> get_crlite_cache_dir() {
     VRN_TRY(fs::path dir, storage::get_storage_dir());
@@ -98,7 +96,7 @@ vrn::Result<std::optional<CRLiteCacheManifest>> load_crlite_manifest() {
             read_whole_file(path).context(
                 fmt::format("Failed to read CRLite manifest {}", path.string())));
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    if (!is_valid_utf8(text))
+    if (!json::is_valid_utf8(text))
         return vrn::fail(
             vrn::Error("stream did not contain valid UTF-8")
                 .context(fmt::format("Failed to read CRLite manifest {}", path.string())));
@@ -192,75 +190,6 @@ vrn::Result<std::vector<fs::path>> CRLiteCacheManifest::delta_paths() const {
     out.reserve(deltas.size());
     for (const auto& d : deltas) out.push_back(dir / d.relative_path);
     return out;
-}
-
-// ----- plain file reading and writing -----
-
-vrn::Result<std::vector<std::uint8_t>> read_whole_file(const fs::path& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) return vrn::fail(vrn::os_error(errno));
-    std::vector<std::uint8_t> out;
-    std::error_code ec;
-    const auto size = fs::file_size(path, ec);
-    if (!ec) out.reserve(static_cast<size_t>(size));
-    std::uint8_t buf[1 << 16];
-    for (;;) {
-        const size_t got = std::fread(buf, 1, sizeof buf, f);
-        out.insert(out.end(), buf, buf + got);
-        if (got < sizeof buf) break;
-    }
-    const bool failed = std::ferror(f) != 0;
-    const int err = errno;
-    std::fclose(f);
-    if (failed) return vrn::fail(vrn::os_error(err));
-    return out;
-}
-
-vrn::Status write_whole_file(const fs::path& path, std::span<const std::uint8_t> bytes) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) return vrn::fail(vrn::os_error(errno));
-    const size_t put = bytes.empty() ? 0 : std::fwrite(bytes.data(), 1, bytes.size(), f);
-    int err = put == bytes.size() ? 0 : errno;
-    if (std::fclose(f) != 0 && err == 0) err = errno;
-    if (err != 0) return vrn::fail(vrn::os_error(err));
-    return vrn::ok();
-}
-
-bool is_valid_utf8(std::string_view s) {
-    size_t i = 0;
-    const size_t n = s.size();
-    while (i < n) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        size_t len = 0;
-        std::uint32_t cp = 0;
-        if ((c & 0xe0) == 0xc0) {
-            len = 2;
-            cp = c & 0x1f;
-        } else if ((c & 0xf0) == 0xe0) {
-            len = 3;
-            cp = c & 0x0f;
-        } else if ((c & 0xf8) == 0xf0) {
-            len = 4;
-            cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + len > n) return false;
-        for (size_t k = 1; k < len; ++k) {
-            const auto cc = static_cast<unsigned char>(s[i + k]);
-            if ((cc & 0xc0) != 0x80) return false;
-            cp = (cp << 6) | (cc & 0x3f);
-        }
-        if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000) ||
-            cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff))
-            return false;
-        i += len;
-    }
-    return true;
 }
 
 }  // namespace vrn_utilities::https::crlite

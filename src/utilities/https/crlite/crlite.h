@@ -23,7 +23,7 @@
 
 namespace vrn_utilities::https::crlite {
 
-// ===== Hooks of the HTTPS client =====
+// ---- Hooks of the HTTPS client ----
 
 // Brings the revocation cache up to date within the budget. An error fails the GET that asked.
 vrn::Status ensure_crlite_cache_ready_for_get(std::chrono::nanoseconds budget);
@@ -36,7 +36,7 @@ enum class CertificateVerdict { Accept, Revoked };
 // the certificate as revoked; any failure of the check itself gives Accept.
 CertificateVerdict verify_server_certificate(X509* end_entity, STACK_OF(X509) * verified_chain);
 
-// ===== Filter files (format version 3) =====
+// ---- Filter files (format version 3) ----
 
 using LogId = std::array<std::uint8_t, 32>;
 
@@ -101,7 +101,7 @@ bool crlite_equation_parity(std::span<const std::uint64_t> words,
                             const std::array<std::uint64_t, 4>& coefficients,
                             std::uint64_t start_bit);
 
-// ===== Sources, record list, cache files =====
+// ---- Sources, record list, cache files ----
 
 enum class CRLiteSourceKind : std::uint8_t { Mozilla, VrnMirror };
 
@@ -204,7 +204,7 @@ vrn::Status write_artifact(std::string_view relative_path, std::span<const std::
 std::filesystem::path temporary_sibling(const std::filesystem::path& target,
                                         std::string_view replacement);
 
-// ===== Revocation query and state cache =====
+// ---- Revocation query and state cache ----
 
 struct CRLiteTimestampEntry {
     LogId log_id{};
@@ -257,7 +257,7 @@ vrn::Result<std::vector<CRLiteTimestampEntry>> parse_crlite_timestamp_entries(
 bool is_crlite_cache_fresh(std::uint64_t last_updated_unix_seconds,
                            std::chrono::system_clock::time_point now);
 
-// ===== Refresh =====
+// ---- Refresh ----
 
 // Brings the cache up to date within the budget (none: unlimited) and returns its manifest.
 vrn::Result<CRLiteCacheManifest> ensure_crlite_cache_ready_with_timeout(

@@ -1,5 +1,5 @@
-// Private helpers shared by the CRLite module's source files: whole-file reads and writes, the
-// UTF-8 check and SHA-256 text. Not part of the module's surface.
+// Private helpers shared by the CRLite module's source files: whole-file reads and writes and
+// SHA-256 text. Not part of the module's surface.
 #pragma once
 
 #include <cstdint>
@@ -17,8 +17,6 @@ namespace vrn_utilities::https::crlite {
 vrn::Result<std::vector<std::uint8_t>> read_whole_file(const std::filesystem::path& path);
 vrn::Status write_whole_file(const std::filesystem::path& path,
                              std::span<const std::uint8_t> bytes);
-
-bool is_valid_utf8(std::string_view s);
 
 // 64 lower-case hexadecimal digits.
 std::string sha256_hex_of(std::span<const std::uint8_t> bytes);

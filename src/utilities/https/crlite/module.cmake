@@ -4,7 +4,11 @@ set(VRN_CRLITE_SOURCES
   ${VRN_CRLITE_DIR}/certificate.cpp
   ${VRN_CRLITE_DIR}/cache_files.cpp
   ${VRN_CRLITE_DIR}/state.cpp
+  ${VRN_CRLITE_DIR}/query.cpp
+  ${VRN_CRLITE_DIR}/clock.cpp
+  ${VRN_CRLITE_DIR}/io.cpp
   ${VRN_CRLITE_DIR}/refresh.cpp
+  ${VRN_CRLITE_DIR}/refresh_records.cpp
   ${VRN_CRLITE_DIR}/verifier.cpp
   ${VRN_CRLITE_DIR}/records_json.cpp
   ${VRN_CRLITE_DIR}/source.cpp)

@@ -1,7 +1,5 @@
-// The loaded filter set: reading the cached filters with integrity checks, the process-wide
-// state cache keyed by the manifest's update stamp, and the revocation query over a set.
-#include <openssl/evp.h>
-
+// The loaded filter set: reading the cached filters with integrity checks, and the
+// process-wide state cache keyed by the manifest's update stamp.
 #include <mutex>
 #include <shared_mutex>
 
@@ -11,61 +9,6 @@
 namespace vrn_utilities::https::crlite {
 
 namespace fs = std::filesystem;
-
-// ----- clock -----
-
-namespace {
-
-std::mutex& clock_mutex() {
-    static std::mutex m;
-    return m;
-}
-CRLiteClock& clock_slot() {
-    static CRLiteClock c;
-    return c;
-}
-
-}  // namespace
-
-void set_crlite_clock_for_testing(CRLiteClock clock) {
-    std::lock_guard lock(clock_mutex());
-    clock_slot() = std::move(clock);
-}
-
-std::chrono::system_clock::time_point crlite_system_now() {
-    std::function<std::chrono::system_clock::time_point()> f;
-    {
-        std::lock_guard lock(clock_mutex());
-        f = clock_slot().system_now;
-    }
-    return f ? f() : std::chrono::system_clock::now();
-}
-
-std::chrono::steady_clock::time_point crlite_steady_now() {
-    std::function<std::chrono::steady_clock::time_point()> f;
-    {
-        std::lock_guard lock(clock_mutex());
-        f = clock_slot().steady_now;
-    }
-    return f ? f() : std::chrono::steady_clock::now();
-}
-
-// ----- digests and freshness -----
-
-std::string sha256_hex_of(std::span<const std::uint8_t> bytes) {
-    std::uint8_t digest[EVP_MAX_MD_SIZE];
-    unsigned len = 0;
-    if (EVP_Digest(bytes.data(), bytes.size(), digest, &len, EVP_sha256(), nullptr) != 1)
-        vrn::fault("SHA-256 is unavailable");
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(2 * len);
-    for (unsigned i = 0; i < len; ++i) {
-        out += kHex[digest[i] >> 4];
-        out += kHex[digest[i] & 15];
-    }
-    return out;
-}
 
 bool is_crlite_cache_fresh(std::uint64_t last_updated_unix_seconds,
                            std::chrono::system_clock::time_point now) {
@@ -78,8 +21,6 @@ bool is_crlite_cache_fresh(std::uint64_t last_updated_unix_seconds,
     if (stamp >= now) return true;
     return now - stamp <= seconds(kMaxCacheAgeSeconds);
 }
-
-// ----- loading -----
 
 vrn::Result<LoadedCRLiteFilter> load_crlite_filter_from_bytes(std::vector<std::uint8_t> bytes) {
     VRN_TRY(CRLiteFilter filter, CRLiteFilter::decode(std::move(bytes)));
@@ -125,8 +66,6 @@ vrn::Result<CachedCRLiteState> CachedCRLiteState::load_from_disk() {
     return state;
 }
 
-// ----- the process-wide state cache -----
-
 namespace {
 
 constexpr std::string_view kPoisonText = "poisoned lock: another task failed inside";
@@ -170,61 +109,6 @@ vrn::Result<std::shared_ptr<const CachedCRLiteState>> get_or_load_crlite_state()
         cache.poisoned = true;
         throw;
     }
-}
-
-// ----- the query -----
-
-CRLiteStatus CachedCRLiteState::revocation_status_with_coverage_requirement(
-    std::span<const std::uint8_t> issuer_spki_der, std::span<const std::uint8_t> serial,
-    std::span<const CRLiteTimestampEntry> timestamps, std::uint64_t coverage_requirement) const {
-    if (!is_crlite_cache_fresh(manifest.last_updated_unix_seconds, crlite_system_now()))
-        return CRLiteStatus::Stale;
-    if (filters.empty()) return CRLiteStatus::Stale;
-
-    std::uint8_t issuer_id[32];
-    unsigned len = 0;
-    if (EVP_Digest(issuer_spki_der.data(), issuer_spki_der.size(), issuer_id, &len, EVP_sha256(),
-                   nullptr) != 1)
-        vrn::fault("SHA-256 is unavailable");
-
-    std::uint64_t newest = 0;
-    if (manifest.current_filter) newest = manifest.current_filter->effective_timestamp.value_or(0);
-    for (const auto& d : manifest.deltas)
-        newest = std::max(newest, d.effective_timestamp.value_or(0));
-
-    // Timestamps younger than a day before the newest filter may not be in it yet.
-    std::vector<CRLiteTimestampEntry> usable;
-    for (const auto& t : timestamps) {
-        if (t.timestamp > UINT64_MAX - kTimestampMarginMs) continue;
-        if (t.timestamp + kTimestampMarginMs <= newest) usable.push_back(t);
-    }
-
-    bool any_good = false;
-    bool any_no_data = false;
-    for (const auto& loaded : filters) {
-        const CRLiteFilter& f = loaded.filter;
-        if (usable.empty()) continue;  // NotCovered
-        std::uint64_t covered = 0;
-        for (const auto& t : usable)
-            if (f.covers(t.log_id, t.timestamp)) ++covered;
-        if (covered < coverage_requirement) continue;  // NotCovered
-        for (const auto& t : usable) {
-            const auto answer = f.query(std::span<const std::uint8_t>(issuer_id, 32), serial,
-                                        t.log_id, t.timestamp);
-            if (answer == CRLiteFilter::Answer::Member) return CRLiteStatus::Revoked;
-            if (answer == CRLiteFilter::Answer::NonMember) {
-                any_good = true;
-                break;
-            }
-            if (answer == CRLiteFilter::Answer::NoData) {
-                any_no_data = true;
-                break;
-            }
-        }
-    }
-    if (any_good) return CRLiteStatus::Good;
-    if (any_no_data) return CRLiteStatus::NoData;
-    return CRLiteStatus::NotCovered;
 }
 
 }  // namespace vrn_utilities::https::crlite
