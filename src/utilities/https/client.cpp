@@ -135,7 +135,9 @@ vrn::Result<Client> get_or_build_shared_http_client(std::optional<Duration> conn
                                                     std::optional<Duration> read_timeout,
                                                     std::optional<std::string> user_agent,
                                                     bool skip_crlite) {
-    static SharedPool<ClientPoolKey, Client> pool;  // CLIENT_POOL
+    // CLIENT_POOL. Never destroyed: clients live for the whole process, and closing their
+    // connections during exit could run after OpenSSL has cleaned up.
+    static auto* pool = new SharedPool<ClientPoolKey, Client>();
     ClientPoolKey key;
     key.use_bundled_roots = trust_rule_uses_bundled_roots();
     key.user_agent = user_agent ? std::move(*user_agent) : branding::user_agent();
@@ -144,7 +146,7 @@ vrn::Result<Client> get_or_build_shared_http_client(std::optional<Duration> conn
     key.skip_crlite = skip_crlite;
     const ClientPoolKey build_key = key;
     VRN_TRY(auto shared,
-            pool.get_or_try_init(std::move(key), [&] { return build_http_client(build_key); }));
+            pool->get_or_try_init(std::move(key), [&] { return build_http_client(build_key); }));
     return *shared;
 }
 
