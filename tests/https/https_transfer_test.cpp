@@ -429,6 +429,24 @@ TEST_F(HttpsTransferTest, AStopEndsTheBackOffPause) {
     EXPECT_LE(requests(*world->server), 2);
 }
 
+TEST_F(HttpsTransferTest, AStopAbortsARunningTransfer) {
+    // A body that would take about 30 s to arrive.
+    world->server->set_rules(json::array(
+        {{{"path", "/big.bin"}, {"then", {{"slow_chunk", 1024}, {"slow_delay_ms", 100}}}}}));
+    vrn_utilities::runtime::StopFlag stop;
+    std::thread stopper([&] {
+        for (int i = 0; i < 500 && requests(*world->server) == 0; ++i)
+            std::this_thread::sleep_for(10ms);
+        std::this_thread::sleep_for(200ms);
+        stop.request_stop();
+    });
+    auto r = async(60s).get_with_backoff(world->server->url("/big.bin"), 10, &stop);
+    stopper.join();
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().kind(), vrn::ErrorKind::Cancelled);
+    EXPECT_EQ(requests(*world->server), 1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
