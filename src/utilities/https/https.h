@@ -45,8 +45,11 @@ using MonotonicInstant = std::chrono::steady_clock::time_point;
 struct ClientOptions {
     std::optional<std::string> user_agent;    // absent: branding::user_agent()
     std::optional<Duration> connect_timeout;  // establishing a connection (TCP and TLS)
-    std::optional<Duration> read_timeout;     // each single read, not the whole transfer
-    std::optional<Duration> timeout;          // overall budget of one GET; not part of the client
+    // Each single read, not the whole transfer: an attempt ends when nothing arrives for
+    // about this long (libcurl's low-speed check: whole seconds, rounded up, measured over
+    // its few-second speed window) while waiting for the response or reading its body.
+    std::optional<Duration> read_timeout;
+    std::optional<Duration> timeout;  // overall budget of one GET; not part of the client
 };
 
 // One entry of the client pool; equal keys share one client and its connections.
