@@ -87,6 +87,10 @@ struct World {
         const ts::fs::path root = dir.path() / "root";
         ts::fs::create_directories(root);
         std::ofstream(root / "hello.txt") << "hello\n";
+        ts::fs::create_directories(root / "crlite/artifacts");
+        std::ofstream(root / "crlite/artifacts/full.filter", std::ios::binary)
+            .write(reinterpret_cast<const char*>(filter.data()),
+                   static_cast<std::streamsize>(filter.size()));
         revoked_server = std::make_unique<ts::ReleaseServer>(
             ts::ReleaseServerOptions{root, revoked.chain, revoked.key});
         good_server = std::make_unique<ts::ReleaseServer>(
@@ -166,6 +170,42 @@ TEST_F(CRLiteEndToEnd, SkipFlagAcceptsTheRevokedLeaf) {
     auto r = client().get_with_backoff(world->revoked_server->url("/hello.txt"), 10);
     ASSERT_TRUE(r) << r.error().full_text();
     EXPECT_EQ(r->status(), 200);
+}
+
+TEST_F(CRLiteEndToEnd, ArtifactsAreDownloadedWithoutTheRevocationCheck) {
+    const auto storage = world->seed("download", 60s);
+    // The mirror layout under the local server (its leaf is listed as revoked, which does not
+    // matter: the refresh's own clients do not check revocation).
+    const auto source = c::CRLiteSource::vrn_mirror(world->revoked_server->url(""));
+    c::CRLiteCollectionRecord record;
+    record.id = "r1";
+    record.effective_timestamp = world->filter_time;
+    record.attachment = {t::sha256_hex(world->filter), world->filter.size(), "fetched.filter",
+                         "full.filter", std::nullopt};
+    const c::RefreshDeadline deadline{std::chrono::steady_clock::now(), 20s};
+    auto a = c::fetch_and_cache_artifact(source, record, deadline);
+    ASSERT_TRUE(a) << a.error().full_text();
+    EXPECT_EQ(a->relative_path, "default/fetched.filter");
+    EXPECT_TRUE(ts::fs::exists(storage / "crlite/default/fetched.filter"));
+
+    record.attachment.filename = "missing.filter";
+    record.attachment.location = "missing.filter";
+    auto missing = c::fetch_and_cache_artifact(source, record, deadline);
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().full_text(),
+              "HTTP GET " + source.attachments_base_url + "missing.filter failed with status 404");
+
+    record.attachment.filename = "other.filter";
+    record.attachment.location = world->revoked_server->url("/hello.txt");  // absolute URL
+    auto wrong = c::fetch_and_cache_artifact(source, record, deadline);
+    ASSERT_FALSE(wrong);
+    EXPECT_EQ(wrong.error().full_text().rfind("CRLite artifact hash mismatch for " +
+                                                  world->revoked_server->url("/hello.txt") +
+                                                  ": expected ",
+                                              0),
+              0u)
+        << wrong.error().full_text();
+    EXPECT_FALSE(ts::fs::exists(storage / "crlite/default/other.filter"));
 }
 
 // Last: it leaves a remembered refresh failure behind for 5 s.
