@@ -93,6 +93,20 @@ TEST(Channel, ReportsEmptyAndTimeOutWhileASenderLives) {
     EXPECT_FALSE(tx.is_closed());
 }
 
+TEST(Channel, ATimeOutPastTheClocksRangeWaitsForTheValue) {
+    auto [tx, rx] = rt::channel<int>();
+    // The pause only makes it likely that the receiver waits before the value comes; the
+    // result is the same either way.
+    std::thread producer([tx = std::move(tx)] {
+        std::this_thread::sleep_for(10ms);
+        EXPECT_TRUE(tx.send(5));
+    });
+    EXPECT_EQ(rx.recv_for(std::chrono::nanoseconds::max()), 5);
+    producer.join();
+    EXPECT_EQ(rx.recv_for(std::chrono::nanoseconds::max()),
+              std::unexpected(rt::RecvError::Closed));
+}
+
 TEST(Channel, SendFailsOnceEveryReceiverIsGone) {
     auto [tx, rx] = rt::channel<int>();
     auto rx2 = rx;

@@ -42,15 +42,7 @@ bool StopFlag::stop_requested() const noexcept {
 }
 
 Wake StopFlag::sleep_for(std::chrono::nanoseconds d) const {
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point now = Clock::now();
-    if (d <= std::chrono::nanoseconds::zero())
-        return stop_requested() ? Wake::Stopped : Wake::Elapsed;
-    // A duration past the clock's range means "until stopped".
-    const auto room = Clock::time_point::max() - now;
-    const Clock::time_point deadline =
-        d >= room ? Clock::time_point::max() : now + std::chrono::duration_cast<Clock::duration>(d);
-    return sleep_until(deadline);
+    return sleep_until(detail::deadline_after(d));
 }
 
 Wake StopFlag::sleep_until(std::chrono::steady_clock::time_point deadline) const {
@@ -69,6 +61,15 @@ vrn::Error task_cancelled_error() {
 }
 
 namespace detail {
+std::chrono::steady_clock::time_point deadline_after(std::chrono::nanoseconds d) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point now = Clock::now();
+    if (d <= std::chrono::nanoseconds::zero()) return now;
+    const auto room = Clock::time_point::max() - now;
+    if (d >= room) return Clock::time_point::max();
+    return now + std::chrono::duration_cast<Clock::duration>(d);
+}
+
 void report_fault(const char* where, const std::string& what) noexcept {
     try {
         VRN_ERROR("vrn_utilities::runtime", "Fault in {} on thread {}: {}", where,

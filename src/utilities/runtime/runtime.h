@@ -70,6 +70,12 @@ class CarriedTestContext {
 
 enum class Wake : std::uint8_t { Elapsed, Stopped };
 
+namespace detail {
+// The monotonic time `d` from now; a duration past the clock's range gives its last point,
+// which a wait treats as "no time limit". A negative duration gives a point already passed.
+std::chrono::steady_clock::time_point deadline_after(std::chrono::nanoseconds d);
+}  // namespace detail
+
 // A shared stop request. Copies share one state, so a job can hold a copy of its owner's
 // flag. Once requested, a stop stays requested. Waits on the flag return at once when a stop
 // is requested, also while they sleep.
@@ -210,12 +216,14 @@ class Receiver {
         return take(lock);
     }
 
-    // Waits at most `timeout` for the next value.
+    // Waits at most `timeout` for the next value; a time-out past the clock's range waits
+    // without a limit.
     std::expected<T, RecvError> recv_for(std::chrono::nanoseconds timeout) {
         if (!state_) return std::unexpected(RecvError::Closed);
+        const auto deadline = detail::deadline_after(timeout);
         std::unique_lock lock(state_->mutex);
-        const bool ready = state_->cv.wait_for(
-            lock, timeout, [&] { return !state_->queue.empty() || state_->senders == 0; });
+        const bool ready = state_->cv.wait_until(
+            lock, deadline, [&] { return !state_->queue.empty() || state_->senders == 0; });
         if (!ready) return std::unexpected(RecvError::TimedOut);
         return take(lock);
     }
