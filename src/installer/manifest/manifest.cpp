@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "utilities/json/json.h"
+
 namespace vrn_installer::manifest {
 
 namespace {
@@ -74,43 +76,7 @@ bool is_plain_relative_path(std::string_view path) {
 }
 
 void write_json_string(std::string& out, std::string_view text) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    out += '"';
-    for (char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\b':
-                out += "\\b";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\f':
-                out += "\\f";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            default:
-                if (c < 0x20) {
-                    out += "\\u00";
-                    out += kHex[c >> 4];
-                    out += kHex[c & 15];
-                } else {
-                    out += ch;
-                }
-        }
-    }
-    out += '"';
+    vrn_utilities::json::write_string(out, text);
 }
 
 void write_platform(std::string& out, Platform p) { write_json_string(out, platform_name(p)); }
