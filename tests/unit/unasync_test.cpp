@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -37,6 +38,33 @@ TEST(UnasyncExecutor, GivesBackTheOutput) {
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error().chain(), std::vector<std::string>{"GET failed"});
     EXPECT_EQ(ex.block_on([]() -> vrn::Result<int> { return 3; }), 3);
+}
+
+// Records when the work holding it is destroyed; takes a moment, so that a caller that
+// returned before the destruction would see it unfinished.
+struct DestroyedFlag {
+    std::shared_ptr<std::atomic<bool>> destroyed = std::make_shared<std::atomic<bool>>(false);
+    DestroyedFlag() = default;
+    DestroyedFlag(DestroyedFlag&& other) noexcept : destroyed(std::move(other.destroyed)) {}
+    ~DestroyedFlag() {
+        if (!destroyed) return;
+        for (int i = 0; i < 1000; ++i) std::this_thread::yield();
+        destroyed->store(true);
+    }
+};
+
+TEST(UnasyncExecutor, DestroysTheWorkBeforeTheCallReturns) {
+    const auto& ex = shared();
+    for (const bool with_output : {true, false}) {
+        DestroyedFlag flag;
+        auto destroyed = flag.destroyed;
+        if (with_output) {
+            EXPECT_EQ(ex.block_on([flag = std::move(flag)] { return 1; }), 1);
+        } else {
+            EXPECT_TRUE(ex.block_on([flag = std::move(flag)] {}));
+        }
+        EXPECT_TRUE(destroyed->load()) << "with output: " << with_output;
+    }
 }
 
 TEST(UnasyncExecutor, RunsOnTheNamedWorkerThread) {

@@ -87,7 +87,8 @@ class UnasyncExecutor {
     // module: "Background unasync executor stopped" (the worker no longer takes tasks) and
     // "Background unasync task exited without producing a result" (`f` ended by a fault or
     // exception; the worker goes on). When `f` returns a vrn::Result, that is what comes
-    // back, with those errors in its place. Calling it from a task on this executor's own
+    // back, with those errors in its place. `f` is destroyed on the worker before the call
+    // returns. Calling it from a task on this executor's own
     // worker would wait for itself for ever: that is a fault.
     template <typename F>
     BlockOnResult<F> block_on(F f) const {
@@ -98,12 +99,17 @@ class UnasyncExecutor {
                    "would wait for itself");
 
         auto [result_tx, result_rx] = runtime::channel<Carried>();
-        auto work = [f = std::move(f), tx = std::move(result_tx)]() mutable {
+        // `f` and what it captured are destroyed before its output goes back, so the caller
+        // never returns while they still live on the worker.
+        auto work = [f = std::optional<F>(std::move(f)), tx = std::move(result_tx)]() mutable {
             if constexpr (std::is_void_v<R>) {
-                f();
+                (*f)();
+                f.reset();
                 (void)tx.send(std::monostate{});
             } else {
-                (void)tx.send(f());
+                Carried out = (*f)();
+                f.reset();
+                (void)tx.send(std::move(out));
             }
         };
         runtime::CarriedTestContext ctx = runtime::CarriedTestContext::capture();
