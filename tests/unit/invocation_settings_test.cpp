@@ -75,6 +75,13 @@ TEST(InvocationScan, Refusals) {
         {argv({"--retry-on-host-error=18446744073709551616"}),
          {"Invalid number for --retry-on-host-error: 18446744073709551616",
           "number too large to fit in target type"}},
+        // Not a number at all, so no number that is too large either.
+        {argv({"--retry-on-host-error", "99999999999999999999x"}),
+         {"Invalid number for --retry-on-host-error: 99999999999999999999x",
+          "invalid digit found in string"}},
+        {argv({"--retry-on-host-error=99999999999999999999"}),
+         {"Invalid number for --retry-on-host-error: 99999999999999999999",
+          "number too large to fit in target type"}},
         {argv({"--use-system-tls-validator", "--use-bundled-tls-validator"}),
          {"Conflicting TLS validator flags: --use-bundled-tls-validator and "
           "--use-system-tls-validator"}},

@@ -24,19 +24,18 @@ Slot& slot() {
     return s;
 }
 
-// An unsigned decimal number with an optional leading "+", as the standard number reader
-// takes it, with its messages.
+// An unsigned decimal number: an optional leading "+", then one or more digits and nothing
+// else. Any other character makes the text no number, however many digits came before it;
+// only a text of digits alone can be too large.
 vrn::Result<std::uint64_t> parse_u64(std::string_view text) {
     if (text.empty())
         return vrn::fail("cannot parse integer from empty string", vrn::ErrorKind::InvalidInput);
     std::string_view digits = text;
     if (digits.front() == '+') digits.remove_prefix(1);
-    if (digits.empty())
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos)
         return vrn::fail("invalid digit found in string", vrn::ErrorKind::InvalidInput);
     std::uint64_t value = 0;
     for (const char c : digits) {
-        if (c < '0' || c > '9')
-            return vrn::fail("invalid digit found in string", vrn::ErrorKind::InvalidInput);
         const auto d = static_cast<std::uint64_t>(c - '0');
         if (value > (std::numeric_limits<std::uint64_t>::max() - d) / 10) {
             return vrn::fail("number too large to fit in target type",
