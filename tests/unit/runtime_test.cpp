@@ -370,6 +370,22 @@ TEST(TaskSet, RunsPostedWorkOnTheOwnerThread) {
     EXPECT_EQ(events, (std::vector<int>{0, 1, 2, 3}));
 }
 
+TEST(TaskSet, AJobContextKeptPastItsSetDropsWhatItPosts) {
+    std::optional<rt::JobContext> kept;
+    {
+        rt::TaskSet<int> set(1);
+        set.spawn([&kept](const rt::JobContext& ctx) {
+            kept.emplace(ctx);
+            return 0;
+        });
+        ASSERT_TRUE(set.join_next());
+    }
+    bool ran = false;
+    kept->post_to_owner([&ran] { ran = true; });
+    EXPECT_FALSE(ran);
+    EXPECT_TRUE(kept->stop_requested());
+}
+
 TEST(TaskSet, JobsSeeTheSpawningThreadsTestContext) {
     auto name = vt::push_current_test_name("runtime_test.task_set");
     auto dir = vt::set_test_storage_dir_sync(std::filesystem::path("/tmp/task-set-dir"));

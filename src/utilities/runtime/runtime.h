@@ -394,7 +394,8 @@ class JobContext {
 
     // Queues `fn` to run on the owning thread, inside its next join_next call (before that
     // call returns a result). Progress events travel this way, so callbacks run only on the
-    // owner's thread. Dropped unrun when the set is destroyed first.
+    // owner's thread. Dropped unrun when the set is destroyed first (also from a copy of the
+    // context kept after the set is gone).
     void post_to_owner(std::move_only_function<void()> fn) const { post_(std::move(fn)); }
 
   private:
@@ -515,7 +516,7 @@ class TaskSet {
 
     void start_worker() {
         try {
-            workers_.emplace_back([state = state_] { work(*state); });
+            workers_.emplace_back([state = state_] { work(state); });
         } catch (const std::system_error& e) {
             // With no worker at all nothing would ever run the queued jobs: fail them.
             if (!workers_.empty()) return;
@@ -531,14 +532,19 @@ class TaskSet {
         }
     }
 
-    static void work(State& state) {
-        JobContext ctx(state.stop, [&state](std::move_only_function<void()> fn) {
+    static void work(const std::shared_ptr<State>& shared) {
+        // A copy of the JobContext may outlive the set: it posts only while the set lives.
+        JobContext ctx(shared->stop, [weak = std::weak_ptr<State>(shared)](
+                                         std::move_only_function<void()> fn) {
+            const std::shared_ptr<State> alive = weak.lock();
+            if (!alive) return;
             {
-                std::lock_guard lock(state.mutex);
-                state.posted.push_back(std::move(fn));
+                std::lock_guard lock(alive->mutex);
+                alive->posted.push_back(std::move(fn));
             }
-            state.owner_cv.notify_all();
+            alive->owner_cv.notify_all();
         });
+        State& state = *shared;
         std::unique_lock lock(state.mutex);
         for (;;) {
             ++state.idle_workers;
