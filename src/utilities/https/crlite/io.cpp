@@ -1,6 +1,7 @@
 // Whole-file reads and writes with the operating system's error, and SHA-256 text.
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <system_error>
@@ -14,20 +15,23 @@ namespace fs = std::filesystem;
 vrn::Result<std::vector<std::uint8_t>> read_whole_file(const fs::path& path) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (f == nullptr) return vrn::fail(vrn::os_error(errno));
-    std::vector<std::uint8_t> out;
+    // Read straight into a buffer of the expected size; a file that grows meanwhile is read on
+    // to its end.
     std::error_code ec;
-    const auto size = fs::file_size(path, ec);
-    if (!ec) out.reserve(static_cast<size_t>(size));
-    std::uint8_t buf[1 << 16];
+    const auto expected = fs::file_size(path, ec);
+    std::vector<std::uint8_t> out(ec ? 0 : static_cast<size_t>(expected) + 1);
+    size_t used = 0;
     for (;;) {
-        const size_t got = std::fread(buf, 1, sizeof buf, f);
-        out.insert(out.end(), buf, buf + got);
-        if (got < sizeof buf) break;
+        if (used == out.size()) out.resize(std::max<size_t>(out.size() * 2, 1 << 16));
+        const size_t got = std::fread(out.data() + used, 1, out.size() - used, f);
+        used += got;
+        if (got == 0) break;
     }
     const bool failed = std::ferror(f) != 0;
     const int err = errno;
     std::fclose(f);
     if (failed) return vrn::fail(vrn::os_error(err));
+    out.resize(used);
     return out;
 }
 

@@ -2,6 +2,10 @@
 // the answers of the full filter and its deltas combined.
 #include <openssl/evp.h>
 
+#include <algorithm>
+#include <limits>
+#include <vector>
+
 #include "utilities/https/crlite/crlite.h"
 
 namespace vrn_utilities::https::crlite {
@@ -27,7 +31,7 @@ CRLiteStatus CachedCRLiteState::revocation_status_with_coverage_requirement(
     // Timestamps younger than a day before the newest filter may not be in it yet.
     std::vector<CRLiteTimestampEntry> usable;
     for (const auto& t : timestamps) {
-        if (t.timestamp > UINT64_MAX - kTimestampMarginMs) continue;
+        if (t.timestamp > std::numeric_limits<std::uint64_t>::max() - kTimestampMarginMs) continue;
         if (t.timestamp + kTimestampMarginMs <= newest) usable.push_back(t);
     }
 
