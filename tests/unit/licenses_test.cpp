@@ -26,18 +26,18 @@ TEST(Licenses, PreambleThenTheWholeLicence) {
     EXPECT_TRUE(preamble.ends_with(".\n\n"));
 }
 
-TEST(Licenses, NoticeParagraphs) {
-    const std::string l1 = vrn_licenses::get_license_boilerplate_line1();
-    const std::string l2 = vrn_licenses::get_license_boilerplate_line2();
-    const std::string l3 = vrn_licenses::get_license_boilerplate_line3();
-    EXPECT_EQ(l1.size(), 246u);
-    EXPECT_EQ(l2.size(), 239u);
-    EXPECT_EQ(l3.size(), 142u);
-    EXPECT_TRUE(l1.starts_with("This program is free software: "));
-    EXPECT_TRUE(l2.ends_with("See the GNU Affero General Public License for more details."));
-    EXPECT_EQ(l3,
-              "You should have received a copy of the GNU Affero General Public License along "
-              "with this program. If not, see <https://www.gnu.org/licenses/>.");
+TEST(Licenses, NoticeParagraphsAreTheLicencesOwn) {
+    const std::string licence = read_resource();
+    const std::string paragraphs[] = {vrn_licenses::get_license_boilerplate_line1(),
+                                      vrn_licenses::get_license_boilerplate_line2(),
+                                      vrn_licenses::get_license_boilerplate_line3()};
+    EXPECT_TRUE(paragraphs[0].starts_with("This program is free software: "));
+    EXPECT_TRUE(paragraphs[1].starts_with("This program is distributed in the hope "));
+    EXPECT_TRUE(paragraphs[2].starts_with("You should have received a copy "));
+    // Each stands in the licence's "How to Apply" section as a paragraph of its own.
+    for (const std::string& p : paragraphs) {
+        EXPECT_NE(licence.find("\n\n     " + p + "\n\n"), std::string::npos) << p;
+    }
 }
 
 }  // namespace
