@@ -127,14 +127,7 @@ vrn::Status write_string(std::vector<std::uint8_t>& out, const std::u16string& s
 }  // namespace
 
 WindowsishPath split_windowsish_path(std::string_view path) {
-    const std::size_t back = path.rfind('\\');
-    const std::size_t fwd = path.rfind('/');
-    std::size_t sep = std::string_view::npos;
-    if (back != std::string_view::npos && fwd != std::string_view::npos) {
-        sep = back > fwd ? back : fwd;
-    } else {
-        sep = back != std::string_view::npos ? back : fwd;
-    }
+    const std::size_t sep = path.find_last_of("\\/");
     if (sep == std::string_view::npos) return {std::nullopt, path};
     WindowsishPath out;
     if (sep > 0) out.folder = path.substr(0, sep);
@@ -144,7 +137,7 @@ WindowsishPath split_windowsish_path(std::string_view path) {
 
 vrn::Result<std::vector<std::uint8_t>> create_simple_lnk(const std::filesystem::path& target,
                                                          std::optional<std::string_view> name) {
-    const std::string target_text = target.native();
+    const std::string& target_text = target.native();
     const WindowsishPath parts = split_windowsish_path(target_text);
     const std::u16string relative_path = u".\\" + to_utf16(parts.file_name);
     const std::u16string working_dir = to_utf16(parts.folder.value_or("."));
