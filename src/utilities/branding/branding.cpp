@@ -1,19 +1,10 @@
 #include "utilities/branding/branding.h"
 
 #include <algorithm>
-#include <atomic>
 
 #include "build_info/build_info.h"
-#include "utilities/testing/testing.h"
 
 namespace vrn_utilities::branding {
-namespace {
-
-// Whether this build carries the official signature: unset (0) until something records it,
-// which nothing in this program does; 1 false, 2 true.
-std::atomic<int> g_official_signature{0};
-
-}  // namespace
 
 std::string official_domain() { return std::string(OFFICIAL_DOMAIN); }
 std::string official_url() { return "https://" + official_domain(); }
@@ -30,9 +21,8 @@ std::string user_agent() { return user_agent_name() + "/" + std::string(vrn::bui
 
 bool is_branded_build() { return true; }
 
-bool is_official_signed_build() {
-    if (testing::is_in_test()) return false;
-    return g_official_signature.load(std::memory_order_acquire) == 2;
-}
+// This program has no check of its own signature, so nothing could ever record one: the
+// answer is false, in test runs and outside them.
+bool is_official_signed_build() { return false; }
 
 }  // namespace vrn_utilities::branding

@@ -28,8 +28,8 @@ std::string user_agent_name();
 std::string user_agent();
 bool is_branded_build();
 
-// False in test mode; otherwise whether the build carries the official signature, which
-// nothing in this program records, so false.
+// Whether this build carries the official signature; nothing in this program records one,
+// so always false.
 bool is_official_signed_build();
 
 }  // namespace vrn_utilities::branding

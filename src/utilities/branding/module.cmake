@@ -8,7 +8,7 @@ file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/generated/vrn_branding_config.h CONTEN
 #define VRN_BRANDING_OFFICIAL_DOMAIN \"${VRN_OFFICIAL_DOMAIN}\"
 ")
 vrn_library(vrn_branding SOURCES ${CMAKE_CURRENT_LIST_DIR}/branding.cpp
-  DEPS vrn_build_info vrn_testing)
+  DEPS vrn_build_info)
 vrn_unit_test(branding_test SOURCES ${CMAKE_SOURCE_DIR}/tests/unit/branding_test.cpp
   DEPS vrn_branding)
 if(TARGET branding_test)
