@@ -19,9 +19,11 @@ struct Slot {
     InvocationSettings value;
 };
 
+// Never destroyed: threads that are never stopped (the background executor, the log writer)
+// may still read the settings while the process exits.
 Slot& slot() {
-    static Slot s;
-    return s;
+    static Slot* s = new Slot();
+    return *s;
 }
 
 // An unsigned decimal number: an optional leading "+", then one or more digits and nothing
