@@ -96,8 +96,14 @@ TEST(Filter, MostSpecificPrefixWins) {
         {Level::Trace, "vrn_installer::workflow", true},
         {Level::Trace, "vrn_installer::workflow::x", false},
         {Level::Error, "vrn_installer::workflow::x", true},
-        // Plain text prefixes, as written.
-        {Level::Trace, "vrn_installer::workflowish", true},
+        // A directive covers whole module path segments only.
+        {Level::Trace, "vrn_installer::workflowish", false},
+        {Level::Info, "vrn_installer::workflowish", true},
+        {Level::Info, "vrn_installer2", false},
+        {Level::Warn, "vrn_installer2", true},
+        {Level::Debug, "vrn_json_extra", false},
+        {Level::Debug, "vrn_json::reader", false},
+        {Level::Error, "vrn_json::reader", true},
         // The later of two equal directives wins.
         {Level::Debug, "vrn_json", false},
         {Level::Error, "vrn_json", true},

@@ -88,6 +88,14 @@ void for_each_item(std::string_view text, OnItem&& on_item) {
     }
 }
 
+// A directive's module path covers the module itself and the modules inside it: "vrn_utilities"
+// covers "vrn_utilities::https" but not "vrn_utilities2".
+bool covers(std::string_view directive_path, std::string_view target) {
+    if (!target.starts_with(directive_path)) return false;
+    const std::string_view rest = target.substr(directive_path.size());
+    return rest.empty() || rest.starts_with("::");
+}
+
 }  // namespace
 
 vrn::Result<Filter> Filter::parse_strict(std::string_view text) {
@@ -137,7 +145,7 @@ bool Filter::enabled(Level level, std::string_view target) const noexcept {
     if (!max_level_ || level > *max_level_) return false;
     for (size_t i : by_target_) {
         const Directive& d = directives_[i];
-        if (target.starts_with(*d.target)) return level <= d.level;
+        if (covers(*d.target, target)) return level <= d.level;
     }
     return global_ && level <= *global_;
 }

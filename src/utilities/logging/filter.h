@@ -1,8 +1,9 @@
 // Per-module level filters written as directive text: comma-separated items, each a bare
 // level ("warn"), a module path and a level ("vrn_installer::workflow=debug") or a bare module
 // path (that module at trace). Empty items are skipped. An event passes when its level is at
-// or above the level of the most specific directive whose module path is a prefix of the
-// event's target; with no such directive, only the bare level applies, and without one
+// or above the level of the most specific (longest) directive whose module path is the
+// event's target or a parent module of it ("vrn_installer" covers "vrn_installer::workflow",
+// not "vrn_installer2"); with no such directive, only the bare level applies, and without one
 // nothing passes.
 #pragma once
 
