@@ -122,8 +122,6 @@ std::variant<InstallerCli, CliExit> parse_installer_cli(const std::vector<std::s
         app.parse(std::move(reversed));
     } catch (const CLI::CallForHelp&) {
         return CliExit{0, app.help(), ""};
-    } catch (const CLI::CallForAllHelp&) {
-        return CliExit{0, app.help("", CLI::AppFormatMode::All), ""};
     } catch (const CLI::CallForVersion& e) {
         return CliExit{0, std::string(e.what()) + "\n", ""};
     } catch (const CLI::ParseError& e) {
