@@ -15,7 +15,6 @@ using Instant = std::chrono::sys_time<std::chrono::nanoseconds>;
 // "YYYY-MM-DDTHH:MM:SS[.fff|.ffffff|.fffffffff]Z", the fewest of 0/3/6/9 digits that keep the
 // instant exact.
 std::string format_rfc3339(Instant t);
-inline std::string format_rfc3339_auto_si(Instant t) { return format_rfc3339(t); }
 // The same with exactly `digits` fraction digits (0 to 9; the point is left out for 0).
 std::string format_rfc3339_fixed(Instant t, int digits);
 // Exactly six fraction digits.
