@@ -296,20 +296,9 @@ auto run_catching(F& f) -> vrn::Result<std::invoke_result_t<F&>> {
 // Starts a detached thread with that name (cut to what the kernel takes; the full name is
 // kept for our logs) that runs `body` and ends. A fault or exception leaving `body` is
 // logged and ends only that thread; `body` and everything it captured are destroyed first,
-// so a Sender it held closes its channel. The thread does not inherit a test context: wrap
-// `body` with with_current_test_context when it should. Fails with the operating-system
-// error when no thread can be started.
+// so a Sender it held closes its channel. The thread does not inherit a test context. Fails
+// with the operating-system error when no thread can be started.
 vrn::Status spawn_detached(std::string name, std::move_only_function<void()> body);
-
-// `f` bound to the calling thread's test context: calling the result runs `f` inside a
-// CarriedTestContext::Scope of the context captured now.
-template <typename F>
-auto with_current_test_context(F f) {
-    return [ctx = CarriedTestContext::capture(), f = std::move(f)]() mutable -> decltype(auto) {
-        CarriedTestContext::Scope scope(ctx);
-        return f();
-    };
-}
 
 // ---------------------------------------------------------------------------------------
 // Blocking tasks.
@@ -336,9 +325,6 @@ class JoinHandle {
         return out;
     }
 
-    // True once the task has returned.
-    bool is_finished() const { return finished_ && finished_->load(std::memory_order_acquire); }
-
   private:
     template <typename F>
     friend auto spawn_blocking_with_current_test_name(F f) -> JoinHandle<std::invoke_result_t<F&>>;
@@ -346,7 +332,6 @@ class JoinHandle {
 
     std::unique_ptr<std::optional<vrn::Result<R>>> result_ =
         std::make_unique<std::optional<vrn::Result<R>>>();
-    std::shared_ptr<std::atomic<bool>> finished_ = std::make_shared<std::atomic<bool>>(false);
     std::thread thread_;
 };
 
@@ -360,20 +345,15 @@ auto spawn_blocking_with_current_test_name(F f) -> JoinHandle<std::invoke_result
     using R = std::invoke_result_t<F&>;
     JoinHandle<R> handle;
     auto* slot = handle.result_.get();
-    auto finished = handle.finished_;
     try {
-        handle.thread_ = std::thread(
-            [slot, finished, ctx = CarriedTestContext::capture(), f = std::move(f)]() mutable {
-                {
-                    CarriedTestContext::Scope scope(ctx);
-                    slot->emplace(detail::run_catching(f));
-                }
-                finished->store(true, std::memory_order_release);
+        handle.thread_ =
+            std::thread([slot, ctx = CarriedTestContext::capture(), f = std::move(f)]() mutable {
+                CarriedTestContext::Scope scope(ctx);
+                slot->emplace(detail::run_catching(f));
             });
     } catch (const std::system_error& e) {
         handle.result_->emplace(vrn::Error(vrn::os_error(e.code().value()))
                                     .context("Failed to start blocking task thread"));
-        finished->store(true, std::memory_order_release);
     }
     return handle;
 }
