@@ -98,6 +98,13 @@ TEST_F(StorageTest, CreationFailureNamesTheQuotedPath) {
     ASSERT_EQ(r.error().chain().size(), 2u);
     EXPECT_EQ(r.error().own_message(), "Failed to create cache dir \"" + dir.string() + "\"");
     EXPECT_EQ(r.error().root_message(), "Not a directory (os error 20)");
+
+    // Quotes, backslashes and control characters in the path are escaped.
+    setenv("VRN_TEST_STORAGE_DIR", (root_ / "file" / "a\"b\\c\td").c_str(), 1);
+    auto odd = storage::get_storage_dir();
+    ASSERT_FALSE(odd.has_value());
+    EXPECT_EQ(odd.error().own_message(),
+              "Failed to create cache dir \"" + (root_ / "file").string() + "/a\\\"b\\\\c\\td\"");
 }
 
 TEST_F(StorageTest, UserApplicationDir) {
