@@ -80,7 +80,7 @@ class LoggingSetupTest : public ::testing::Test {
 
     static std::string todays_file(const std::string& prefix) {
         return vrn_utilities::logging::log_file_name(prefix, "log",
-                                                     vrn_utilities::logging::system_now());
+                                                     vrn_utilities::time::now());
     }
 
     fs::path dir_;

@@ -6,6 +6,7 @@
 
 #include "utilities/error/error.h"
 #include "utilities/logging/log_sink.h"
+#include "utilities/strings/strings.h"
 
 namespace vrn_utilities::logging {
 namespace {
@@ -49,50 +50,6 @@ void append_message_text(std::string& out, std::string_view text) {
     }
 }
 
-// The quoted form of a text value: backslash, double quote and control characters escaped.
-void append_quoted(std::string& out, std::string_view text) {
-    out += '"';
-    for (size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                continue;
-            case '\\':
-                out += "\\\\";
-                continue;
-            case '\n':
-                out += "\\n";
-                continue;
-            case '\r':
-                out += "\\r";
-                continue;
-            case '\t':
-                out += "\\t";
-                continue;
-            case '\0':
-                out += "\\0";
-                continue;
-            default:
-                break;
-        }
-        if (c < 0x20 || c == 0x7f) {
-            fmt::format_to(std::back_inserter(out), "\\u{{{:x}}}", c);
-            continue;
-        }
-        if (c == 0xc2 && i + 1 < text.size()) {
-            const auto next = static_cast<unsigned char>(text[i + 1]);
-            if (next >= 0x80 && next <= 0x9f) {
-                fmt::format_to(std::back_inserter(out), "\\u{{{:x}}}", next);
-                ++i;
-                continue;
-            }
-        }
-        out += static_cast<char>(c);
-    }
-    out += '"';
-}
-
 void append_value(std::string& out, const FieldValue& value, bool as_message) {
     std::visit(
         [&](const auto& v) {
@@ -101,7 +58,7 @@ void append_value(std::string& out, const FieldValue& value, bool as_message) {
                 if (as_message) {
                     append_message_text(out, v);
                 } else {
-                    append_quoted(out, v);
+                    out += strings::quoted_text(v);
                 }
             } else if constexpr (std::is_same_v<T, bool>) {
                 out += v ? "true" : "false";

@@ -36,7 +36,7 @@ class RollingFileWriter {
     // file for appending.
     static vrn::Result<RollingFileWriter> create(std::filesystem::path dir, std::string prefix,
                                                  std::string suffix, std::size_t max_files,
-                                                 LogClock clock = system_now);
+                                                 LogClock clock = time::now);
     RollingFileWriter(RollingFileWriter&& other) noexcept;
     RollingFileWriter& operator=(RollingFileWriter&&) = delete;
     RollingFileWriter(const RollingFileWriter&) = delete;

@@ -49,22 +49,6 @@ std::vector<std::string_view> split_words(std::string_view text) {
 
 }  // namespace
 
-std::chrono::sys_time<std::chrono::nanoseconds> system_now() {
-    return std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now());
-}
-
-std::string format_log_timestamp(std::chrono::sys_time<std::chrono::nanoseconds> t) {
-    using namespace std::chrono;
-    const auto micros = floor<microseconds>(t);
-    const auto day = floor<days>(micros);
-    const year_month_day ymd{day};
-    const hh_mm_ss<microseconds> tod{micros - day};
-    return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:06}Z", static_cast<int>(ymd.year()),
-                       static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
-                       tod.hours().count(), tod.minutes().count(), tod.seconds().count(),
-                       tod.subseconds().count());
-}
-
 LogEventFormatter::LogEventFormatter(std::optional<std::string> subprocess_index,
                                      std::optional<std::string> service_name, std::uint64_t pid,
                                      LogClock clock)
@@ -106,7 +90,7 @@ std::string LogEventFormatter::format_event(const Event& event,
     std::string out;
     out.reserve(96 + rendered.size());
     out += '[';
-    out += format_log_timestamp(clock_());
+    out += time::format_rfc3339_micros(clock_());
     out += ' ';
     out += level_name(event.level);
     out += ' ';

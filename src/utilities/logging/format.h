@@ -6,7 +6,6 @@
 // column, which the formatter moves behind the line number.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -14,22 +13,18 @@
 #include <string>
 
 #include "utilities/logging/event.h"
+#include "utilities/time/time.h"
 
 namespace vrn_utilities::logging {
 
-using LogClock = std::function<std::chrono::sys_time<std::chrono::nanoseconds>()>;
-
-// The system clock.
-std::chrono::sys_time<std::chrono::nanoseconds> system_now();
-
-// "2026-11-28T00:07:26.123456Z": UTC, six fraction digits (truncated).
-std::string format_log_timestamp(std::chrono::sys_time<std::chrono::nanoseconds> t);
+// Where the lines' timestamps and the log file's day come from; tests pass a fixed clock.
+using LogClock = std::function<time::Instant()>;
 
 class LogEventFormatter {
   public:
     LogEventFormatter(std::optional<std::string> subprocess_index,
                       std::optional<std::string> service_name, std::uint64_t pid,
-                      LogClock clock = system_now);
+                      LogClock clock = time::now);
 
     // The event's line ending in "\n", or an empty string when the event writes nothing.
     // `spans` are the open spans that the layer's filter lets through, outermost first.

@@ -14,6 +14,7 @@
 #include "utilities/logging/file_writer.h"
 #include "utilities/pc_settings/pc_settings.h"
 #include "utilities/storage/storage.h"
+#include "utilities/strings/strings.h"
 #include "utilities/testing/testing.h"
 
 namespace vrn_utilities::logging {
@@ -81,40 +82,6 @@ std::string_view trim(std::string_view s) {
     return s;
 }
 
-bool is_valid_utf8(std::string_view s) {
-    size_t i = 0;
-    while (i < s.size()) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        size_t len = 0;
-        std::uint32_t cp = 0;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        } else if ((c & 0xe0) == 0xc0) {
-            len = 2;
-            cp = c & 0x1f;
-        } else if ((c & 0xf0) == 0xe0) {
-            len = 3;
-            cp = c & 0x0f;
-        } else if ((c & 0xf8) == 0xf0) {
-            len = 4;
-            cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + len > s.size()) return false;
-        for (size_t k = 1; k < len; ++k) {
-            const auto cc = static_cast<unsigned char>(s[i + k]);
-            if ((cc & 0xc0) != 0x80) return false;
-            cp = (cp << 6) | (cc & 0x3f);
-        }
-        const std::uint32_t min = len == 2 ? 0x80 : len == 3 ? 0x800 : 0x10000;
-        if (cp < min || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) return false;
-        i += len;
-    }
-    return true;
-}
-
 void write_console(std::FILE* stream, std::string_view line, bool flush) {
     std::fwrite(line.data(), 1, line.size(), stream);
     if (flush) std::fflush(stream);
@@ -180,7 +147,7 @@ std::string default_filter_text() {
 }
 
 std::string choose_filter_text(std::optional<std::string_view> directive_variable) {
-    if (directive_variable && is_valid_utf8(*directive_variable) &&
+    if (directive_variable && strings::is_valid_utf8(*directive_variable) &&
         !trim(*directive_variable).empty()) {
         return std::string(*directive_variable);
     }
@@ -198,7 +165,7 @@ std::string with_database_directive(std::string filter_text) {
 }
 
 bool parse_force_stderr(std::optional<std::string_view> value) {
-    if (!value || !is_valid_utf8(*value)) return false;
+    if (!value || !strings::is_valid_utf8(*value)) return false;
     std::string v(trim(*value));
     for (char& c : v) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -208,7 +175,7 @@ bool parse_force_stderr(std::optional<std::string_view> value) {
 
 std::optional<std::string> read_env_text(const char* name) {
     const char* value = std::getenv(name);
-    if (value == nullptr || !is_valid_utf8(value)) return std::nullopt;
+    if (value == nullptr || !strings::is_valid_utf8(value)) return std::nullopt;
     return std::string(value);
 }
 

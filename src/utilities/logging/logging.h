@@ -71,7 +71,7 @@ struct LayerOptions {
     bool log_stack_file = false;
     LogEventFormatter formatter;
     std::function<vrn::Result<std::filesystem::path>()> storage_dir;
-    LogClock file_clock = system_now;
+    LogClock file_clock = time::now;
 };
 
 // The file layer (with log_stack_file), the capture layer (in test mode unless forced) and
