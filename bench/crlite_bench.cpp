@@ -33,10 +33,11 @@ double best_of(int runs, const std::function<void()>& f) {
 
 // A filter shaped like a published one: many issuers sharing `columns` approximate columns and
 // an exact filter, each issuer owning a slice of them.
-t::FilterSpec make_filter(std::mt19937_64& rng, const std::vector<std::vector<std::uint8_t>>& spkis,
-                          size_t issuers, size_t columns, size_t words_per_column,
-                          size_t exact_words, const t::LogId& log, std::uint64_t high) {
-    t::FilterSpec f;
+t::FilterContents make_filter(std::mt19937_64& rng,
+                              const std::vector<std::vector<std::uint8_t>>& spkis, size_t issuers,
+                              size_t columns, size_t words_per_column, size_t exact_words,
+                              const t::LogId& log, std::uint64_t high) {
+    t::FilterContents f;
     f.coverage.push_back({log, 0, high});
     const std::uint64_t approx_bits = static_cast<std::uint64_t>(words_per_column) * 64;
     const std::uint64_t exact_bits = static_cast<std::uint64_t>(exact_words) * 64;

@@ -34,7 +34,7 @@ struct LogRange {
     std::uint64_t high = 0;
 };
 
-struct FilterSpec {
+struct FilterContents {
     std::uint16_t version = 3;
     std::vector<LogRange> coverage;
     std::vector<FilterEntry> entries;
@@ -55,8 +55,8 @@ FilterEntry revoked_only(std::vector<std::uint8_t> issuer_id,
 FilterEntry nothing_revoked(std::vector<std::uint8_t> issuer_id);
 
 // A filter covering one log over [low, high] with the given entries.
-FilterSpec filter_for_log(const LogId& log_id, std::uint64_t low, std::uint64_t high,
-                          std::vector<FilterEntry> entries);
+FilterContents filter_for_log(const LogId& log_id, std::uint64_t low, std::uint64_t high,
+                              std::vector<FilterEntry> entries);
 
 LogId log_id_from_byte(std::uint8_t b);
 

@@ -25,7 +25,7 @@ void put_words(std::vector<std::uint8_t>& out, const std::vector<std::uint64_t>&
 
 }  // namespace
 
-std::vector<std::uint8_t> FilterSpec::encode() const {
+std::vector<std::uint8_t> FilterContents::encode() const {
     std::vector<std::uint8_t> out;
     out.push_back(static_cast<std::uint8_t>(version & 0xff));
     out.push_back(static_cast<std::uint8_t>(version >> 8));
@@ -87,9 +87,9 @@ FilterEntry nothing_revoked(std::vector<std::uint8_t> issuer_id) {
     return e;
 }
 
-FilterSpec filter_for_log(const LogId& log_id, std::uint64_t low, std::uint64_t high,
-                          std::vector<FilterEntry> entries) {
-    FilterSpec f;
+FilterContents filter_for_log(const LogId& log_id, std::uint64_t low, std::uint64_t high,
+                              std::vector<FilterEntry> entries) {
+    FilterContents f;
     f.coverage.push_back({log_id, low, high});
     f.entries = std::move(entries);
     return f;

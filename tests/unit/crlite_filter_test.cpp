@@ -63,16 +63,16 @@ const t::LogId kLog = t::log_id_from_byte(0xaa);
 const std::vector<std::uint8_t> kRevoked = {0x00, 0x81, 0x02};
 const std::vector<std::uint8_t> kGood = {0x00, 0x81, 0x03};
 
-CRLiteFilter decode_ok(const t::FilterSpec& spec) {
-    auto f = CRLiteFilter::decode(spec.encode());
+CRLiteFilter decode_ok(const t::FilterContents& contents) {
+    auto f = CRLiteFilter::decode(contents.encode());
     EXPECT_TRUE(f) << f.error().full_text();
     return std::move(*f);
 }
 
 TEST(CRLiteFilterQuery, TestConstructionsAnswerAsDesigned) {
-    t::FilterSpec spec = t::filter_for_log(
+    t::FilterContents contents = t::filter_for_log(
         kLog, 1000, 2000, {t::revoked_only(kIssuer, {kRevoked}), t::nothing_revoked(kOtherIssuer)});
-    const CRLiteFilter f = decode_ok(spec);
+    const CRLiteFilter f = decode_ok(contents);
     struct Case {
         const char* name;
         std::vector<std::uint8_t> issuer;
@@ -129,17 +129,17 @@ TEST(CRLiteFilterQuery, ZeroColumnsAndExactFilterMakeEveryEquationHold) {
     e.approx_m = 128;
     e.approx_rank = 2;
     e.exact_m = 64;
-    auto spec = t::filter_for_log(kLog, 0, 10, {e});
-    spec.columns = {std::vector<std::uint64_t>(6, 0), std::vector<std::uint64_t>(6, 0)};
-    spec.exact = std::vector<std::uint64_t>(4, 0);
-    EXPECT_EQ(decode_ok(spec).query(kIssuer, kGood, kLog, 5), Answer::Member);
+    auto contents = t::filter_for_log(kLog, 0, 10, {e});
+    contents.columns = {std::vector<std::uint64_t>(6, 0), std::vector<std::uint64_t>(6, 0)};
+    contents.exact = std::vector<std::uint64_t>(4, 0);
+    EXPECT_EQ(decode_ok(contents).query(kIssuer, kGood, kLog, 5), Answer::Member);
 }
 
 TEST(CRLiteFilterQuery, LaterDuplicateEntriesReplaceEarlierOnes) {
-    auto spec = t::filter_for_log(
+    auto contents = t::filter_for_log(
         kLog, 0, 10, {t::revoked_only(kIssuer, {kRevoked}), t::nothing_revoked(kIssuer)});
-    spec.coverage.push_back({kLog, 20, 30});
-    const CRLiteFilter f = decode_ok(spec);
+    contents.coverage.push_back({kLog, 20, 30});
+    const CRLiteFilter f = decode_ok(contents);
     EXPECT_EQ(f.query(kIssuer, kRevoked, kLog, 25), Answer::NonMember);
     EXPECT_EQ(f.query(kIssuer, kRevoked, kLog, 5), Answer::NotInUniverse);
 }
@@ -151,10 +151,10 @@ TEST(CRLiteFilterDecode, TrailingBytesAreTolerated) {
 }
 
 TEST(CRLiteFilterDecode, EveryTruncationIsADecodingError) {
-    auto spec = t::filter_for_log(kLog, 0, 10, {t::revoked_only(kIssuer, {kRevoked, kGood})});
-    spec.columns = {{1, 2}};
-    spec.exact = {3};
-    const auto bytes = spec.encode();
+    auto contents = t::filter_for_log(kLog, 0, 10, {t::revoked_only(kIssuer, {kRevoked, kGood})});
+    contents.columns = {{1, 2}};
+    contents.exact = {3};
+    const auto bytes = contents.encode();
     for (size_t n = 0; n < bytes.size(); ++n) {
         auto r = CRLiteFilter::decode(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + n));
         ASSERT_FALSE(r) << "prefix of " << n << " bytes decoded";

@@ -35,29 +35,30 @@ class CRLiteQuery : public ::testing::Test {
     void TearDown() override { c::set_crlite_clock_for_testing({}); }
 };
 
-c::LoadedCRLiteFilter load(const t::FilterSpec& spec) {
-    auto f = c::load_crlite_filter_from_bytes(spec.encode());
+c::LoadedCRLiteFilter load(const t::FilterContents& contents) {
+    auto f = c::load_crlite_filter_from_bytes(contents.encode());
     EXPECT_TRUE(f) << f.error().full_text();
     return std::move(*f);
 }
 
-t::FilterSpec listing(std::vector<std::vector<std::uint8_t>> serials) {
+t::FilterContents listing(std::vector<std::vector<std::uint8_t>> serials) {
     return t::filter_for_log(kLog, 0, kFilterTimeMs,
                              {t::revoked_only(t::sha256(kSpki), std::move(serials))});
 }
 
-c::CachedCRLiteState state_of(std::vector<t::FilterSpec> specs, std::uint64_t updated = kNowSeconds,
+c::CachedCRLiteState state_of(std::vector<t::FilterContents> contents_list,
+                              std::uint64_t updated = kNowSeconds,
                               std::uint64_t filter_time = kFilterTimeMs) {
     c::CachedCRLiteState s;
     s.manifest.channel = "default";
     s.manifest.last_updated_unix_seconds = updated;
-    for (size_t i = 0; i < specs.size(); ++i) {
+    for (size_t i = 0; i < contents_list.size(); ++i) {
         c::CRLiteArtifact a{"default/f" + std::to_string(i), "", 0, filter_time, i > 0};
         if (i == 0)
             s.manifest.current_filter = a;
         else
             s.manifest.deltas.push_back(a);
-        s.filters.push_back(load(specs[i]));
+        s.filters.push_back(load(contents_list[i]));
     }
     return s;
 }
@@ -92,10 +93,10 @@ TEST_F(CRLiteQuery, Outcomes) {
     const auto other_issuer = t::filter_for_log(
         kLog, 0, kFilterTimeMs, {t::revoked_only(std::vector<std::uint8_t>(32, 7), {kRevoked})});
     const auto no_coverage =
-        t::FilterSpec{3, {}, {t::revoked_only(t::sha256(kSpki), {kRevoked})}, {}, {}};
+        t::FilterContents{3, {}, {t::revoked_only(t::sha256(kSpki), {kRevoked})}, {}, {}};
     struct Case {
         const char* name;
-        std::vector<t::FilterSpec> filters;
+        std::vector<t::FilterContents> filters;
         std::vector<std::uint8_t> serial;
         std::vector<c::CRLiteTimestampEntry> scts;
         std::uint64_t coverage;
@@ -187,9 +188,9 @@ TEST_F(CRLiteQuery, Outcomes) {
 
 TEST_F(CRLiteQuery, TimestampsOutsideTheUniverseTryTheNext) {
     // The first timestamp's log is covered only up to an earlier time.
-    auto spec = listing({kRevoked});
-    spec.coverage.push_back({kOtherLog, 0, 10});
-    const auto s = state_of({spec});
+    auto contents = listing({kRevoked});
+    contents.coverage.push_back({kOtherLog, 0, 10});
+    const auto s = state_of({contents});
     EXPECT_EQ(query(s, kRevoked, {{kOtherLog, kOldSct}, {kLog, kOldSct}}), CRLiteStatus::Revoked);
     EXPECT_EQ(query(s, kRevoked, {{kOtherLog, kOldSct}}), CRLiteStatus::NotCovered);
 }
