@@ -322,8 +322,10 @@ TEST(JsonVariants, StringAndObjectForms) {
         {R"({"dark":1})", "invalid type: integer `1`, expected unit at line 1 column 9"},
         {R"({"dark":null,"auto":null})", "expected value at line 1 column 12"},
         {R"({"dark":null)", "EOF while parsing an object at line 1 column 12"},
-        {R"(1)", "expected value at line 1 column 0"},
-        {R"([])", "expected value at line 1 column 0"},
+        {R"(1)", "expected value at line 1 column 1"},
+        {R"([])", "expected value at line 1 column 1"},
+        {" \n  true", "expected value at line 2 column 3"},
+        {"", "EOF while parsing a value at line 1 column 0"},
         {R"({1:null})",
          "invalid type: integer `1`, expected variant identifier at line 1 column 2"},
     };

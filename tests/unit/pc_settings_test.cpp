@@ -53,6 +53,7 @@ TEST(PcSettingsJson, ReadingErrors) {
          "invalid type: floating point `1.0`, expected u32 at line 1 column 14"},
         {R"({"version":1,"note":"","access_log_mode":"ON"})",
          "unknown variant `ON`, expected one of `off`, `errors`, `on` at line 1 column 45"},
+        {R"({"version":1,"note":"","access_log_mode":1})", "expected value at line 1 column 42"},
         {R"({"version":1,"note":"","admin_users":[1,-2]})",
          "invalid value: integer `-2`, expected u64 at line 1 column 42"},
         {R"({"version":1,"note":"","show_users":"yes"})",

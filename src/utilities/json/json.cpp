@@ -849,8 +849,8 @@ vrn::Result<std::size_t> Reader::read_variant(std::span<const std::string_view> 
     };
     const int c = RA::peek_ws(*this);
     if (c == '"') return name_index("variant identifier");
-    if (c < 0) return RA::here(*this, kEofValue);
-    if (c != '{') return RA::here(*this, kExpectedValue);
+    if (c < 0) return RA::peeked(*this, kEofValue);
+    if (c != '{') return RA::peeked(*this, kExpectedValue);
     ++pos_;
     auto index = name_index("variant identifier");
     if (!index) return index;
