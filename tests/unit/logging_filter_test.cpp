@@ -110,7 +110,7 @@ TEST(Filter, MostSpecificPrefixWins) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(f->enabled(c.level, c.target), c.enabled)
-            << c.target << " at " << level_directive_name(c.level);
+            << c.target << " at " << level_name(c.level);
     }
 }
 

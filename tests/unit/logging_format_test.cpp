@@ -42,11 +42,11 @@ std::string own_line(const LogEventFormatter& f, Level level, std::string_view f
 
 TEST(LogTimestamp, SixFractionDigitsTruncated) {
     EXPECT_EQ(time::format_rfc3339_micros(fixed_time()), "2026-11-28T00:07:26.123456Z");
-    EXPECT_EQ(time::format_rfc3339_micros(sys_days{year{2026} / November / 28} + hours{0} + minutes{7} +
-                                   seconds{26}),
+    EXPECT_EQ(time::format_rfc3339_micros(sys_days{year{2026} / November / 28} + hours{0} +
+                                          minutes{7} + seconds{26}),
               "2026-11-28T00:07:26.000000Z");
-    EXPECT_EQ(time::format_rfc3339_micros(sys_days{year{1999} / December / 31} + hours{23} + minutes{59} +
-                                   seconds{59} + nanoseconds{999999999}),
+    EXPECT_EQ(time::format_rfc3339_micros(sys_days{year{1999} / December / 31} + hours{23} +
+                                          minutes{59} + seconds{59} + nanoseconds{999999999}),
               "1999-12-31T23:59:59.999999Z");
 }
 

@@ -79,8 +79,7 @@ class LoggingSetupTest : public ::testing::Test {
     fs::path logs_dir() const { return dir_ / "storage" / "logs"; }
 
     static std::string todays_file(const std::string& prefix) {
-        return vrn_utilities::logging::log_file_name(prefix, "log",
-                                                     vrn_utilities::time::now());
+        return vrn_utilities::logging::log_file_name(prefix, "log", vrn_utilities::time::now());
     }
 
     fs::path dir_;

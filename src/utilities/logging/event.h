@@ -69,8 +69,6 @@ class [[nodiscard]] Span {
     Span(const Span&) = delete;
     Span& operator=(const Span&) = delete;
 
-    bool is_recording() const { return data_ != nullptr; }
-
   private:
     std::unique_ptr<SpanData> data_;
 };

@@ -111,11 +111,6 @@ vrn::Status RollingFileWriter::write(std::string_view bytes) {
     return vrn::ok();
 }
 
-vrn::Status RollingFileWriter::flush() {
-    if (file_ != nullptr && std::fflush(file_) != 0) return vrn::fail(vrn::os_error(errno));
-    return vrn::ok();
-}
-
 NonBlockingWriter::NonBlockingWriter(LineSink sink, std::size_t capacity)
     : sink_(std::move(sink)), capacity_(capacity) {
     try {

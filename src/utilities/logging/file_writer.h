@@ -45,7 +45,6 @@ class RollingFileWriter {
 
     // Appends the bytes to the file of the current day, first opening it when the day changed.
     vrn::Status write(std::string_view bytes);
-    vrn::Status flush();
 
     const std::filesystem::path& current_path() const { return current_path_; }
 

@@ -43,13 +43,6 @@ bool is_module_path(std::string_view text) {
 
 }  // namespace
 
-std::string_view level_directive_name(Level level) {
-    for (const auto& [name, l] : kLevelNames) {
-        if (l == level) return name;
-    }
-    return "trace";
-}
-
 vrn::Result<Directive> parse_directive(std::string_view item) {
     const size_t eq = item.find('=');
     if (eq == std::string_view::npos) {

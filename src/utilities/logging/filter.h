@@ -36,8 +36,6 @@ class Filter {
     static Filter parse_lenient(std::string_view text);
 
     bool enabled(Level level, std::string_view target) const noexcept;
-    // The most verbose level any directive lets through; nothing when no directive exists.
-    std::optional<Level> max_level() const noexcept { return max_level_; }
     const std::vector<Directive>& directives() const { return directives_; }
 
   private:
@@ -46,10 +44,7 @@ class Filter {
     std::vector<Directive> directives_;  // as written
     std::vector<size_t> by_target_;  // indices of targeted ones: longest target first, later first
     std::optional<Level> global_;
-    std::optional<Level> max_level_;
+    std::optional<Level> max_level_;  // the most verbose level any directive lets through
 };
-
-// "trace", "debug", ... for a level.
-std::string_view level_directive_name(Level level);
 
 }  // namespace vrn_utilities::logging

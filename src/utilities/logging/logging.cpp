@@ -119,7 +119,7 @@ vrn::Result<Layer> get_file_writer_layer(const LayerOptions& options) {
     }
     auto filter = Filter::parse_strict(options.filter_text);
     if (!filter) return vrn::fail(filter_parse_error(filter.error(), options.filter_text));
-    return Layer{LayerKind::File, std::move(*filter), options.formatter,
+    return Layer{std::move(*filter), options.formatter,
                  [queue](std::string_view line) { (void)queue->try_send(std::string(line)); }};
 }
 
@@ -192,8 +192,7 @@ vrn::Result<std::vector<Layer>> build_layers(const LayerOptions& options) {
     const bool to_stderr = !options.in_test || options.force_stderr;
     if (!to_stderr) {
         layers.push_back(
-            Layer{LayerKind::Capture, Filter::parse_lenient(with_database_directive("trace")),
-                  options.formatter,
+            Layer{Filter::parse_lenient(with_database_directive("trace")), options.formatter,
                   [](std::string_view line) { (void)testing::MockWriter{}.write(line); }});
     }
     auto filter = Filter::parse_strict(options.filter_text);
@@ -204,8 +203,7 @@ vrn::Result<std::vector<Layer>> build_layers(const LayerOptions& options) {
     } else {
         console = [](std::string_view line) { write_console(stdout, line, true); };
     }
-    layers.push_back(
-        Layer{LayerKind::Console, std::move(*filter), options.formatter, std::move(console)});
+    layers.push_back(Layer{std::move(*filter), options.formatter, std::move(console)});
     return layers;
 }
 

@@ -52,10 +52,7 @@ std::optional<std::string> read_env_text(const char* name);
 // "test-<service>" in test mode, else the service name.
 std::string log_file_prefix(std::string_view service_name, bool in_test);
 
-enum class LayerKind { File, Capture, Console };
-
 struct Layer {
-    LayerKind kind;
     Filter filter;
     LogEventFormatter formatter;
     std::function<void(std::string_view line)> write;
