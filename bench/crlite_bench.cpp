@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "crlite/crlite_test_support.h"
+#include "platform/process.h"
 #include "utilities/https/crlite/crlite.h"
 
 namespace {
@@ -63,7 +64,9 @@ t::FilterContents make_filter(std::mt19937_64& rng,
 }  // namespace
 
 int main() {
-    const fs::path dir = fs::temp_directory_path() / "vrn-crlite-bench";
+    const fs::path dir =
+        fs::temp_directory_path() /
+        ("vrn-crlite-bench-" + std::to_string(vrn::platform::current_process_id()));
     fs::remove_all(dir);
     setenv("VRN_TEST_STORAGE_DIR", dir.c_str(), 1);
     std::mt19937_64 rng(42);

@@ -55,4 +55,4 @@ endif()
 
 vrn_bench(crlite_bench
   SOURCES ${CMAKE_SOURCE_DIR}/bench/crlite_bench.cpp
-  DEPS vrn_crlite vrn_crlite_test_support)
+  DEPS vrn_crlite vrn_crlite_test_support vrn_platform_folders)

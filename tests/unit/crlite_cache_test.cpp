@@ -349,9 +349,9 @@ TEST_F(CRLiteCache, PathsFromTheManifest) {
     EXPECT_EQ(*m.delta_paths(), std::vector<fs::path>{cache() / "default/d1.delta"});
 }
 
-TEST(CRLiteCachePaths, WithoutAUsableStorageFolder) {
+TEST_F(CRLiteCache, WithoutAUsableStorageFolder) {
     // A storage folder below a regular file cannot be created.
-    const fs::path file = fs::temp_directory_path() / "crlite-not-a-folder";
+    const fs::path file = dir_ / "not-a-folder";
     std::ofstream(file) << "x";
     auto guard = vrn_utilities::testing::set_test_storage_dir_sync(file / "storage");
     c::CRLiteCacheManifest m;
