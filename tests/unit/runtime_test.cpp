@@ -103,8 +103,7 @@ TEST(Channel, ATimeOutPastTheClocksRangeWaitsForTheValue) {
     });
     EXPECT_EQ(rx.recv_for(std::chrono::nanoseconds::max()), 5);
     producer.join();
-    EXPECT_EQ(rx.recv_for(std::chrono::nanoseconds::max()),
-              std::unexpected(rt::RecvError::Closed));
+    EXPECT_EQ(rx.recv_for(std::chrono::nanoseconds::max()), std::unexpected(rt::RecvError::Closed));
 }
 
 TEST(Channel, SendFailsOnceEveryReceiverIsGone) {

@@ -514,8 +514,7 @@ class TaskSet {
 
     static void work(const std::shared_ptr<State>& shared) {
         // A copy of the JobContext may outlive the set: it posts only while the set lives.
-        JobContext ctx(shared->stop, [weak = std::weak_ptr<State>(shared)](
-                                         std::move_only_function<void()> fn) {
+        auto post = [weak = std::weak_ptr<State>(shared)](std::move_only_function<void()> fn) {
             const std::shared_ptr<State> alive = weak.lock();
             if (!alive) return;
             {
@@ -523,7 +522,8 @@ class TaskSet {
                 alive->posted.push_back(std::move(fn));
             }
             alive->owner_cv.notify_all();
-        });
+        };
+        JobContext ctx(shared->stop, std::move(post));
         State& state = *shared;
         std::unique_lock lock(state.mutex);
         for (;;) {
