@@ -146,6 +146,27 @@ TEST_F(ChunkingTest, DecodeFailures) {
     EXPECT_EQ(shorter->length, 5000u);
 }
 
+// A hostile store file cannot make the reader hold it in memory: what follows the stream is not
+// read, however large (here a sparse tail of 1 TiB), and only counts towards compressed_size.
+TEST_F(ChunkingTest, BytesAfterTheStreamAreNotRead) {
+    const std::string data = "payload";
+    const std::string hash = chunking::compute_sha256_hex(data);
+    const fs::path file = dir_ / (hash + ".br");
+    write_file(file, brotli(data) + "trailing");
+    auto small = chunking::read_chunk_from_directory_compressed(hash, dir_, 0, 100);
+    ASSERT_TRUE(small) << small.error().full_text();
+    EXPECT_EQ(small->compressed_size, fs::file_size(file));
+
+    const std::uint64_t huge = std::uint64_t{1} << 40;
+    std::error_code ec;
+    fs::resize_file(file, huge, ec);
+    if (ec) GTEST_SKIP() << "no sparse file of 1 TiB here: " << ec.message();
+    auto r = chunking::read_chunk_from_directory_compressed(hash, dir_, 0, 100);
+    ASSERT_TRUE(r) << r.error().full_text();
+    EXPECT_EQ(std::string(r->data.begin(), r->data.end()), data);
+    EXPECT_EQ(r->compressed_size, huge);
+}
+
 TEST_F(ChunkingTest, HashMismatchNamesTheLowerCaseDigest) {
     const std::string data = "payload";
     const std::string hash = chunking::compute_sha256_hex(data);

@@ -3,6 +3,7 @@
 #include <brotli/decode.h>
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -15,6 +16,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t kHashBufferSize = 65536;
+constexpr std::size_t kChunkReadBufferSize = 65536;
 
 struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
@@ -71,20 +73,69 @@ bool entry_exists(const fs::path& p) {
     return fs::exists(p, ec);
 }
 
-vrn::Result<std::vector<std::uint8_t>> read_whole_file(const fs::path& path) {
-    File f(std::fopen(path.c_str(), "rb"));
-    if (!f) return vrn::fail(vrn::os_error(errno));
-    std::vector<std::uint8_t> out;
-    std::array<std::uint8_t, 65536> buf{};
-    while (true) {
-        const std::size_t n = std::fread(buf.data(), 1, buf.size(), f.get());
-        out.insert(out.end(), buf.begin(), buf.begin() + static_cast<std::ptrdiff_t>(n));
-        if (n < buf.size()) {
-            if (std::ferror(f.get())) return vrn::fail(vrn::os_error(errno));
-            break;
+// One Brotli stream fed piece by piece, its output never allowed past `max_length` + 1 bytes
+// (reaching that one byte more is enough to refuse the chunk).
+class BoundedBrotliDecoder {
+  public:
+    explicit BoundedBrotliDecoder(std::uint64_t max_length)
+        : state_(BrotliDecoderCreateInstance(nullptr, nullptr, nullptr)),
+          max_length_(max_length),
+          hard_cap_(max_length == UINT64_MAX ? UINT64_MAX : max_length + 1) {
+        if (!state_) vrn::fault("Brotli decoder could not be created");
+    }
+
+    // Feeds the next input bytes; true once the stream has ended (what follows is ignored).
+    vrn::Result<bool> feed(std::span<const std::uint8_t> input) {
+        std::size_t avail_in = input.size();
+        const std::uint8_t* next_in = input.data();
+        while (true) {
+            if (used_ == out_.size()) {
+                const std::uint64_t grown = std::min(
+                    std::max<std::uint64_t>(std::uint64_t{out_.size()} * 2, 65536), hard_cap_);
+                if (grown <= used_) return too_long();
+                out_.resize(static_cast<std::size_t>(grown));
+            }
+            std::size_t avail_out = out_.size() - used_;
+            std::uint8_t* next_out = out_.data() + used_;
+            const BrotliDecoderResult r = BrotliDecoderDecompressStream(
+                state_.get(), &avail_in, &next_in, &avail_out, &next_out, nullptr);
+            used_ = static_cast<std::size_t>(next_out - out_.data());
+            if (used_ > max_length_) return too_long();
+            switch (r) {
+                case BROTLI_DECODER_RESULT_SUCCESS:
+                    return true;
+                case BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT:
+                    continue;
+                case BROTLI_DECODER_RESULT_NEEDS_MORE_INPUT:
+                    return false;
+                case BROTLI_DECODER_RESULT_ERROR:
+                    break;
+            }
+            return vrn::fail("Invalid Data", vrn::ErrorKind::InvalidData);
         }
     }
-    return out;
+
+    // The decoded bytes; call once the stream has ended.
+    std::vector<std::uint8_t> take() {
+        out_.resize(used_);
+        return std::move(out_);
+    }
+
+  private:
+    vrn::Error too_long() const {
+        return vrn::Error(
+            fmt::format("Chunk decodes to more than its expected {} bytes", max_length_));
+    }
+
+    std::unique_ptr<BrotliDecoderState, BrotliFree> state_;
+    std::uint64_t max_length_;
+    std::uint64_t hard_cap_;
+    std::vector<std::uint8_t> out_;
+    std::size_t used_ = 0;
+};
+
+vrn::Error unexpected_end() {
+    return vrn::Error("Unexpected end of Brotli stream", vrn::ErrorKind::UnexpectedEof);
 }
 
 }  // namespace
@@ -142,64 +193,44 @@ fs::path chunk_store_path(std::string_view hash, const fs::path& store) {
 
 vrn::Result<std::vector<std::uint8_t>> decode_brotli_bounded(std::span<const std::uint8_t> input,
                                                              std::uint64_t max_length) {
-    std::unique_ptr<BrotliDecoderState, BrotliFree> state(
-        BrotliDecoderCreateInstance(nullptr, nullptr, nullptr));
-    if (!state) vrn::fault("Brotli decoder could not be created");
-
-    // Output is never allowed past max_length + 1 bytes: reaching that one byte more is
-    // enough to refuse the chunk.
-    const std::uint64_t hard_cap = max_length == UINT64_MAX ? UINT64_MAX : max_length + 1;
-    std::vector<std::uint8_t> out;
-    std::size_t used = 0;
-    std::size_t avail_in = input.size();
-    const std::uint8_t* next_in = input.data();
-    while (true) {
-        if (used == out.size()) {
-            std::uint64_t grown = std::max<std::uint64_t>(std::uint64_t{out.size()} * 2, 65536);
-            grown = std::min(grown, hard_cap);
-            if (grown <= used) {
-                return vrn::failf("Chunk decodes to more than its expected {} bytes", max_length);
-            }
-            out.resize(static_cast<std::size_t>(grown));
-        }
-        std::size_t avail_out = out.size() - used;
-        std::uint8_t* next_out = out.data() + used;
-        const BrotliDecoderResult r = BrotliDecoderDecompressStream(
-            state.get(), &avail_in, &next_in, &avail_out, &next_out, nullptr);
-        used = static_cast<std::size_t>(next_out - out.data());
-        if (used > max_length) {
-            return vrn::failf("Chunk decodes to more than its expected {} bytes", max_length);
-        }
-        switch (r) {
-            case BROTLI_DECODER_RESULT_SUCCESS:
-                out.resize(used);
-                return out;
-            case BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT:
-                continue;
-            case BROTLI_DECODER_RESULT_NEEDS_MORE_INPUT:
-                return vrn::fail("Unexpected end of Brotli stream", vrn::ErrorKind::UnexpectedEof);
-            case BROTLI_DECODER_RESULT_ERROR:
-                return vrn::fail("Invalid Data", vrn::ErrorKind::InvalidData);
-        }
-        return vrn::fail("Invalid Data", vrn::ErrorKind::InvalidData);
-    }
+    BoundedBrotliDecoder decoder(max_length);
+    VRN_TRY(const bool ended, decoder.feed(input));
+    if (!ended) return vrn::fail(unexpected_end());
+    return decoder.take();
 }
 
 vrn::Result<Chunk> read_chunk_from_directory_compressed(std::string_view hash,
                                                         const fs::path& store, std::uint64_t offset,
                                                         std::uint64_t max_length) {
     const fs::path path = chunk_store_path(hash, store);
-    auto compressed = read_whole_file(path);
-    if (!compressed) {
-        return vrn::fail(std::move(compressed.error())
-                             .context("Failed to read compressed chunk from: {}", path.string()));
+    const auto read_error = [&](int err) {
+        return vrn::fail(vrn::os_error(err).context("Failed to read compressed chunk from: {}",
+                                                    path.string()));
+    };
+    const auto decode_error = [&](vrn::Error e) {
+        return vrn::fail(std::move(e).context("Failed to decompress chunk: {}", path.string()));
+    };
+    File f(std::fopen(path.c_str(), "rb"));
+    if (!f) return read_error(errno);
+    std::setvbuf(f.get(), nullptr, _IONBF, 0);
+    BoundedBrotliDecoder decoder(max_length);
+    std::array<std::uint8_t, kChunkReadBufferSize> buf;
+    std::uint64_t consumed = 0;
+    bool ended = false;
+    while (!ended) {
+        const std::size_t n = std::fread(buf.data(), 1, buf.size(), f.get());
+        if (n == 0 && std::ferror(f.get())) return read_error(errno);
+        consumed += n;
+        auto fed = decoder.feed(std::span(buf.data(), n));
+        if (!fed) return decode_error(std::move(fed.error()));
+        ended = *fed;
+        if (!ended && n == 0) return decode_error(unexpected_end());
     }
-    auto data = decode_brotli_bounded(*compressed, max_length);
-    if (!data) {
-        return vrn::fail(
-            std::move(data.error()).context("Failed to decompress chunk: {}", path.string()));
-    }
-    std::string computed = compute_sha256_hex(*data);
+    // The stream may be followed by bytes it does not use; the size counts the whole file.
+    std::error_code ec;
+    const std::uintmax_t file_size = fs::file_size(path, ec);
+    std::vector<std::uint8_t> data = decoder.take();
+    std::string computed = compute_sha256_hex(data);
     if (computed != hash) {
         return vrn::failf("Chunk hash mismatch after decompression: expected {}, data hash is {}",
                           hash, computed);
@@ -207,9 +238,9 @@ vrn::Result<Chunk> read_chunk_from_directory_compressed(std::string_view hash,
     Chunk chunk;
     chunk.hash = std::string(hash);
     chunk.offset = offset;
-    chunk.length = data->size();
-    chunk.compressed_size = compressed->size();
-    chunk.data = std::move(*data);
+    chunk.length = data.size();
+    chunk.compressed_size = ec ? consumed : std::uint64_t{file_size};
+    chunk.data = std::move(data);
     return chunk;
 }
 

@@ -42,7 +42,9 @@ bool verify_file(const std::filesystem::path& path, std::string_view expected);
 std::filesystem::path chunk_store_path(std::string_view hash, const std::filesystem::path& store);
 
 // Reads, decodes and checks one chunk. `max_length` is the chunk's length from the manifest: a
-// stream that decodes to more is refused without decoding further. Errors:
+// stream that decodes to more is refused without decoding further. The file is streamed
+// through the decoder and nothing after the end of the stream is read, so memory stays within
+// the chunk's length whatever the file holds; `compressed_size` is the file's size. Errors:
 // "Failed to read compressed chunk from: {path}" (cause: the OS error),
 // "Failed to decompress chunk: {path}" (cause: "Invalid Data", an early end of the stream, or
 // the length bound), "Chunk hash mismatch after decompression: expected {hash}, data hash is
