@@ -21,7 +21,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kChunks = 2000;
 constexpr std::size_t kChunkSize = 64 * 1024;
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;
 
 double seconds_since(Clock::time_point t) {
     return std::chrono::duration<double>(Clock::now() - t).count();

@@ -417,11 +417,13 @@ TEST(HttpsGetTest, WithoutTheRevocationStepTheTestGuardComesFirst) {
 
 // --- Bodies ----------------------------------------------------------------------------------
 
+https::Bytes to_bytes(std::string_view s) { return https::Bytes(s.begin(), s.end()); }
+
 https::BlockingResponse response_with(std::string body, std::optional<std::string> content_type) {
     https::BlockingResponse r;
     r.status = 200;
     if (content_type) r.headers.entries.emplace_back("Content-Type", *content_type);
-    r.body = https::BlockingResponseBody(std::move(body), std::nullopt);
+    r.body = https::BlockingResponseBody(to_bytes(body), std::nullopt);
     return r;
 }
 
@@ -471,19 +473,19 @@ TEST(HttpsBodyTest, AFailedBodyReadNamesTheRead) {
     const https::TransportError cut{https::TransportErrorKind::Body,
                                     "transfer closed with 10 bytes remaining to read", false};
     https::BlockingResponse r;
-    r.body = https::BlockingResponseBody("part", cut);
+    r.body = https::BlockingResponseBody(to_bytes("part"), cut);
     auto t = r.text();
     ASSERT_FALSE(t);
     EXPECT_EQ(t.error().full_text(),
               "Failed to read HTTP response body as text: transfer closed with 10 bytes remaining "
               "to read");
     https::BlockingResponse r2;
-    r2.body = https::BlockingResponseBody("part", cut);
+    r2.body = https::BlockingResponseBody(to_bytes("part"), cut);
     auto b = r2.bytes();
     ASSERT_FALSE(b);
     EXPECT_EQ(b.error().full_text(),
               "Failed to read HTTP response body: transfer closed with 10 bytes remaining to read");
-    https::AsyncResponse a(200, {}, "part", cut);
+    https::AsyncResponse a(200, {}, to_bytes("part"), cut);
     auto ab = std::move(a).bytes();
     ASSERT_FALSE(ab);
     EXPECT_EQ(ab.error().own_message(), "Failed to read HTTP response body");

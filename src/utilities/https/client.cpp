@@ -244,7 +244,8 @@ size_t on_header(char* data, size_t size, size_t n, void* userp) {
 
 size_t on_body(char* data, size_t size, size_t n, void* userp) {
     auto* st = static_cast<TransferState*>(userp);
-    st->outcome.body.append(data, size * n);
+    const auto* p = reinterpret_cast<const std::uint8_t*>(data);
+    st->outcome.body.insert(st->outcome.body.end(), p, p + size * n);
     return size * n;
 }
 

@@ -184,12 +184,10 @@ std::optional<std::string> HeaderMap::get(std::string_view name) const {
     return std::nullopt;
 }
 
-vrn::Result<std::vector<std::uint8_t>> AsyncResponse::bytes() && {
+vrn::Result<Bytes> AsyncResponse::bytes() && {
     if (body_error_)
         return vrn::fail(body_error_->to_error().context("Failed to read HTTP response body"));
-    std::vector<std::uint8_t> out(body_.begin(), body_.end());
-    body_.clear();
-    return out;
+    return std::move(body_);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -37,6 +37,7 @@ namespace vrn_utilities::https {
 
 using Duration = std::chrono::nanoseconds;
 using MonotonicInstant = std::chrono::steady_clock::time_point;
+using Bytes = std::vector<std::uint8_t>;
 
 // ---------------------------------------------------------------------------------------
 // Options, keys and the pool.
@@ -227,7 +228,7 @@ struct HeaderMap {
 // failed after the status and headers arrived keeps that failure for bytes().
 class AsyncResponse {
   public:
-    AsyncResponse(std::uint16_t status, HeaderMap headers, std::string body,
+    AsyncResponse(std::uint16_t status, HeaderMap headers, Bytes body,
                   std::optional<TransportError> body_error)
         : status_(status),
           headers_(std::move(headers)),
@@ -238,12 +239,12 @@ class AsyncResponse {
     const HeaderMap& headers() const { return headers_; }
 
     // The whole body, or "Failed to read HTTP response body" over the transport error.
-    vrn::Result<std::vector<std::uint8_t>> bytes() &&;
+    vrn::Result<Bytes> bytes() &&;
 
   private:
     std::uint16_t status_;
     HeaderMap headers_;
-    std::string body_;
+    Bytes body_;
     std::optional<TransportError> body_error_;
 };
 
@@ -278,7 +279,7 @@ vrn::Result<AsyncClient> async_client(const ClientOptions& options);
 class BlockingResponseBody {
   public:
     BlockingResponseBody() = default;  // consumed
-    BlockingResponseBody(std::string bytes, std::optional<TransportError> error)
+    BlockingResponseBody(Bytes bytes, std::optional<TransportError> error)
         : unread_(true), bytes_(std::move(bytes)), error_(std::move(error)) {}
 
     bool is_consumed() const { return !unread_; }
@@ -286,7 +287,7 @@ class BlockingResponseBody {
   private:
     friend struct BlockingResponse;
     bool unread_ = false;
-    std::string bytes_;
+    Bytes bytes_;
     std::optional<TransportError> error_;
 };
 
@@ -300,7 +301,7 @@ struct BlockingResponse {
     // gives "". Read failure: "Failed to read HTTP response body as text".
     vrn::Result<std::string> text();
     // Consumes the body. Read failure: "Failed to read HTTP response body". Consumed: empty.
-    vrn::Result<std::vector<std::uint8_t>> bytes();
+    vrn::Result<Bytes> bytes();
 };
 
 // The blocking form: blocks the calling thread for the whole GET; each attempt runs on the

@@ -196,17 +196,19 @@ vrn::Result<std::string> BlockingResponse::text() {
     if (taken.error_)
         return vrn::fail(
             taken.error_->to_error().context("Failed to read HTTP response body as text"));
-    return decode_body_text(taken.bytes_, headers);
+    return decode_body_text(
+        std::string_view(reinterpret_cast<const char*>(taken.bytes_.data()), taken.bytes_.size()),
+        headers);
 }
 
-vrn::Result<std::vector<std::uint8_t>> BlockingResponse::bytes() {
-    if (!body.unread_) return std::vector<std::uint8_t>();
+vrn::Result<Bytes> BlockingResponse::bytes() {
+    if (!body.unread_) return Bytes();
     BlockingResponseBody taken = std::move(body);
     body = BlockingResponseBody();
     VRN_TRY_VOID(unasync::shared_executor());
     if (taken.error_)
         return vrn::fail(taken.error_->to_error().context("Failed to read HTTP response body"));
-    return std::vector<std::uint8_t>(taken.bytes_.begin(), taken.bytes_.end());
+    return std::move(taken.bytes_);
 }
 
 }  // namespace vrn_utilities::https

@@ -25,7 +25,7 @@ struct AttemptOutcome {
     bool response_started = false;
     std::uint16_t status = 0;
     HeaderMap headers;
-    std::string body;
+    Bytes body;
     std::optional<TransportError> error;
 };
 
