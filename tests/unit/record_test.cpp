@@ -1,5 +1,6 @@
 #include "installer/record/record.h"
 
+#include "platform/process.h"
 #include "utilities/testing/testing.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -139,6 +141,11 @@ protected:
         s << in.rdbuf();
         return s.str();
     }
+    std::vector<std::string> entries() {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+        return names;
+    }
     fs::path dir_;
     std::optional<vrn_utilities::testing::BlockingGuard> guard_;
 };
@@ -151,7 +158,7 @@ TEST_F(RecordFiles, SaveThenLoadGivesAnEqualRecord) {
     auto path = r.save();
     ASSERT_TRUE(path) << path.error().full_text();
     EXPECT_EQ(*path, dir_ / "installation.json");
-    EXPECT_FALSE(fs::exists(dir_ / "installation.json.tmp"));
+    EXPECT_EQ(entries(), std::vector<std::string>{"installation.json"});  // no temporary left
     auto loaded = InstallationRecord::load();
     ASSERT_TRUE(loaded) << loaded.error().full_text();
     EXPECT_EQ(*loaded, r);
@@ -196,12 +203,39 @@ TEST_F(RecordFiles, SaveErrorsLeaveTheOldRecord) {
     EXPECT_EQ(file_text(), kSampleJson);
 
     // A folder where the temporary file would go makes the write fail.
-    fs::create_directories(dir_ / "installation.json.tmp");
+    fs::create_directories(dir_ / fmt::format("installation.json.{}.tmp", vrn::platform::current_process_id()));
     auto blocked = sample().save();
     ASSERT_FALSE(blocked);
     EXPECT_EQ(blocked.error().own_message(),
               "Failed to write installation record to \"" + (dir_ / "installation.json").string() + "\"");
     EXPECT_EQ(file_text(), kSampleJson);
+}
+
+// Saves running at the same time never share a temporary file: each one writes a whole record
+// and the file left behind is one of them.
+TEST_F(RecordFiles, ConcurrentSavesEachWriteAWholeRecord) {
+    constexpr int kThreads = 8;
+    constexpr int kSaves = 25;
+    int failed[kThreads] = {};
+    std::string first_failure[kThreads];
+    {
+        std::vector<std::jthread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&, t] {
+                auto guard = vrn_utilities::testing::set_test_storage_dir_sync(dir_);
+                auto r = sample();
+                for (int i = 0; i < 100; ++i) r.add_file(fmt::format("thread-{}/file-{}", t, i));
+                for (int i = 0; i < kSaves; ++i) {
+                    if (auto saved = r.save(); !saved && failed[t]++ == 0) first_failure[t] = saved.error().full_text();
+                }
+            });
+        }
+    }
+    for (int t = 0; t < kThreads; ++t) EXPECT_EQ(failed[t], 0) << first_failure[t];
+    auto loaded = InstallationRecord::load();
+    ASSERT_TRUE(loaded) << loaded.error().full_text();
+    EXPECT_EQ(loaded->installed_files.size(), 100u);
+    EXPECT_EQ(entries(), std::vector<std::string>{"installation.json"});
 }
 
 }  // namespace

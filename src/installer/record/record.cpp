@@ -3,8 +3,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 
 #include "installer/manifest/reading.h"
+#include "platform/process.h"
 #include "utilities/json/json.h"
 #include "utilities/storage/storage.h"
 #include "utilities/strings/strings.h"
@@ -101,10 +103,14 @@ vrn::Status write_path(json::Writer& w, const fs::path& p) {
 }
 
 // Writes `text` to a temporary sibling of `target` and renames it over the target, so the
-// record on disk is always either the old one or the new one.
+// record on disk is always either the old one or the new one. The sibling's name carries the
+// process id, and saves within one process take turns, so two saves never share a temporary
+// file.
 vrn::Status replace_file(const fs::path& target, std::string_view text) {
+    static std::mutex one_save_at_a_time;
+    const std::lock_guard lock(one_save_at_a_time);
     fs::path temp = target;
-    temp += ".tmp";
+    temp += fmt::format(".{}.tmp", vrn::platform::current_process_id());
     {
         std::unique_ptr<std::FILE, FileCloser> f(std::fopen(temp.c_str(), "wb"));
         if (!f) return vrn::fail(vrn::os_error(errno));
