@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "utilities/logging/format.h"
 #include "utilities/logging/log.h"
+#include "utilities/logging/log_sink.h"
 
 namespace vrn_utilities::logging {
 namespace {
@@ -176,6 +178,37 @@ TEST(LogEventFormatter, SpansOutermostFirst) {
         own_line(installer_formatter(), Level::Warn, "src/x/y.cpp", 3, "m" + kMarker + "9", spans),
         "[2026-11-28T00:07:26.123456Z WARN y.cpp:3:9 log installer:4242/installer] "
         "setup_logger{subprocess_index=\"installer\" service_name=\"installer\"}: file: m\n");
+}
+
+// Spans record only while a sink is installed; this one takes nothing.
+struct IgnoringSink final : vrn::log::Sink {
+    bool enabled(Level, std::string_view) const noexcept override { return false; }
+    void write_own(Level, std::string_view, std::string_view, std::uint32_t, std::uint32_t,
+                   std::string) noexcept override {}
+};
+
+std::vector<std::string> open_span_names() {
+    std::vector<std::string> names;
+    for (const SpanData* span : current_span_scope()) names.push_back(span->name);
+    return names;
+}
+
+TEST(SpanScope, SpanEndingBeforeAnInnerOneLeavesTheScope) {
+    static IgnoringSink sink;
+    if (vrn::log::installed_sink() == nullptr) {
+        ASSERT_TRUE(vrn::log::install_sink(&sink));
+    }
+    std::optional<Span> outer;
+    outer.emplace(Level::Info, "vrn_installer::workflow", "outer", std::initializer_list<Field>{});
+    {
+        const Span middle(Level::Info, "vrn_installer::workflow", "middle", {});
+        const Span inner(Level::Info, "vrn_installer::workflow", "inner",
+                         {{"n", std::uint64_t{1}}});
+        EXPECT_EQ(open_span_names(), (std::vector<std::string>{"outer", "middle", "inner"}));
+        outer.reset();
+        EXPECT_EQ(open_span_names(), (std::vector<std::string>{"middle", "inner"}));
+    }
+    EXPECT_TRUE(open_span_names().empty());
 }
 
 TEST(RenderFields, OrderQuotingAndHiddenLogFields) {

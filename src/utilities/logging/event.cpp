@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <iterator>
 #include <type_traits>
 
 #include "utilities/error/error.h"
@@ -128,8 +130,9 @@ Span::Span(Level level, std::string_view target, std::string_view name,
 
 Span::~Span() {
     if (!data_) return;
-    // Spans are scoped objects, so this one is the innermost on its thread.
-    if (!t_span_stack.empty() && t_span_stack.back() == data_.get()) t_span_stack.pop_back();
+    // Usually the innermost span; one held in an optional or on the heap may end earlier.
+    const auto it = std::find(t_span_stack.rbegin(), t_span_stack.rend(), data_.get());
+    if (it != t_span_stack.rend()) t_span_stack.erase(std::next(it).base());
 }
 
 std::span<const SpanData* const> current_span_scope() { return t_span_stack; }

@@ -59,8 +59,8 @@ struct SpanData {
 
 // A span entered for the life of the object on the constructing thread; the lines of events
 // logged inside it carry "name{fields}: " before the message. A span made while no log sink is
-// installed records nothing, also after one is installed. Spans are closed in reverse order of
-// creation on their thread.
+// installed records nothing, also after one is installed. A span must end on the thread that
+// made it.
 class [[nodiscard]] Span {
   public:
     Span(Level level, std::string_view target, std::string_view name,
