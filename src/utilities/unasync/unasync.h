@@ -35,13 +35,6 @@ struct ScheduledTask {
 };
 
 namespace detail {
-template <typename T>
-struct IsResult : std::false_type {};
-template <typename T>
-struct IsResult<vrn::Result<T>> : std::true_type {
-    using Value = T;
-};
-
 // What block_on gives for work returning R: R itself when R is a vrn::Result (the executor's
 // own errors share it), else vrn::Result<R>.
 template <typename R>
@@ -119,7 +112,7 @@ class UnasyncExecutor {
         if (!out) return vrn::fail(detail::no_result_error());
         if constexpr (std::is_void_v<R>) {
             return vrn::ok();
-        } else if constexpr (detail::IsResult<R>::value) {
+        } else if constexpr (std::is_same_v<R, BlockOnResult<F>>) {  // f gives a vrn::Result
             return std::move(*out);
         } else {
             return vrn::Result<R>(std::in_place, std::move(*out));
