@@ -1,7 +1,7 @@
 // Per-user folders by their Windows known-folder names. On Linux they come from the XDG base
 // and user directories: RoamingAppData = $XDG_CONFIG_HOME (else ~/.config), LocalAppData =
-// $XDG_DATA_HOME (else ~/.local/share), UserProgramFiles = LocalAppData + "Programs", Profile =
-// $HOME, and Desktop, Documents, Downloads from user-dirs.dirs (else ~/Desktop, ...).
+// $XDG_DATA_HOME (else ~/.local/share), UserProgramFiles = LocalAppData + "Programs", and
+// Desktop from user-dirs.dirs (else ~/Desktop).
 #pragma once
 
 #include <filesystem>
@@ -14,9 +14,6 @@ enum class KnownFolder {
     LocalAppData,
     UserProgramFiles,
     Desktop,
-    Profile,
-    Documents,
-    Downloads,
 };
 
 // The folder's path, or nothing when it cannot be determined. The folder need not exist.

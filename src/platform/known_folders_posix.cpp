@@ -85,12 +85,6 @@ std::optional<fs::path> get_known_folder(KnownFolder folder) {
         }
         case KnownFolder::Desktop:
             return user_dir("XDG_DESKTOP_DIR", "Desktop");
-        case KnownFolder::Profile:
-            return home_dir();
-        case KnownFolder::Documents:
-            return user_dir("XDG_DOCUMENTS_DIR", "Documents");
-        case KnownFolder::Downloads:
-            return user_dir("XDG_DOWNLOAD_DIR", "Downloads");
     }
     return std::nullopt;
 }

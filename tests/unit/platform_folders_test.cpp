@@ -39,9 +39,6 @@ TEST_F(KnownFolderTest, DefaultsUnderHome) {
         {KnownFolder::LocalAppData, home / ".local/share"},
         {KnownFolder::UserProgramFiles, home / ".local/share/Programs"},
         {KnownFolder::Desktop, home / "Desktop"},
-        {KnownFolder::Profile, home},
-        {KnownFolder::Documents, home / "Documents"},
-        {KnownFolder::Downloads, home / "Downloads"},
     };
     for (const auto& c : cases) EXPECT_EQ(get_known_folder(c.folder), c.path);
 }
@@ -50,22 +47,27 @@ TEST_F(KnownFolderTest, XdgVariablesAndUserDirs) {
     setenv("XDG_CONFIG_HOME", (root_ / "cfg").c_str(), 1);
     setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
     fs::create_directories(root_ / "cfg");
-    std::ofstream(root_ / "cfg" / "user-dirs.dirs") << "# comment\n"
-                                                       "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n"
-                                                       "XDG_DOWNLOAD_DIR=\"/srv/dl\"\n"
-                                                       "XDG_DOCUMENTS_DIR=\"relative\"\n";
+    const struct {
+        const char* line;
+        fs::path desktop;
+    } cases[] = {
+        {"XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"", root_ / "home" / "Schreibtisch"},
+        {"XDG_DESKTOP_DIR=\"/srv/desk\"", "/srv/desk"},
+        {"XDG_DESKTOP_DIR=\"relative\"", root_ / "home" / "Desktop"},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(root_ / "cfg" / "user-dirs.dirs") << "# comment\n" << c.line << "\n";
+        EXPECT_EQ(get_known_folder(KnownFolder::Desktop), c.desktop) << c.line;
+    }
     EXPECT_EQ(get_known_folder(KnownFolder::RoamingAppData), root_ / "cfg");
     EXPECT_EQ(get_known_folder(KnownFolder::LocalAppData), root_ / "data");
     EXPECT_EQ(get_known_folder(KnownFolder::UserProgramFiles), root_ / "data" / "Programs");
-    EXPECT_EQ(get_known_folder(KnownFolder::Desktop), root_ / "home" / "Schreibtisch");
-    EXPECT_EQ(get_known_folder(KnownFolder::Downloads), fs::path("/srv/dl"));
-    EXPECT_EQ(get_known_folder(KnownFolder::Documents), root_ / "home" / "Documents");
 }
 
 TEST_F(KnownFolderTest, NoHomeNoFolder) {
     unsetenv("HOME");
     EXPECT_EQ(get_known_folder(KnownFolder::RoamingAppData), std::nullopt);
-    EXPECT_EQ(get_known_folder(KnownFolder::Profile), std::nullopt);
+    EXPECT_EQ(get_known_folder(KnownFolder::Desktop), std::nullopt);
     setenv("HOME", "", 1);
     EXPECT_EQ(get_known_folder(KnownFolder::LocalAppData), std::nullopt);
     // The account database still knows the home folder.
