@@ -379,12 +379,29 @@ struct ReaderAccess {
             if (!any) return peek(r) < 0 ? peeked(r, kEofValue) : peeked(r, kInvalidNumber);
         }
         if (peek(r) == 'e' || peek(r) == 'E') {
+            const bool zero_mantissa =
+                r.in_.substr(start, r.pos_ - start).find_first_of("123456789") == r.in_.npos;
             ++r.pos_;
-            if (peek(r) == '+' || peek(r) == '-') ++r.pos_;
+            bool positive_exp = true;
+            if (peek(r) == '+' || peek(r) == '-') positive_exp = r.in_[r.pos_++] == '+';
             if (r.pos_ >= r.in_.size()) return here(r, kEofValue);
-            if (!is_digit(static_cast<unsigned char>(r.in_[r.pos_++])))
-                return here(r, kInvalidNumber);
-            while (is_digit(peek(r))) ++r.pos_;
+            const int first_digit = static_cast<unsigned char>(r.in_[r.pos_++]);
+            if (!is_digit(first_digit)) return here(r, kInvalidNumber);
+            // An exponent that does not fit 32 bits makes a non-zero value out of range at the
+            // digit where it stops fitting; a zero or vanishing value reads as zero.
+            constexpr std::int32_t kMaxExp = std::numeric_limits<std::int32_t>::max();
+            std::int32_t exp = first_digit - '0';
+            bool exp_fits = true;
+            while (is_digit(peek(r))) {
+                const int digit = r.in_[r.pos_++] - '0';
+                if (!exp_fits) continue;
+                if (exp > kMaxExp / 10 || (exp == kMaxExp / 10 && digit > kMaxExp % 10)) {
+                    if (positive_exp && !zero_mantissa) return here(r, kNumberOutOfRange);
+                    exp_fits = false;
+                    continue;
+                }
+                exp = exp * 10 + digit;
+            }
         }
         const std::string_view text = r.in_.substr(start, r.pos_ - start);
         double v = 0;
