@@ -1,16 +1,10 @@
 #include "installer/manifest/manifest.h"
 
-#include <array>
-
 #include "utilities/json/json.h"
 
 namespace vrn_installer::manifest {
 
 namespace {
-
-constexpr std::array<std::string_view, 6> kPlatformNames = {
-    "linux-x64", "linux-x86", "windows-x64", "freebsd-x64", "mac-x64", "mac-arm64",
-};
 
 void write_u64(std::string& out, std::uint64_t v) {
     fmt::format_to(std::back_inserter(out), "{}", v);

@@ -3,6 +3,7 @@
 // bytes are made of. The installer never writes a manifest document itself.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -23,7 +24,10 @@ using vrn_utilities::time::Instant;
 // In declared order.
 enum class Platform : std::uint8_t { LinuxX64, LinuxX86, WindowsX64, FreebsdX64, MacX64, MacArm64 };
 
-// "linux-x64", "linux-x86", "windows-x64", "freebsd-x64", "mac-x64", "mac-arm64".
+// The platforms' texts, in declared order.
+inline constexpr std::array<std::string_view, 6> kPlatformNames = {
+    "linux-x64", "linux-x86", "windows-x64", "freebsd-x64", "mac-x64", "mac-arm64",
+};
 std::string_view platform_name(Platform p);
 std::optional<Platform> platform_from_name(std::string_view name);
 

@@ -42,10 +42,6 @@ constexpr json::Record kManifestRecord{"ReleaseManifest", kManifestFields};
 constexpr json::Field kPublicKeyFields[] = {{"public_key"}, {"key_id"}};
 constexpr json::Record kPublicKeyRecord{"PublicKeyResponse", kPublicKeyFields};
 
-constexpr std::string_view kPlatformNames[] = {
-    "linux-x64", "linux-x86", "windows-x64", "freebsd-x64", "mac-x64", "mac-arm64",
-};
-
 vrn::Status read_chunk(json::Reader& r, ChunkInfo& c) {
     return r.read_record(kChunkRecord, [&](json::Reader& r, std::size_t field) -> vrn::Status {
         switch (field) {
