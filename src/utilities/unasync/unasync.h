@@ -81,8 +81,8 @@ class UnasyncExecutor {
     // "Background unasync task exited without producing a result" (`f` ended by a fault or
     // exception; the worker goes on). When `f` returns a vrn::Result, that is what comes
     // back, with those errors in its place. `f` is destroyed on the worker before the call
-    // returns. Calling it from a task on this executor's own
-    // worker would wait for itself for ever: that is a fault.
+    // returns. Calling it from a task on this executor's own worker would wait for itself for
+    // ever: that is a fault.
     template <typename F>
     BlockOnResult<F> block_on(F f) const {
         using R = std::invoke_result_t<F&>;
