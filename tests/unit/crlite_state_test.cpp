@@ -146,6 +146,23 @@ TEST_F(CRLiteState, UpperCaseDigestFailsTheIntegrityCheck) {
                                            (cache() / "default/full.filter").string());
 }
 
+TEST_F(CRLiteState, TheSeedingScriptWritesALoadableCache) {
+    const fs::path filter = dir_ / "input.filter";
+    const auto bytes = good_filter(4);
+    std::ofstream(filter, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    const std::string cmd = std::string("python3 ") + VRN_SOURCE_DIR +
+                            "/tests/crlite/seed_fresh_cache.py '" + dir_.string() + "' --filter '" +
+                            filter.string() + "' --effective-ms 99";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    auto s = c::CachedCRLiteState::load_from_disk();
+    ASSERT_TRUE(s) << s.error().full_text();
+    ASSERT_EQ(s->filters.size(), 1u);
+    EXPECT_EQ(s->filters[0].bytes(), bytes);
+    EXPECT_EQ(s->manifest.current_filter->effective_timestamp, 99u);
+}
+
 TEST_F(CRLiteState, NoManifest) {
     auto s = c::CachedCRLiteState::load_from_disk();
     ASSERT_FALSE(s);
