@@ -262,6 +262,16 @@ TEST_F(HttpsTransferTest, EndlessServerErrorsStopWithinTheBudget) {
     EXPECT_LE(n, 4);
 }
 
+TEST_F(HttpsTransferTest, TheBlockingFormPrintsThePlainBudget) {
+    world->server->set_rules(json::array({{{"path", "/text.txt"}, {"then", 503}}}));
+    const std::string url = world->server->url("/text.txt");
+    // The first pause is cut to what is left of 500 ms; the next budget check ends the GET.
+    auto r = blocking(500ms).send_get(url);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().full_text(), "Request to " + url + " timed out after 500ms");
+    EXPECT_EQ(requests(*world->server), 1);
+}
+
 TEST_F(HttpsTransferTest, TheBlockingFormReturnsTheFourthServerError) {
     world->server->set_rules(json::array({{{"path", "/text.txt"}, {"then", 502}}}));
     auto r = blocking().send_get(world->server->url("/text.txt"));
