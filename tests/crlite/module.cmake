@@ -25,7 +25,8 @@ vrn_unit_test(crlite_cache_test
 
 vrn_unit_test(crlite_state_test
   SOURCES ${CMAKE_SOURCE_DIR}/tests/unit/crlite_state_test.cpp
-  DEPS vrn_crlite vrn_crlite_test_support vrn_testing)
+  DEPS vrn_crlite vrn_crlite_test_support vrn_testing
+  LABELS tsan)
 
 vrn_unit_test(crlite_refresh_test
   SOURCES ${CMAKE_SOURCE_DIR}/tests/unit/crlite_refresh_test.cpp

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
+#include <thread>
 
 #include "crlite/crlite_test_support.h"
 #include "utilities/https/crlite/crlite.h"
@@ -161,6 +163,23 @@ TEST_F(CRLiteState, TheSeedingScriptWritesALoadableCache) {
     ASSERT_EQ(s->filters.size(), 1u);
     EXPECT_EQ(s->filters[0].bytes(), bytes);
     EXPECT_EQ(s->manifest.current_filter->effective_timestamp, 99u);
+}
+
+TEST_F(CRLiteState, ConcurrentQueriesShareOneLoadedSet) {
+    seed({{"full.filter", good_filter(1), 1, false}}, kNow - 10);
+    std::atomic<int> loaded{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i) {
+        threads.emplace_back([&] {
+            auto storage = vrn_utilities::testing::set_test_storage_dir_sync(dir_);
+            for (int k = 0; k < 20; ++k) {
+                auto s = c::get_or_load_crlite_state();
+                if (s && (*s)->filters.size() == 1) ++loaded;
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(loaded.load(), 80);
 }
 
 TEST_F(CRLiteState, NoManifest) {
