@@ -7,9 +7,11 @@
 #include <mutex>
 #include <set>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "utilities/logging/file_writer.h"
+#include "utilities/logging/logging.h"
 
 namespace vrn_utilities::logging {
 namespace {
@@ -128,6 +130,58 @@ TEST_F(LogFileTest, FolderThatCannotHoldTheFileFails) {
     EXPECT_EQ(
         w.error().own_message(),
         "Failed to create log file " + (dir_ / "missing" / "installer.2026-11-28.log").string());
+}
+
+TEST_F(LogFileTest, ManyThreadsLoggingAtOnceGetWholeLinesInTheirOrder) {
+    const auto now = [] { return at(2026y / November / 28, hours{0}); };
+    auto layers = build_layers(LayerOptions{
+        .filter_text = "warn,vrn_installer::install=info",
+        .service_name = "installer",
+        .log_stack_file = true,
+        .formatter = LogEventFormatter("installer", "installer", 4242, now),
+        .storage_dir = [this] { return vrn::Result<fs::path>(dir_); },
+        .file_clock = now,
+    });
+    ASSERT_TRUE(layers.has_value()) << layers.error().full_text();
+    layers->pop_back();  // the console layer; the file layer stays
+    LogDispatcher dispatcher(std::move(*layers));
+
+    constexpr int kThreads = 8;
+    constexpr int kLines = 500;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&dispatcher, t] {
+            for (int i = 0; i < kLines; ++i) {
+                dispatcher.write_own(Level::Info, "vrn_installer::install",
+                                     "src/installer/install.cpp", 50, 9,
+                                     fmt::format("thread {} line {}", t, i));
+                dispatcher.write_own(Level::Debug, "vrn_installer::install",
+                                     "src/installer/install.cpp", 51, 9, "filtered out");
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    flush_logs_for_exit();
+
+    std::ifstream in(dir_ / "logs" / "installer.2026-11-28.log");
+    std::vector<int> next(kThreads, 0);
+    int count = 0;
+    for (std::string line; std::getline(in, line); ++count) {
+        int t = -1;
+        int i = -1;
+        ASSERT_EQ(std::sscanf(line.c_str(),
+                              "[2026-11-28T00:00:00.000000Z INFO install.cpp:50:9 log "
+                              "installer:4242/installer] thread %d line %d",
+                              &t, &i),
+                  2)
+            << line;
+        ASSERT_TRUE(t >= 0 && t < kThreads) << line;
+        EXPECT_EQ(line, fmt::format("[2026-11-28T00:00:00.000000Z INFO install.cpp:50:9 log "
+                                    "installer:4242/installer] thread {} line {}",
+                                    t, i));
+        EXPECT_EQ(i, next[t]++) << line;
+    }
+    EXPECT_EQ(count, kThreads * kLines);
 }
 
 // A sink that holds the writer thread inside its first line until released.
