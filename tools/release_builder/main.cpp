@@ -45,9 +45,14 @@ vrn::Status write_text(const fs::path& p, const std::string& text) {
     return vrn::ok();
 }
 
+// The private key file is made owner-only before the key is written into it.
 vrn::Status write_key_pair(const signing::SigningKey& key, const fs::path& dir) {
-    VRN_TRY_VOID(write_text(dir / "release.key", vrn_base64::encode(key.seed) + "\n"));
-    fs::permissions(dir / "release.key", fs::perms::owner_read | fs::perms::owner_write);
+    const fs::path private_file = dir / "release.key";
+    VRN_TRY_VOID(write_text(private_file, ""));
+    std::error_code ec;
+    fs::permissions(private_file, fs::perms::owner_read | fs::perms::owner_write, ec);
+    if (ec) return vrn::failf("Failed to restrict {}: {}", private_file.string(), ec.message());
+    VRN_TRY_VOID(write_text(private_file, vrn_base64::encode(key.seed) + "\n"));
     return write_text(dir / "release.pub",
                       vrn_base64::encode(signing::public_key_of(key).bytes()) + "\n");
 }

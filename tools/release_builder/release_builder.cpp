@@ -150,8 +150,9 @@ vrn::Result<Release> build_release(const BuildOptions& options, const signing::S
     std::error_code ec;
     for (auto it = fs::recursive_directory_iterator(options.input_dir, ec);
          !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        if (it->is_regular_file())
-            paths.push_back(fs::relative(it->path(), options.input_dir).generic_string());
+        if (it->is_regular_file(ec))
+            paths.push_back(it->path().lexically_relative(options.input_dir).generic_string());
+        if (ec) break;
     }
     if (ec) return vrn::failf("Failed to list {}: {}", options.input_dir.string(), ec.message());
     std::sort(paths.begin(), paths.end());
@@ -200,30 +201,16 @@ vrn::Result<Release> build_release(const BuildOptions& options, const signing::S
     return release;
 }
 
+// The signed bytes with the signature as one more member (members may come in any order).
 std::string write_manifest_document(const manifest::ReleaseManifest& m) {
-    std::string out = "{\"format_version\":";
-    fmt::format_to(std::back_inserter(out), "{}", unsigned{m.format_version});
-    out += ",\"varnel_version\":";
-    manifest::write_json_string(out, m.varnel_version.to_string());
-    out += ",\"platform\":";
-    manifest::write_platform(out, m.platform);
-    out += ",\"date\":";
-    manifest::write_json_string(out, vrn_utilities::time::format_rfc3339(m.date));
+    std::string out = signing::ManifestForSigning(m).to_json();
     if (m.signature) {
+        out.pop_back();  // the closing brace
         out += ",\"signature\":";
         manifest::write_json_string(out, *m.signature);
+        out += '}';
     }
-    out += ",\"revoked_key_ids\":[";
-    for (std::size_t i = 0; i < m.revoked_key_ids.size(); ++i) {
-        if (i) out += ',';
-        manifest::write_json_string(out, m.revoked_key_ids[i]);
-    }
-    out += "],\"files\":[";
-    for (std::size_t i = 0; i < m.files.size(); ++i) {
-        out += i ? ",\n" : "\n";
-        manifest::write_file_entry(out, m.files[i]);
-    }
-    out += "]}\n";
+    out += '\n';
     return out;
 }
 

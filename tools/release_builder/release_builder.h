@@ -68,7 +68,8 @@ struct Release {
 // chunks of chunk_size bytes, compresses them and signs the manifest with `key`.
 vrn::Result<Release> build_release(const BuildOptions& options, const signing::SigningKey& key);
 
-// The manifest document as the release server and offline packages carry it.
+// The manifest document as the release server and offline packages carry it: the signed bytes
+// with the signature added as a last member, and a final line break.
 std::string write_manifest_document(const manifest::ReleaseManifest& m);
 
 // out/manifest.json and out/chunks/ab/cd/<hash>.br.
