@@ -11,6 +11,19 @@
 
 namespace logging = vrn_utilities::logging;
 
+// A value that counts how often it is formatted.
+struct Counted {};
+int g_formatted = 0;
+
+template <>
+struct fmt::formatter<Counted> : fmt::formatter<std::string_view> {
+    template <typename FormatContext>
+    auto format(Counted, FormatContext& ctx) const {
+        ++g_formatted;
+        return fmt::formatter<std::string_view>::format("counted", ctx);
+    }
+};
+
 namespace {
 
 int fail_with(const vrn::Error& e) {
@@ -42,10 +55,25 @@ void log_many(int count) {
     for (int i = 0; i < count; ++i) VRN_WARN("vrn_installer::install", "line {}", i);
 }
 
+// Formats only the calls that some layer writes: none before set-up, none below the filter.
+void log_counted() {
+#line 700 "src/installer/workflow.cpp"
+    VRN_INFO("vrn_installer::workflow", "{}", Counted{});
+    VRN_DEBUG("vrn_installer::workflow", "{}", Counted{});
+    VRN_TRACE("vrn_installer::workflow", "{}", Counted{});
+    std::fprintf(stderr, "formatted %d\n", g_formatted);
+    VRN_WARN("vrn_installer::workflow", "{}", Counted{});
+    std::fprintf(stderr, "formatted %d\n", g_formatted);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "sample";
+    if (mode == "counted") {
+        VRN_ERROR("vrn_installer::workflow", "{}", Counted{});
+        std::fprintf(stderr, "before set-up: formatted %d\n", g_formatted);
+    }
     auto status = logging::setup_logger("installer", "installer");
     if (!status) return fail_with(status.error());
     if (mode == "twice") {
@@ -55,6 +83,9 @@ int main(int argc, char** argv) {
     }
     if (mode == "span") {
         log_in_span();
+    } else if (mode == "counted") {
+        log_counted();
+        return 0;
     } else if (mode == "many") {
         log_many(argc > 2 ? std::stoi(argv[2]) : 1000);
         return 0;  // the queued file lines are written by the exit flush

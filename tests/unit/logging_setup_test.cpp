@@ -142,6 +142,16 @@ TEST_F(LoggingSetupTest, ForcedStandardErrorInTestModeHasNoCapture) {
     }
 }
 
+TEST_F(LoggingSetupTest, CallsThatNoLayerWritesAreNotFormatted) {
+    const ChildRun r = run("", "counted");
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.err,
+              "before set-up: formatted 0\n"
+              "formatted 0\n"
+              "[T WARN workflow.cpp:704:5 log installer:PID/installer] counted\n"
+              "formatted 1\n");
+}
+
 TEST_F(LoggingSetupTest, DirectiveVariableReplacesDefaultKeepingDatabaseAtInfo) {
     const ChildRun r = run("VRN_LOG=debug");
     EXPECT_EQ(r.exit_code, 0);
