@@ -198,7 +198,7 @@ enum class TransportErrorKind : std::uint8_t {
     Body,         // the connection failed while the body was read (cut short, reset)
     Certificate,  // the server certificate was refused: chain, validity, host name, revocation
     InvalidUrl,
-    Redirect,   // too many redirects or a redirect to another scheme
+    Redirect,   // too many redirects
     Decode,     // the gzip or Brotli body does not decode
     Cancelled,  // the caller's stop flag was set
     Other,
