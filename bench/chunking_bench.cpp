@@ -3,32 +3,23 @@
 // same chunk files. Prints each time and the ratio baseline / ours (above 1: we are faster).
 #include <brotli/encode.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "installer/chunking/chunking.h"
 
+#include "timing.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 namespace chunking = vrn_installer::chunking;
-using Clock = std::chrono::steady_clock;
 
-double best_of(int runs, const std::function<void()>& f) {
-    double best = 1e100;
-    for (int i = 0; i < runs; ++i) {
-        const auto t0 = Clock::now();
-        f();
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
-    }
-    return best;
-}
+using vrn_bench::best_of;
 
 void run_or_die(const std::string& command) {
     if (std::system(command.c_str()) != 0) {

@@ -6,25 +6,16 @@
 
 #include <nlohmann/json.hpp>
 
-#include <chrono>
 #include <cstdio>
-#include <functional>
 #include <string>
+
+#include "timing.h"
 
 namespace {
 
 namespace manifest = vrn_installer::manifest;
-using Clock = std::chrono::steady_clock;
 
-double best_of(int runs, const std::function<void()>& f) {
-    double best = 1e100;
-    for (int i = 0; i < runs; ++i) {
-        const auto t0 = Clock::now();
-        f();
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
-    }
-    return best;
-}
+using vrn_bench::best_of;
 
 std::string hex64(std::uint64_t seed) {
     std::string s;
