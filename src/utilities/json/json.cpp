@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -898,9 +897,7 @@ vrn::Status Reader::read_record_impl(const Record& record, FieldFn fn, void* ctx
                 if (!*more) break;
                 std::size_t index = count;
                 for (std::size_t i = 0; i < count; ++i) {
-                    const std::string_view k = record.fields[i].key;
-                    if (k.size() == key.size() &&
-                        std::memcmp(k.data(), key.data(), k.size()) == 0) {
+                    if (record.fields[i].key == key) {
                         index = i;
                         break;
                     }
