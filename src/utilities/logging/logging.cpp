@@ -2,8 +2,10 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -66,6 +68,9 @@ std::atomic<bool> g_logger_init{false};
 struct AppenderGuards {
     std::mutex mutex;
     std::vector<std::unique_ptr<NonBlockingWriter>> writers;
+    // What the exit flushes may still wait, together: the entry's flush and the atexit one
+    // share it, so a stuck disk delays the exit by about one second, not by one per flush.
+    std::chrono::nanoseconds flush_budget = std::chrono::seconds(1);
 };
 AppenderGuards& appender_guards() {
     static auto* guards = new AppenderGuards();  // never destroyed: writer threads outlive main
@@ -292,14 +297,18 @@ vrn::Status setup_logger(std::string_view subprocess_index, std::string_view ser
 }
 
 void flush_logs_for_exit() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
     AppenderGuards& guards = appender_guards();
     std::lock_guard lock(guards.mutex);
+    const auto start = std::chrono::steady_clock::now();
+    const auto deadline = start + guards.flush_budget;
     for (const auto& writer : guards.writers) {
         const auto left = deadline - std::chrono::steady_clock::now();
-        if (left <= std::chrono::nanoseconds::zero()) return;
+        if (left <= std::chrono::nanoseconds::zero()) break;
         (void)writer->flush_for(left);
     }
+    const auto spent = std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::chrono::steady_clock::now() - start);
+    guards.flush_budget = std::max(std::chrono::nanoseconds::zero(), guards.flush_budget - spent);
 }
 
 }  // namespace vrn_utilities::logging

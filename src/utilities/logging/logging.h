@@ -28,8 +28,8 @@ inline constexpr std::string_view kDatabaseModule = "vrn_dbengine";
 // Installs the program's log layers. Once per process; a second call fails.
 vrn::Status setup_logger(std::string_view subprocess_index, std::string_view service_name);
 
-// Writes the queued file lines, waiting about one second at most. Called before the
-// process exits, normally or after an error; also registered with atexit.
+// Writes the queued file lines. Called before the process exits, normally or after an
+// error; also registered with atexit. All calls together wait about one second at most.
 void flush_logs_for_exit();
 
 // The built-in filter: warn for every module (each of the suite's components named), with
