@@ -89,6 +89,8 @@ TEST(PublicKey, FromBase64RefusesBadInput) {
     const std::string not_a_point = vrn_base64::encode(from_hex("02" + std::string(62, '0')));
     std::vector<std::uint8_t> y_too_large(32, 0xff);
     y_too_large[31] = 0x7f;
+    // y = p + 1 names the identity point, but only y below p is a valid encoding.
+    const std::string y_above_p = vrn_base64::encode(from_hex("ee" + std::string(60, 'f') + "7f"));
     const std::string y1_negative = vrn_base64::encode(from_hex("01" + std::string(60, '0') + "80"));
     const std::pair<std::string, std::vector<std::string>> cases[] = {
         {"abc", {"Failed to decode public key from base64", "Invalid padding"}},
@@ -98,6 +100,7 @@ TEST(PublicKey, FromBase64RefusesBadInput) {
         {not_a_point, {"Invalid Ed25519 public key bytes", "Cannot decompress Edwards point"}},
         {vrn_base64::encode(y_too_large), {"Invalid Ed25519 public key bytes", "Cannot decompress Edwards point"}},
         {y1_negative, {"Invalid Ed25519 public key bytes", "Cannot decompress Edwards point"}},
+        {y_above_p, {"Invalid Ed25519 public key bytes", "Cannot decompress Edwards point"}},
     };
     for (const auto& [text, chain] : cases) {
         auto key = signing::public_key_from_base64(text);
