@@ -136,6 +136,14 @@ TEST_F(ReleaseBuilder, VerifyGivesTheInstallersErrors) {
                                                              "expected value at line 1 column 1"}));
 }
 
+TEST_F(ReleaseBuilder, SkipsWhatIsNotARegularFile) {
+    fs::create_symlink(dir_ / "nowhere", dir_ / "in" / "dangling");
+    fs::create_directories(dir_ / "in" / "empty-folder");
+    auto release = rb::build_release(options_, key_);
+    ASSERT_TRUE(release) << release.error().full_text();
+    EXPECT_EQ(release->manifest.files.size(), 3u);
+}
+
 TEST_F(ReleaseBuilder, RefusesFilesNoFeatureTakes) {
     options_.features.pop_back();
     auto release = rb::build_release(options_, key_);

@@ -150,9 +150,9 @@ vrn::Result<Release> build_release(const BuildOptions& options, const signing::S
     std::error_code ec;
     for (auto it = fs::recursive_directory_iterator(options.input_dir, ec);
          !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        if (it->is_regular_file(ec))
+        std::error_code status_error;  // a dangling link is simply not a file of the release
+        if (it->is_regular_file(status_error))
             paths.push_back(it->path().lexically_relative(options.input_dir).generic_string());
-        if (ec) break;
     }
     if (ec) return vrn::failf("Failed to list {}: {}", options.input_dir.string(), ec.message());
     std::sort(paths.begin(), paths.end());
