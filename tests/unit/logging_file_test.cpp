@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
-#include <future>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -184,44 +184,48 @@ TEST_F(LogFileTest, ManyThreadsLoggingAtOnceGetWholeLinesInTheirOrder) {
     EXPECT_EQ(count, kThreads * kLines);
 }
 
-// A sink that holds the writer thread inside its first line until released.
-struct GatedSink {
-    std::promise<void> entered;
-    std::shared_future<void> release;
+// A sink that holds the writer thread inside each line until the test lets that line through.
+struct SteppedSink {
     std::mutex mutex;
-    std::vector<std::string> lines;
-    bool first = true;
+    std::condition_variable changed;
+    std::vector<std::string> lines;  // every line the writer thread has begun to write
+    std::size_t allowed = 0;         // how many lines may finish
 
     void operator()(std::string_view line) {
-        bool was_first = false;
-        {
-            std::lock_guard lock(mutex);
-            lines.emplace_back(line);
-            was_first = std::exchange(first, false);
-        }
-        if (was_first) {
-            entered.set_value();
-            release.wait();
-        }
+        std::unique_lock lock(mutex);
+        lines.emplace_back(line);
+        const std::size_t number = lines.size();
+        changed.notify_all();
+        changed.wait(lock, [&] { return allowed >= number; });
+    }
+    void wait_until_writing(std::size_t number) {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return lines.size() >= number; });
+    }
+    void allow(std::size_t count) {
+        std::lock_guard lock(mutex);
+        allowed = count;
+        changed.notify_all();
     }
 };
 
+NonBlockingWriter::LineSink to(const std::shared_ptr<SteppedSink>& sink) {
+    return [sink](std::string_view line) { (*sink)(line); };
+}
+
 TEST(NonBlockingWriter, DropsNewLinesWhenFullAndNeverWaits) {
-    std::promise<void> release;
-    auto sink = std::make_shared<GatedSink>();
-    sink->release = release.get_future().share();
-    auto entered = sink->entered.get_future();
+    auto sink = std::make_shared<SteppedSink>();
     {
-        NonBlockingWriter writer([sink](std::string_view line) { (*sink)(line); }, 3);
+        NonBlockingWriter writer(to(sink), 3);
         ASSERT_TRUE(writer.try_send("l1\n"));
-        entered.wait();  // the writer thread is now stuck inside l1
+        sink->wait_until_writing(1);  // the writer thread is now stuck inside l1
         EXPECT_TRUE(writer.try_send("l2\n"));
         EXPECT_TRUE(writer.try_send("l3\n"));
         EXPECT_TRUE(writer.try_send("l4\n"));
         EXPECT_FALSE(writer.try_send("l5\n"));
         EXPECT_FALSE(writer.try_send("l6\n"));
         EXPECT_EQ(writer.dropped(), 2u);
-        release.set_value();
+        sink->allow(100);
         EXPECT_TRUE(writer.flush_for(seconds{30}));
         EXPECT_TRUE(writer.try_send("l7\n"));
         EXPECT_TRUE(writer.flush_for(seconds{30}));
@@ -229,16 +233,33 @@ TEST(NonBlockingWriter, DropsNewLinesWhenFullAndNeverWaits) {
     EXPECT_EQ(sink->lines, (std::vector<std::string>{"l1\n", "l2\n", "l3\n", "l4\n", "l7\n"}));
 }
 
+TEST(NonBlockingWriter, HoldsNoMoreThanTheCapacityBesidesTheLineBeingWritten) {
+    auto sink = std::make_shared<SteppedSink>();
+    {
+        NonBlockingWriter writer(to(sink), 2);
+        ASSERT_TRUE(writer.try_send("l1\n"));
+        sink->wait_until_writing(1);
+        EXPECT_TRUE(writer.try_send("l2\n"));
+        EXPECT_TRUE(writer.try_send("l3\n"));
+        EXPECT_FALSE(writer.try_send("l4\n"));
+        sink->allow(1);
+        sink->wait_until_writing(2);  // l2 is being written, l3 still waits in the queue
+        EXPECT_TRUE(writer.try_send("l5\n"));
+        EXPECT_FALSE(writer.try_send("l6\n"));
+        EXPECT_EQ(writer.dropped(), 2u);
+        sink->allow(100);
+        EXPECT_TRUE(writer.flush_for(seconds{30}));
+    }
+    EXPECT_EQ(sink->lines, (std::vector<std::string>{"l1\n", "l2\n", "l3\n", "l5\n"}));
+}
+
 TEST(NonBlockingWriter, FlushGivesUpAfterTimeout) {
-    std::promise<void> release;
-    auto sink = std::make_shared<GatedSink>();
-    sink->release = release.get_future().share();
-    auto entered = sink->entered.get_future();
-    NonBlockingWriter writer([sink](std::string_view line) { (*sink)(line); }, kLogQueueCapacity);
+    auto sink = std::make_shared<SteppedSink>();
+    NonBlockingWriter writer(to(sink), kLogQueueCapacity);
     ASSERT_TRUE(writer.try_send("stuck\n"));
-    entered.wait();
+    sink->wait_until_writing(1);
     EXPECT_FALSE(writer.flush_for(milliseconds{20}));
-    release.set_value();
+    sink->allow(1);
     EXPECT_TRUE(writer.flush_for(seconds{30}));
 }
 

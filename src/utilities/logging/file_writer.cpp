@@ -154,19 +154,19 @@ std::uint64_t NonBlockingWriter::dropped() const {
     return dropped_;
 }
 
+// Takes one line at a time, so that the queue never holds more than its capacity besides the
+// line being written.
 void NonBlockingWriter::run() {
-    std::deque<std::string> batch;
     std::unique_lock lock(mutex_);
     for (;;) {
         wake_.wait(lock, [&] { return stop_ || !queue_.empty(); });
         if (queue_.empty()) return;  // stopping with nothing left
-        batch.swap(queue_);
+        const std::string line = std::move(queue_.front());
+        queue_.pop_front();
         lock.unlock();
-        for (const std::string& line : batch) sink_(line);
-        const std::uint64_t count = batch.size();
-        batch.clear();
+        sink_(line);
         lock.lock();
-        written_ += count;
+        ++written_;
         written_cv_.notify_all();
     }
 }

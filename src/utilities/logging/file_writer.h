@@ -76,8 +76,8 @@ class NonBlockingWriter {
     NonBlockingWriter(const NonBlockingWriter&) = delete;
     NonBlockingWriter& operator=(const NonBlockingWriter&) = delete;
 
-    // Queues the line; false (and the line dropped) when the queue is full. Never waits for
-    // the sink.
+    // Queues the line; false (and the line dropped) when `capacity` lines wait already (the
+    // one being written does not count). Never waits for the sink.
     bool try_send(std::string line);
 
     // Waits until every line queued so far has reached the sink, or until `timeout` passed;
