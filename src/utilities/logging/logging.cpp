@@ -128,6 +128,12 @@ vrn::Result<Layer> get_file_writer_layer(const LayerOptions& options) {
                  [queue](std::string_view line) { (void)queue->try_send(std::string(line)); }};
 }
 
+std::optional<std::string_view> env_value(const char* name) {
+    const char* value = std::getenv(name);
+    if (value == nullptr) return std::nullopt;
+    return std::string_view(value);
+}
+
 // The settings key log_stack_file; the default record (false) when the file cannot be read.
 bool read_log_stack_file() {
     auto settings = pc_settings::PcSettings::load();
@@ -176,12 +182,6 @@ bool parse_force_stderr(std::optional<std::string_view> value) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     }
     return v == "1" || v == "true" || v == "yes";
-}
-
-std::optional<std::string> read_env_text(const char* name) {
-    const char* value = std::getenv(name);
-    if (value == nullptr || !strings::is_valid_utf8(value)) return std::nullopt;
-    return std::string(value);
 }
 
 std::string log_file_prefix(std::string_view service_name, bool in_test) {
@@ -265,10 +265,10 @@ vrn::Status setup_logger(std::string_view subprocess_index, std::string_view ser
         return vrn::failf("Failed to initialize logging in release mode: {}", kAlreadySet);
     }
     const std::uint64_t pid = vrn::platform::current_process_id();
-    const auto directive_variable = read_env_text(std::string(kDirectiveVariable).c_str());
-    const std::string filter_text = with_database_directive(choose_filter_text(directive_variable));
+    const std::string filter_text =
+        with_database_directive(choose_filter_text(env_value(kDirectiveVariable)));
     LogEventFormatter formatter(std::string(subprocess_index), std::string(service_name), pid);
-    const bool force = parse_force_stderr(read_env_text(std::string(kForceStderrVariable).c_str()));
+    const bool force = parse_force_stderr(env_value(kForceStderrVariable));
     const bool log_stack_file = read_log_stack_file();
 
     LayerOptions options{

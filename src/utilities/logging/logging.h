@@ -20,8 +20,8 @@
 namespace vrn_utilities::logging {
 
 // The variable whose directives replace the built-in filter.
-inline constexpr std::string_view kDirectiveVariable = "VRN_LOG";
-inline constexpr std::string_view kForceStderrVariable = "VRN_FORCE_STDERR_LOGS";
+inline constexpr const char* kDirectiveVariable = "VRN_LOG";
+inline constexpr const char* kForceStderrVariable = "VRN_FORCE_STDERR_LOGS";
 // The suite's database engine, logged at info unless the directives name it.
 inline constexpr std::string_view kDatabaseModule = "vrn_dbengine";
 
@@ -45,9 +45,6 @@ std::string with_database_directive(std::string filter_text);
 
 // True when the value, trimmed and lower-cased, is "1", "true" or "yes".
 bool parse_force_stderr(std::optional<std::string_view> value);
-
-// A variable's value when it is set and valid UTF-8.
-std::optional<std::string> read_env_text(const char* name);
 
 // "test-<service>" in test mode, else the service name.
 std::string log_file_prefix(std::string_view service_name, bool in_test);
