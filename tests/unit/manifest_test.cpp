@@ -1,4 +1,5 @@
 #include "installer/manifest/manifest.h"
+#include "utilities/json/json.h"
 
 #include <gtest/gtest.h>
 
@@ -286,15 +287,13 @@ TEST(FileEntry, FeatureNameLookupAndTotalLength) {
 }
 
 TEST(Writers, ChunkAndEntryCompactForms) {
-    std::string chunk;
-    manifest::write_chunk_info(chunk, {kHashB, 1, 2, std::nullopt});
-    EXPECT_EQ(chunk, R"({"hash":")" + kHashB + R"(","offset":1,"length":2})");
-    chunk.clear();
-    manifest::write_chunk_info(chunk, {kHashB, 1, 2, 0});
-    EXPECT_EQ(chunk, R"({"hash":")" + kHashB + R"(","offset":1,"length":2,"compressed_size":0})");
-    std::string platform;
-    manifest::write_platform(platform, Platform::FreebsdX64);
-    EXPECT_EQ(platform, "\"freebsd-x64\"");
+    vrn_utilities::json::Writer without;
+    manifest::write_chunk_info(without, {kHashB, 1, 2, std::nullopt});
+    EXPECT_EQ(without.text(), R"({"hash":")" + kHashB + R"(","offset":1,"length":2})");
+    vrn_utilities::json::Writer with;
+    manifest::write_chunk_info(with, {kHashB, 1, 2, 0});
+    EXPECT_EQ(with.text(), R"({"hash":")" + kHashB + R"(","offset":1,"length":2,"compressed_size":0})");
+    EXPECT_EQ(manifest::platform_name(Platform::FreebsdX64), "freebsd-x64");
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 # The release builder used by tests and the demo (not shipped).
 vrn_library(vrn_release_builder SOURCES ${CMAKE_CURRENT_LIST_DIR}/release_builder.cpp
-  DEPS vrn_manifest vrn_signing vrn_chunking vrn_base64 vrn_time PkgConfig::BROTLI)
+  DEPS vrn_manifest vrn_signing vrn_chunking vrn_base64 vrn_json vrn_time PkgConfig::BROTLI)
 if(NOT VRN_FUZZ)
   add_executable(release_builder ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
   target_link_libraries(release_builder PRIVATE vrn_release_builder CLI11::CLI11)

@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "installer/chunking/chunking.h"
+#include "utilities/json/json.h"
 
 namespace vrn_tools::release_builder {
 
@@ -207,7 +208,7 @@ std::string write_manifest_document(const manifest::ReleaseManifest& m) {
     if (m.signature) {
         out.pop_back();  // the closing brace
         out += ",\"signature\":";
-        manifest::write_json_string(out, *m.signature);
+        vrn_utilities::json::write_string(out, *m.signature);
         out += '}';
     }
     out += '\n';
@@ -229,9 +230,9 @@ vrn::Status write_server_tree(const Release& release, const signing::PublicKey& 
         releases / std::string(manifest::platform_name(release.manifest.platform)) / "latest.json",
         write_manifest_document(release.manifest)));
     std::string answer = "{\"public_key\":";
-    manifest::write_json_string(answer, vrn_base64::encode(key.bytes()));
+    vrn_utilities::json::write_string(answer, vrn_base64::encode(key.bytes()));
     answer += ",\"key_id\":";
-    manifest::write_json_string(answer, signing::KeyId::from_public_key(key).to_hex());
+    vrn_utilities::json::write_string(answer, signing::KeyId::from_public_key(key).to_hex());
     answer += "}\n";
     VRN_TRY_VOID(write_file(releases / "public-key", answer));
     for (const auto& c : release.chunks) {

@@ -4,19 +4,7 @@
 
 namespace vrn_installer::manifest {
 
-namespace {
-
-void write_u64(std::string& out, std::uint64_t v) {
-    fmt::format_to(std::back_inserter(out), "{}", v);
-}
-void write_bool(std::string& out, bool v) { out += v ? "true" : "false"; }
-void write_key(std::string& out, std::string_view key) {
-    out += '"';
-    out += key;
-    out += "\":";
-}
-
-}  // namespace
+namespace json = vrn_utilities::json;
 
 std::string_view platform_name(Platform p) { return kPlatformNames[static_cast<std::size_t>(p)]; }
 
@@ -69,78 +57,34 @@ bool is_plain_relative_path(std::string_view path) {
     return true;
 }
 
-void write_json_string(std::string& out, std::string_view text) {
-    vrn_utilities::json::write_string(out, text);
+void write_chunk_info(json::Writer& w, const ChunkInfo& chunk) {
+    w.begin_object();
+    w.key("hash").string(chunk.hash);
+    w.key("offset").u64(chunk.offset);
+    w.key("length").u64(chunk.length);
+    if (chunk.compressed_size) w.key("compressed_size").u64(*chunk.compressed_size);
+    w.end_object();
 }
 
-void write_platform(std::string& out, Platform p) { write_json_string(out, platform_name(p)); }
-
-void write_chunk_info(std::string& out, const ChunkInfo& chunk) {
-    out += '{';
-    write_key(out, "hash");
-    write_json_string(out, chunk.hash);
-    out += ',';
-    write_key(out, "offset");
-    write_u64(out, chunk.offset);
-    out += ',';
-    write_key(out, "length");
-    write_u64(out, chunk.length);
-    if (chunk.compressed_size) {
-        out += ',';
-        write_key(out, "compressed_size");
-        write_u64(out, *chunk.compressed_size);
-    }
-    out += '}';
-}
-
-void write_file_entry(std::string& out, const FileEntry& entry) {
-    out += '{';
-    write_key(out, "path");
-    write_json_string(out, entry.path);
-    out += ',';
-    write_key(out, "checksum");
-    write_json_string(out, entry.checksum);
-    out += ',';
-    write_key(out, "file_size");
-    write_u64(out, entry.file_size);
-    out += ',';
-    write_key(out, "gzip_after_install");
-    write_bool(out, entry.gzip_after_install);
-    out += ',';
-    write_key(out, "feature_id");
-    write_json_string(out, entry.feature_id);
-    out += ',';
-    write_key(out, "feature_name");
-    out += '{';
-    bool first = true;
-    for (const auto& [code, name] : entry.feature_name) {  // byte order of the codes
-        if (!first) out += ',';
-        first = false;
-        write_json_string(out, code);
-        out += ':';
-        write_json_string(out, name);
-    }
-    out += "},";
-    write_key(out, "requires");
-    out += '[';
-    for (std::size_t i = 0; i < entry.requires_.size(); ++i) {
-        if (i) out += ',';
-        write_json_string(out, entry.requires_[i]);
-    }
-    out += "],";
-    write_key(out, "required");
-    write_bool(out, entry.required);
-    out += ',';
-    write_key(out, "unavailable");
-    write_bool(out, entry.unavailable);
-    out += ',';
-    write_key(out, "chunks");
-    out += '[';
-    for (std::size_t i = 0; i < entry.chunks.size(); ++i) {
-        if (i) out += ',';
-        write_chunk_info(out, entry.chunks[i]);
-    }
-    out += "]}";
+void write_file_entry(json::Writer& w, const FileEntry& entry) {
+    w.begin_object();
+    w.key("path").string(entry.path);
+    w.key("checksum").string(entry.checksum);
+    w.key("file_size").u64(entry.file_size);
+    w.key("gzip_after_install").boolean(entry.gzip_after_install);
+    w.key("feature_id").string(entry.feature_id);
+    w.key("feature_name").begin_object();
+    for (const auto& [code, name] : entry.feature_name) w.key(code).string(name);  // byte order
+    w.end_object();
+    w.key("requires").begin_array();
+    for (const auto& id : entry.requires_) w.string(id);
+    w.end_array();
+    w.key("required").boolean(entry.required);
+    w.key("unavailable").boolean(entry.unavailable);
+    w.key("chunks").begin_array();
+    for (const auto& chunk : entry.chunks) write_chunk_info(w, chunk);
+    w.end_array();
+    w.end_object();
 }
 
 }  // namespace vrn_installer::manifest

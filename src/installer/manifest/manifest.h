@@ -16,6 +16,10 @@
 #include "utilities/error/error.h"
 #include "utilities/time/time.h"
 
+namespace vrn_utilities::json {
+class Writer;
+}  // namespace vrn_utilities::json
+
 namespace vrn_installer::manifest {
 
 using Version = semver::Version;
@@ -96,10 +100,9 @@ bool is_lower_hex_sha256(std::string_view hash);
 // segment.
 bool is_plain_relative_path(std::string_view path);
 
-// Compact writers for the signed bytes. They append to `out` and cannot fail.
-void write_json_string(std::string& out, std::string_view text);
-void write_platform(std::string& out, Platform p);
-void write_chunk_info(std::string& out, const ChunkInfo& chunk);
-void write_file_entry(std::string& out, const FileEntry& entry);
+// Writers of the records inside the signed bytes (a compact writer gives them their exact
+// form): every member in declared order, `compressed_size` only when present. They cannot fail.
+void write_chunk_info(vrn_utilities::json::Writer& w, const ChunkInfo& chunk);
+void write_file_entry(vrn_utilities::json::Writer& w, const FileEntry& entry);
 
 }  // namespace vrn_installer::manifest

@@ -129,7 +129,7 @@ vrn::Status check_names(const ReleaseManifest& m) {
     for (const auto& f : m.files) {
         if (!is_plain_relative_path(f.path)) {
             std::string quoted;
-            write_json_string(quoted, f.path);
+            json::write_string(quoted, f.path);
             return vrn::fail(vrn::Error(
                 fmt::format("invalid value for `path`: {} is not a relative path inside the "
                             "installation folder",
@@ -139,7 +139,7 @@ vrn::Status check_names(const ReleaseManifest& m) {
         for (const auto& c : f.chunks) {
             if (!is_lower_hex_sha256(c.hash)) {
                 std::string quoted;
-                write_json_string(quoted, c.hash);
+                json::write_string(quoted, c.hash);
                 return vrn::fail(vrn::Error(
                     fmt::format(
                         "invalid value for `hash`: {} is not 64 lower-case hexadecimal digits",

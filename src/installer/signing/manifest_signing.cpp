@@ -1,30 +1,26 @@
 #include "installer/signing/signing.h"
 
+#include "utilities/json/json.h"
+
 namespace vrn_installer::signing {
 
+namespace json = vrn_utilities::json;
+
 std::string ManifestForSigning::to_json() const {
-    std::string out;
-    out.reserve(128);
-    out += "{\"format_version\":";
-    fmt::format_to(std::back_inserter(out), "{}", unsigned{manifest.format_version});
-    out += ",\"varnel_version\":";
-    manifest::write_json_string(out, manifest.varnel_version.to_string());
-    out += ",\"platform\":";
-    manifest::write_platform(out, manifest.platform);
-    out += ",\"date\":";
-    manifest::write_json_string(out, vrn_utilities::time::format_rfc3339(manifest.date));
-    out += ",\"revoked_key_ids\":[";
-    for (std::size_t i = 0; i < manifest.revoked_key_ids.size(); ++i) {
-        if (i) out += ',';
-        manifest::write_json_string(out, manifest.revoked_key_ids[i]);
-    }
-    out += "],\"files\":[";
-    for (std::size_t i = 0; i < manifest.files.size(); ++i) {
-        if (i) out += ',';
-        manifest::write_file_entry(out, manifest.files[i]);
-    }
-    out += "]}";
-    return out;
+    json::Writer w(json::Writer::Style::Compact);
+    w.begin_object();
+    w.key("format_version").u64(manifest.format_version);
+    w.key("varnel_version").string(manifest.varnel_version.to_string());
+    w.key("platform").string(manifest::platform_name(manifest.platform));
+    w.key("date").string(vrn_utilities::time::format_rfc3339(manifest.date));
+    w.key("revoked_key_ids").begin_array();
+    for (const auto& id : manifest.revoked_key_ids) w.string(id);
+    w.end_array();
+    w.key("files").begin_array();
+    for (const auto& file : manifest.files) manifest::write_file_entry(w, file);
+    w.end_array();
+    w.end_object();
+    return w.take();
 }
 
 vrn::Result<std::vector<std::uint8_t>> serialize_for_signing(const manifest::ReleaseManifest& m) {
