@@ -184,6 +184,18 @@ TEST_F(LogFileTest, ManyThreadsLoggingAtOnceGetWholeLinesInTheirOrder) {
     EXPECT_EQ(count, kThreads * kLines);
 }
 
+TEST(FileLayer, StorageFolderErrorIsNamed) {
+    auto layers = build_layers(LayerOptions{
+        .filter_text = "warn",
+        .service_name = "installer",
+        .log_stack_file = true,
+        .formatter = LogEventFormatter("installer", "installer", 4242),
+        .storage_dir = [] { return vrn::Result<fs::path>(vrn::fail("no home folder")); },
+    });
+    ASSERT_FALSE(layers.has_value());
+    EXPECT_EQ(layers.error().full_text(), "failed to resolve storage dir for logs: no home folder");
+}
+
 // A sink that holds the writer thread inside each line until the test lets that line through.
 struct SteppedSink {
     std::mutex mutex;
