@@ -1,6 +1,8 @@
-// The client pool and libcurl underneath it. A client is a curl share handle (connection
-// cache, DNS cache, TLS sessions) with the settings of its key; each attempt takes an easy
-// handle from the client's idle list, so connections and handles are reused between GETs.
+// The client pool and libcurl underneath it. A client is a curl share handle (DNS cache and
+// TLS sessions) with the settings of its key, and a list of idle easy handles: each attempt
+// takes one, and each handle keeps its own open connections between attempts, so connections
+// and handles are reused between GETs. The connection cache itself is not in the share:
+// libcurl does not support one shared connection cache used by concurrent threads.
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -63,7 +65,7 @@ struct Client::State {
     CURLSH* share = nullptr;
     std::array<std::mutex, CURL_LOCK_DATA_LAST> share_locks;
     std::mutex idle_mutex;
-    std::vector<CURL*> idle;  // easy handles between attempts
+    std::vector<CURL*> idle;  // easy handles between attempts, each with its connections
     std::atomic<std::uint64_t> sockets_opened{0};
 
     State(ClientPoolKey k, TlsClientConfig t) : key(std::move(k)), tls(std::move(t)) {}
@@ -118,15 +120,15 @@ vrn::Result<Client> build_http_client(const ClientPoolKey& key) {
     auto state = std::make_shared<Client::State>(key, std::move(tls));
     state->share = curl_share_init();
     if (state->share == nullptr)
-        return vrn::fail(vrn::Error("builder error: cannot create a connection cache")
+        return vrn::fail(vrn::Error("builder error: cannot create a share handle")
                              .context("Failed to build HTTP client"));
     bool ok = curl_share_setopt(state->share, CURLSHOPT_USERDATA, state.get()) == CURLSHE_OK &&
               curl_share_setopt(state->share, CURLSHOPT_LOCKFUNC, share_lock) == CURLSHE_OK &&
               curl_share_setopt(state->share, CURLSHOPT_UNLOCKFUNC, share_unlock) == CURLSHE_OK;
-    for (auto data : {CURL_LOCK_DATA_CONNECT, CURL_LOCK_DATA_DNS, CURL_LOCK_DATA_SSL_SESSION})
+    for (auto data : {CURL_LOCK_DATA_DNS, CURL_LOCK_DATA_SSL_SESSION})
         ok = ok && curl_share_setopt(state->share, CURLSHOPT_SHARE, data) == CURLSHE_OK;
     if (!ok)
-        return vrn::fail(vrn::Error("builder error: cannot set up the connection cache")
+        return vrn::fail(vrn::Error("builder error: cannot set up the share handle")
                              .context("Failed to build HTTP client"));
     return Client(std::move(state));
 }
