@@ -202,6 +202,14 @@ TEST(SignedBytes, DatesAndStrings) {
     }
 }
 
+// Names go in byte order of their codes, so a code starting with a byte above 0x7f comes last.
+TEST(SignedBytes, FeatureNamesInByteOrderOfTheCodes) {
+    auto m = sample_manifest();
+    m.files[0].feature_name = {{"\xc3\xa9", "E"}, {"z", "Z"}, {"Z", "upper"}};
+    EXPECT_NE(signed_text(m).find("\"feature_name\":{\"Z\":\"upper\",\"z\":\"Z\",\"\xc3\xa9\":\"E\"}"),
+              std::string::npos);
+}
+
 class ManifestSignature : public ::testing::Test {
 protected:
     void SetUp() override {
