@@ -115,6 +115,19 @@ TEST(CRLiteRecords, ReadingRules) {
          doc(R"(, "parent": null, "channel": null, "effectiveTimestamp": null)"), true},
         {"incremental null", doc(R"(, "incremental": null)"), false},
         {"duplicate key", doc(R"(, "id": "y")"), false},
+        {"repeated unknown key", doc(R"(, "extra": 1, "extra": 1)"), false},
+        {"repeated unknown key in the attachment",
+         R"({"data": [{"id": "x", "details": {"name": "n"}, "attachment": {"hash": "ab", )"
+         R"("size": 3, "filename": "f", "location": "l", "x": 1, "x": 2}}]})",
+         false},
+        {"repeated unknown key in the details",
+         R"({"data": [{"id": "x", "details": {"name": "n", "x": 1, "x": 1}, )" + attachment + "}]}",
+         false},
+        {"repeated unknown key in the response", R"({"data": [], "x": 1, "x": 1})", false},
+        {"repeated key inside a skipped value", R"({"data": [], "x": {"y": 1, "y": 1}})", true},
+        {"positional record",
+         R"({"data": [["x", null, null, ["n"], ["ab", 3, "f", "l", null], false, null]]})",
+         true},
         {"negative timestamp", doc(R"(, "effectiveTimestamp": -1)"), false},
         {"fractional timestamp", doc(R"(, "effectiveTimestamp": 1.5)"), false},
         {"timestamp above u64", doc(R"(, "effectiveTimestamp": 18446744073709551616)"), false},
@@ -238,6 +251,10 @@ TEST_F(CRLiteCache, ManifestReadingRules) {
         {"unknown source kind",
          std::string(
              R"({"source": {"kind": "Other", "collection_url": "a", "attachments_base_url": "b"}, "channel": "c", "last_updated_unix_seconds": 1})"),
+         false},
+        {"repeated unknown key",
+         std::string(
+             R"({"source": {"kind": "Mozilla", "collection_url": "a", "attachments_base_url": "b", "x": 1, "x": 1}, "channel": "c", "last_updated_unix_seconds": 1})"),
          false},
         {"deltas null",
          std::string(

@@ -1,6 +1,8 @@
 // The JSON forms of the record list and the cache manifest, read with the strict reader
-// (unknown keys skipped, duplicates and wrong types refused) and written in the pretty form
-// of manifest.json.
+// (unknown keys skipped, any key given twice and wrong types refused) and written in the pretty
+// form of manifest.json.
+#include <set>
+
 #include "utilities/https/crlite/crlite.h"
 #include "utilities/json/json.h"
 
@@ -11,6 +13,35 @@ namespace json = vrn_utilities::json;
 namespace {
 
 using json::Presence;
+
+// Reads a record like Reader::read_record, but in object form any key given twice makes the
+// document invalid, also one that the record does not define (such a key's value is skipped).
+// The positional form has no keys and is read by read_record.
+template <typename F>
+vrn::Status read_object(json::Reader& r, const json::Record& record, F&& read_field) {
+    VRN_TRY(const json::ValueKind kind, r.peek_kind());
+    if (kind != json::ValueKind::Object) return r.read_record(record, read_field);
+    std::set<std::string, std::less<>> keys;
+    std::uint64_t seen = 0;  // defined fields read, by index
+    VRN_TRY_VOID(r.read_map(
+        [&](std::string_view key, json::Reader& r) -> vrn::Status {
+            if (!keys.emplace(key).second)
+                return r.custom_error(fmt::format("duplicate field `{}`", key));
+            for (std::size_t i = 0; i < record.fields.size(); ++i) {
+                if (record.fields[i].key != key) continue;
+                seen |= std::uint64_t{1} << i;
+                return read_field(r, i);
+            }
+            return r.skip_value();
+        },
+        fmt::format("struct {}", record.name)));
+    for (std::size_t i = 0; i < record.fields.size(); ++i) {
+        if (record.fields[i].presence == Presence::Required &&
+            (seen & (std::uint64_t{1} << i)) == 0)
+            return vrn::fail(r.error_here(fmt::format("missing field `{}`", record.fields[i].key)));
+    }
+    return vrn::ok();
+}
 
 vrn::Status read_optional_string(json::Reader& r, std::optional<std::string>& out) {
     return r.read_optional(out, [](json::Reader& r, std::string& v) { return r.read_string(v); });
@@ -24,7 +55,7 @@ constexpr json::Field kSourceFields[] = {{"kind"}, {"collection_url"}, {"attachm
 constexpr json::Record kSource{"CRLiteSource", kSourceFields};
 
 vrn::Status read_source(json::Reader& r, CRLiteSource& s) {
-    return r.read_record(kSource, [&](json::Reader& r, std::size_t field) -> vrn::Status {
+    return read_object(r, kSource, [&](json::Reader& r, std::size_t field) -> vrn::Status {
         switch (field) {
             case 0: {
                 VRN_TRY(const std::size_t kind, r.read_variant({"Mozilla", "VrnMirror"}));
@@ -48,7 +79,7 @@ constexpr json::Field kArtifactFields[] = {{"relative_path"},
 constexpr json::Record kArtifact{"CRLiteArtifact", kArtifactFields};
 
 vrn::Status read_artifact(json::Reader& r, CRLiteArtifact& a) {
-    return r.read_record(kArtifact, [&](json::Reader& r, std::size_t field) -> vrn::Status {
+    return read_object(r, kArtifact, [&](json::Reader& r, std::size_t field) -> vrn::Status {
         switch (field) {
             case 0:
                 return r.read_string(a.relative_path);
@@ -73,7 +104,7 @@ constexpr json::Field kManifestFields[] = {{"source"},
 constexpr json::Record kManifest{"CRLiteCacheManifest", kManifestFields};
 
 vrn::Status read_manifest(json::Reader& r, CRLiteCacheManifest& m) {
-    return r.read_record(kManifest, [&](json::Reader& r, std::size_t field) -> vrn::Status {
+    return read_object(r, kManifest, [&](json::Reader& r, std::size_t field) -> vrn::Status {
         switch (field) {
             case 0:
                 return read_source(r, m.source);
@@ -103,7 +134,7 @@ constexpr json::Field kAttachmentFields[] = {
 constexpr json::Record kAttachment{"CRLiteAttachment", kAttachmentFields};
 
 vrn::Status read_attachment(json::Reader& r, CRLiteAttachment& a) {
-    return r.read_record(kAttachment, [&](json::Reader& r, std::size_t field) -> vrn::Status {
+    return read_object(r, kAttachment, [&](json::Reader& r, std::size_t field) -> vrn::Status {
         switch (field) {
             case 0:
                 return r.read_string(a.hash);
@@ -130,7 +161,7 @@ constexpr json::Field kRecordFields[] = {{"id"},
 constexpr json::Record kRecord{"CRLiteCollectionRecord", kRecordFields};
 
 vrn::Status read_record(json::Reader& r, CRLiteCollectionRecord& c) {
-    return r.read_record(kRecord, [&](json::Reader& r, std::size_t field) -> vrn::Status {
+    return read_object(r, kRecord, [&](json::Reader& r, std::size_t field) -> vrn::Status {
         switch (field) {
             case 0:
                 return r.read_string(c.id);
@@ -139,7 +170,7 @@ vrn::Status read_record(json::Reader& r, CRLiteCollectionRecord& c) {
             case 2:
                 return read_optional_string(r, c.channel);
             case 3:
-                return r.read_record(kDetails, [&](json::Reader& r, std::size_t) {
+                return read_object(r, kDetails, [&](json::Reader& r, std::size_t) {
                     return r.read_string(c.details.name);
                 });
             case 4:
@@ -185,7 +216,7 @@ void write_artifact_json(json::Writer& w, const CRLiteArtifact& a) {
 vrn::Result<CRLiteCollectionResponse> CRLiteCollectionResponse::from_json(std::string_view text) {
     CRLiteCollectionResponse out;
     VRN_TRY_VOID(json::read_document(text, json::Utf8::Trusted, [&](json::Reader& r) {
-        return r.read_record(kResponse, [&](json::Reader& r, std::size_t) {
+        return read_object(r, kResponse, [&](json::Reader& r, std::size_t) {
             return r.read_seq([&](json::Reader& r) -> vrn::Status {
                 CRLiteCollectionRecord rec;
                 VRN_TRY_VOID(read_record(r, rec));
