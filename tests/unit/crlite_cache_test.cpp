@@ -330,6 +330,12 @@ TEST(CRLiteArtifactPath, Validation) {
         EXPECT_EQ(r.error().full_text(),
                   std::string("Invalid CRLite artifact path component in ") + p);
     }
+    // The operating system ends a path at a NUL: "..\0/x" would name the folder above.
+    for (const std::string& p : {std::string("default/..\0x", 12), std::string("..\0/x", 5)}) {
+        auto r = c::validate_relative_artifact_path(p);
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error().full_text(), "Invalid CRLite artifact path component in " + p);
+    }
     const char* absolute[] = {"C:\\x", "C:/x", "//host/share/x", "\\\\?\\C:\\x", "/\\x"};
     for (const char* p : absolute) {
         auto r = c::validate_relative_artifact_path(p);

@@ -150,7 +150,8 @@ vrn::Result<fs::path> validate_relative_artifact_path(std::string_view path) {
         size_t end = start;
         while (end < n && !is_separator(path[end])) ++end;
         const std::string_view part = path.substr(start, end - start);
-        if (part == "..") return invalid();
+        // The operating system ends a path at a NUL, which would cut "..\0x" down to "..".
+        if (part == ".." || part.find('\0') != std::string_view::npos) return invalid();
         if (part == "." && first) return invalid();
         if (!part.empty()) first = false;
         if (end >= n) break;
