@@ -14,7 +14,10 @@
 // Trust: the system store stands in for the Windows certificate store as OpenSSL's default
 // verify paths, which honour SSL_CERT_FILE and SSL_CERT_DIR (read when a client is built).
 // OpenSSL checks the chain, validity and host name; only then does the revocation hook of
-// crlite/ judge the server certificate, for clients that check revocation.
+// crlite/ judge the server certificate, for clients that check revocation. A connection that
+// resumes a TLS session is not verified again: libcurl offers a session only to the host name
+// and port it was made with, within one client, and its certificate passed these checks when
+// the session was made.
 #pragma once
 
 #include <chrono>

@@ -98,26 +98,21 @@ std::shared_ptr<TlsClientConfig::Store> system_store() {
     return store;
 }
 
-// Marks an SSL_CTX whose connections ask the revocation hook (its ex-data slot points here).
+// The argument of the verification of connections that ask the revocation hook.
 const char kChecksRevocation = 1;
 
-int revocation_ex_index() {
-    static const int index = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
-    return index;
-}
-
-// Runs after each of OpenSSL's checks. Only the call for the end-entity certificate that
-// OpenSSL accepted (its chain built and checked, validity and host name included) reaches the
-// revocation hook; a refusal anywhere else stays a refusal.
-int verify_callback(int preverify_ok, X509_STORE_CTX* store_ctx) {
-    if (preverify_ok != 1) return 0;
-    if (X509_STORE_CTX_get_error_depth(store_ctx) != 0) return 1;
-    auto* ssl = static_cast<SSL*>(
-        X509_STORE_CTX_get_ex_data(store_ctx, SSL_get_ex_data_X509_STORE_CTX_idx()));
-    if (ssl == nullptr) return 1;
-    if (SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), revocation_ex_index()) != &kChecksRevocation)
-        return 1;
-    X509* leaf = X509_STORE_CTX_get_current_cert(store_ctx);
+// Stands in for OpenSSL's certificate verification of each full handshake: X509_verify_cert
+// does every check of its own (chain, signatures, validity, host name, name constraints), and
+// only a chain it accepted reaches the revocation hook, which can refuse it but never accept
+// what OpenSSL refused.
+int verify_certificate(X509_STORE_CTX* store_ctx, void* arg) {
+    if (X509_verify_cert(store_ctx) != 1) {
+        if (X509_STORE_CTX_get_error(store_ctx) == X509_V_OK)
+            X509_STORE_CTX_set_error(store_ctx, X509_V_ERR_UNSPECIFIED);
+        return 0;
+    }
+    if (arg != &kChecksRevocation) return 1;
+    X509* leaf = X509_STORE_CTX_get0_cert(store_ctx);
     STACK_OF(X509)* chain = X509_STORE_CTX_get0_chain(store_ctx);
     using crlite::CertificateVerdict;
     switch (crlite::verify_server_certificate(leaf, chain)) {
@@ -127,6 +122,7 @@ int verify_callback(int preverify_ok, X509_STORE_CTX* store_ctx) {
             X509_STORE_CTX_set_error(store_ctx, X509_V_ERR_CERT_REVOKED);
             return 0;
     }
+    X509_STORE_CTX_set_error(store_ctx, X509_V_ERR_UNSPECIFIED);
     return 0;
 }
 
@@ -151,9 +147,9 @@ bool apply_tls_config(void* ssl_ctx_ptr, const TlsClientConfig& config, const st
         ERR_clear_error();
         if (X509_VERIFY_PARAM_set1_host(param, host.c_str(), host.size()) != 1) return false;
     }
+    SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
     const void* mark = config.checks_revocation() ? &kChecksRevocation : nullptr;
-    SSL_CTX_set_ex_data(ctx, revocation_ex_index(), const_cast<void*>(mark));
-    SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, verify_callback);
+    SSL_CTX_set_cert_verify_callback(ctx, verify_certificate, const_cast<void*>(mark));
     return true;
 }
 

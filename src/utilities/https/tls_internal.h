@@ -20,8 +20,9 @@ namespace detail {
 
 // Fits a new connection's SSL_CTX to the configuration: our root store, TLS 1.2 minimum, the
 // host name check of `host` (a name or an address literal) inside OpenSSL's verification, and
-// our verify callback, which calls the revocation hook on the accepted end-entity certificate
-// when the configuration checks revocation. False when OpenSSL refuses a step.
+// our verification step, which calls the revocation hook on the end-entity certificate once
+// OpenSSL's whole verification accepted it, when the configuration checks revocation. False
+// when OpenSSL refuses a step.
 bool apply_tls_config(void* ssl_ctx, const TlsClientConfig& config, const std::string& host);
 
 }  // namespace detail
