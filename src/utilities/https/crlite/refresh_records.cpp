@@ -49,10 +49,11 @@ Overrides& overrides() {
 
 }  // namespace
 
+// The clock is read before the list's lock is taken, so that lock is never held with another.
 bool should_rate_limit_refresh() {
+    const auto now = crlite_system_now();
     CorruptionAttempts& a = corruption_attempts();
     std::lock_guard lock(a.mutex);
-    const auto now = crlite_system_now();
     if (now.time_since_epoch() >= std::chrono::system_clock::duration::min() + kCorruptionWindow) {
         const auto cutoff = now - kCorruptionWindow;
         std::erase_if(a.times, [&](const auto& t) { return t <= cutoff; });
@@ -64,9 +65,10 @@ bool should_rate_limit_refresh() {
 }
 
 void record_refresh_time() {
+    const auto now = crlite_system_now();
     CorruptionAttempts& a = corruption_attempts();
     std::lock_guard lock(a.mutex);
-    a.times.push_back(crlite_system_now());
+    a.times.push_back(now);
 }
 
 std::optional<std::string> remembered_refresh_failure(std::chrono::steady_clock::time_point now) {
