@@ -306,6 +306,42 @@ TEST_F(CRLiteRefresh, FailuresAreReturnedAndRetriedInTestMode) {
     EXPECT_EQ(source_.taken().size(), 2u);
 }
 
+// A fault inside the refresh (such as a blocking GET waiting for its own executor) marks the
+// refresh lock poisoned but does not leave it locked: a later call on another thread fails at
+// once with the poison text, and a fresh cache is still served by the quick check. The poison
+// lasts for the rest of the process, so this runs in a child process.
+TEST_F(CRLiteRefresh, FaultDuringRefreshPoisonsTheLockWithoutHoldingIt) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto run = [this] {
+        c::set_test_download_override(
+            name_, [](std::string_view) -> vrn::Result<std::vector<std::uint8_t>> {
+                vrn::fault("the download hook broke");
+            });
+        try {
+            (void)c::ensure_crlite_cache_ready_with_timeout(5s);
+            std::fputs("no fault\n", stderr);
+        } catch (const vrn::Fault& f) {
+            std::fprintf(stderr, "fault: %s\n", f.what());
+        }
+        std::string later;
+        std::thread other([&] {
+            auto storage = vrn_utilities::testing::set_test_storage_dir_sync(dir_);
+            auto name = vrn_utilities::testing::push_current_test_name(name_);
+            auto m = c::ensure_crlite_cache_ready_with_timeout(5s);
+            later = m ? "ok" : m.error().full_text();
+            t::seed_cache(cache(), files_, kNow);
+            m = c::ensure_crlite_cache_ready_with_timeout(5s);
+            later += m ? " / fresh served" : " / " + m.error().full_text();
+        });
+        other.join();
+        std::fprintf(stderr, "later: %s\n", later.c_str());
+        std::exit(0);
+    };
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(0),
+                "fault: the download hook broke\nlater: CRLITE_REFRESH_MUTEX poisoned: poisoned "
+                "lock: another task failed inside / fresh served");
+}
+
 TEST_F(CRLiteRefresh, CollectionProblems) {
     struct Case {
         const char* name;
