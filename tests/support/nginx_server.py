@@ -7,10 +7,12 @@ tree on a loopback port, with a generated configuration in a private prefix fold
 
 The port is written to --port-file once nginx accepts connections. "/nginx_status" answers
 nginx's stub status (its "accepts" count is the number of connections accepted). nginx is
-stopped after --lifetime seconds, or when this script gets SIGTERM or SIGINT.
+stopped after --lifetime seconds, when this script gets SIGTERM or SIGINT, or when the
+script itself ends in any other way.
 """
 
 import argparse
+import ctypes
 import os
 import shutil
 import signal
@@ -68,6 +70,13 @@ def listening(port):
         return False
 
 
+def stop_with_parent():
+    """In the child before nginx starts: nginx gets SIGTERM when this script ends in any way,
+    also by SIGKILL, so it never outlives the script's lifetime."""
+    PR_SET_PDEATHSIG = 1
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGTERM, 0, 0, 0)
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--root", required=True)
@@ -92,7 +101,8 @@ def main():
                                   key=os.path.abspath(args.key), root=os.path.abspath(args.root),
                                   user=user))
         proc = subprocess.Popen([args.nginx, "-p", prefix, "-c", conf, "-e", os.path.join(prefix, "error.log")],
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                preexec_fn=stop_with_parent)
         deadline = time.monotonic() + 5
         while time.monotonic() < deadline and proc.poll() is None and not listening(port):
             time.sleep(0.02)
