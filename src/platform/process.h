@@ -18,4 +18,9 @@ vrn::Result<std::filesystem::path> current_exe_path();
 // opened later cannot receive what the program writes to those streams.
 void ensure_standard_streams_open();
 
+// Makes a write to a pipe whose reader has gone fail with an error instead of ending the
+// process, as writes to a closed pipe do on Windows (`installer 2>&1 | head -1` must not
+// kill a run half-way through an installation).
+void report_broken_pipes_as_errors();
+
 }  // namespace vrn::platform

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <vector>
 
 #include "platform/process.h"
@@ -33,5 +34,7 @@ void ensure_standard_streams_open() {
         }
     }
 }
+
+void report_broken_pipes_as_errors() { std::signal(SIGPIPE, SIG_IGN); }
 
 }  // namespace vrn::platform

@@ -108,6 +108,24 @@ class CliTest(unittest.TestCase):
         self.assertIn(b"Error: Failed to write version information", r.stderr)
         self.assert_nothing_created()
 
+    def test_a_pipe_without_reader_is_a_write_error_not_a_signal(self):
+        # The child starts with the default SIGPIPE action (subprocess restores it).
+        cases = [
+            (["--version-json"], "stdout", 1),
+            (["--repair", "--uninstall"], "stderr", 1),
+        ]
+        for args, stream, code in cases:
+            with self.subTest(args=args):
+                read_end, write_end = os.pipe()
+                os.close(read_end)
+                try:
+                    target = {stream: write_end}
+                    r = self.run_binary(args, stdout=target.get("stdout", subprocess.PIPE),
+                                        stderr=target.get("stderr", subprocess.PIPE))
+                finally:
+                    os.close(write_end)
+                self.assertEqual(r.returncode, code)
+
     def test_refused_command_lines_exit_2_and_create_nothing(self):
         cases = [
             (["--repair=yes"], "unexpected value 'yes' for '--repair' found"),

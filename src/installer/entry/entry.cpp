@@ -59,6 +59,7 @@ vrn::Status init_crypto_provider() {
     if (std::current_exception()) what = vrn::describe_current_exception();
     std::fprintf(stderr, "fatal: internal fault: %s\n", what.c_str());
     std::fflush(stderr);
+    vrn_utilities::logging::flush_logs_for_exit();
     std::_Exit(kFaultExitCode);
 }
 
@@ -85,6 +86,7 @@ vrn::Status main(const InstallerCli& cli, const std::vector<std::string>& args) 
 }
 
 int run_process(const std::vector<std::string>& args) {
+    vrn::platform::report_broken_pipes_as_errors();
     if (auto st = init_crypto_provider(); !st) return report_error(st.error());
 
     if (auto st = check_arguments_are_utf8(args); !st) {
