@@ -49,14 +49,6 @@ X509Ptr read_pem(const ts::fs::path& p) {
     return X509Ptr(x);
 }
 
-std::vector<std::uint8_t> der(X509* x) {
-    unsigned char* p = nullptr;
-    const int n = i2d_X509(x, &p);
-    std::vector<std::uint8_t> out(p, p + n);
-    OPENSSL_free(p);
-    return out;
-}
-
 std::uint64_t now_ms() {
     return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                           std::chrono::system_clock::now().time_since_epoch())
@@ -78,8 +70,8 @@ struct World {
         revoked = ca.issue("revoked", {"--serial", "80A1B2C3D4", "--sct", sct});
         good = ca.issue("good", {"--serial", "0102", "--sct", sct});
         const auto issuer_spki =
-            c::issuer_spki_bytes(der(read_pem(ca.dir / "intermediate.pem").get()));
-        const auto serial = c::end_entity_serial_number(der(read_pem(revoked.cert).get()));
+            c::issuer_spki_bytes(t::der_of(read_pem(ca.dir / "intermediate.pem").get()));
+        const auto serial = c::end_entity_serial_number(t::der_of(read_pem(revoked.cert).get()));
         if (!issuer_spki || !serial) throw std::runtime_error("cannot read the test certificates");
         filter = t::filter_for_log(kLog, 0, filter_time,
                                    {t::revoked_only(t::sha256(*issuer_spki), {*serial})})

@@ -95,6 +95,9 @@ using SctList = std::vector<vrn_utilities::https::crlite::CRLiteTimestampEntry>;
 TestCertificates make_test_certificates(std::span<const std::uint8_t> leaf_serial_magnitude,
                                         const std::vector<SctList>& sct_lists);
 
+// The DER encoding of a certificate.
+std::vector<std::uint8_t> der_of(X509* x);
+
 // The DER of the SCT list extension's value for these timestamps (an OCTET STRING around the
 // TLS-encoded list), as an openssl config would write it after "DER:".
 std::vector<std::uint8_t> sct_list_extension_value(const SctList& scts);

@@ -26,14 +26,6 @@ void der_length(std::vector<std::uint8_t>& out, size_t n) {
     }
 }
 
-std::vector<std::uint8_t> der_of(X509* x) {
-    unsigned char* p = nullptr;
-    const int n = i2d_X509(x, &p);
-    std::vector<std::uint8_t> out(p, p + n);
-    OPENSSL_free(p);
-    return out;
-}
-
 EVP_PKEY* new_key() { return EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256"); }
 
 X509* new_cert(EVP_PKEY* subject_key, EVP_PKEY* signer, const char* subject, const char* issuer,
@@ -119,6 +111,14 @@ TestCertificates make_test_certificates(std::span<const std::uint8_t> leaf_seria
     BN_free(serial);
     EVP_PKEY_free(ca_key);
     EVP_PKEY_free(leaf_key);
+    return out;
+}
+
+std::vector<std::uint8_t> der_of(X509* x) {
+    unsigned char* p = nullptr;
+    const int n = i2d_X509(x, &p);
+    std::vector<std::uint8_t> out(p, p + n);
+    OPENSSL_free(p);
     return out;
 }
 
