@@ -93,20 +93,15 @@ vrn::Result<TbsFields> locate_tbs_fields(std::span<const std::uint8_t> der) {
     return out;
 }
 
-vrn::Result<std::vector<std::uint8_t>> spki_of(std::span<const std::uint8_t> der) {
-    VRN_TRY(auto cert, parse_certificate(der));
-    (void)cert;
-    VRN_TRY(const TbsFields f, locate_tbs_fields(der));
-    return std::vector<std::uint8_t>(der.begin() + static_cast<std::ptrdiff_t>(f.spki.start),
-                                     der.begin() + static_cast<std::ptrdiff_t>(f.spki.end()));
+// The serial and key fields of a DER that OpenSSL accepts as one certificate.
+vrn::Result<TbsFields> checked_tbs_fields(std::span<const std::uint8_t> der) {
+    VRN_TRY(const X509Ptr cert, parse_certificate(der));
+    return locate_tbs_fields(der);
 }
 
-vrn::Result<std::vector<std::uint8_t>> serial_of(std::span<const std::uint8_t> der) {
-    VRN_TRY(auto cert, parse_certificate(der));
-    (void)cert;
-    VRN_TRY(const TbsFields f, locate_tbs_fields(der));
-    return std::vector<std::uint8_t>(der.begin() + static_cast<std::ptrdiff_t>(f.serial.content),
-                                     der.begin() + static_cast<std::ptrdiff_t>(f.serial.end()));
+std::vector<std::uint8_t> slice(std::span<const std::uint8_t> der, size_t begin, size_t end) {
+    return std::vector<std::uint8_t>(der.begin() + static_cast<std::ptrdiff_t>(begin),
+                                     der.begin() + static_cast<std::ptrdiff_t>(end));
 }
 
 std::uint16_t be16(std::span<const std::uint8_t> b, size_t at) {
@@ -160,16 +155,16 @@ vrn::Result<std::vector<CRLiteTimestampEntry>> timestamps_of(std::span<const std
 }  // namespace
 
 vrn::Result<std::vector<std::uint8_t>> issuer_spki_bytes(std::span<const std::uint8_t> issuer_der) {
-    auto r = spki_of(issuer_der);
-    if (!r) return vrn::failf("Failed to parse issuer certificate: {}", r.error().full_text());
-    return r;
+    auto f = checked_tbs_fields(issuer_der);
+    if (!f) return vrn::failf("Failed to parse issuer certificate: {}", f.error().full_text());
+    return slice(issuer_der, f->spki.start, f->spki.end());
 }
 
 vrn::Result<std::vector<std::uint8_t>> end_entity_serial_number(
     std::span<const std::uint8_t> end_entity_der) {
-    auto r = serial_of(end_entity_der);
-    if (!r) return vrn::failf("Failed to parse end-entity certificate: {}", r.error().full_text());
-    return r;
+    auto f = checked_tbs_fields(end_entity_der);
+    if (!f) return vrn::failf("Failed to parse end-entity certificate: {}", f.error().full_text());
+    return slice(end_entity_der, f->serial.content, f->serial.end());
 }
 
 vrn::Result<std::vector<CRLiteTimestampEntry>> parse_crlite_timestamp_entries(
