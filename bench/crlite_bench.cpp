@@ -6,13 +6,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "crlite/crlite_test_support.h"
 #include "platform/process.h"
+#include "timing.h"
 #include "utilities/https/crlite/crlite.h"
 
 namespace {
@@ -21,16 +21,7 @@ namespace fs = std::filesystem;
 namespace c = vrn_utilities::https::crlite;
 namespace t = vrn_test::crlite;
 using Clock = std::chrono::steady_clock;
-
-double best_of(int runs, const std::function<void()>& f) {
-    double best = 1e100;
-    for (int i = 0; i < runs; ++i) {
-        const auto t0 = Clock::now();
-        f();
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
-    }
-    return best;
-}
+using vrn_bench::best_of;
 
 // A filter shaped like a published one: many issuers sharing `columns` approximate columns and
 // an exact filter, each issuer owning a slice of them.
