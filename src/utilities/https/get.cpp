@@ -66,9 +66,6 @@ bool pause(Duration d, const runtime::StopFlag* stop) {
 
 bool is_server_error(std::uint16_t status) { return status >= 500 && status <= 599; }
 
-// How one attempt ended, as the retry loops see it.
-enum class Step { Retry, Return, Fail };
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -191,6 +188,120 @@ vrn::Result<Bytes> AsyncResponse::bytes() && {
 }
 
 // ---------------------------------------------------------------------------------------
+// The attempt loop that both forms share.
+
+namespace {
+
+// One GET's way through its attempts: the start instant, the budget, the retry counter that
+// transport and status retries share, and the caller's stop flag.
+class Attempts {
+  public:
+    Attempts(std::string_view url, MonotonicInstant start, std::optional<Duration> timeout,
+             std::string timeout_text, const runtime::StopFlag* stop)
+        : url_(url), start_(start), timeout_(timeout), timeout_text_(std::move(timeout_text)) {
+        request_.url = std::string(url);
+        request_.stop = stop;
+    }
+
+    std::uint64_t count() const { return count_; }
+    detail::AttemptRequest& request() { return request_; }
+
+    vrn::Error timed_out() const { return timed_out_error(url_, timeout_text_); }
+
+    // Before an attempt: an error when a stop came or the budget is spent; otherwise what is
+    // left of the budget becomes the attempt's request time-out.
+    vrn::Status start_attempt() {
+        if (request_.stop != nullptr && request_.stop->stop_requested())
+            return vrn::fail(cancelled_error(url_));
+        if (timeout_) {
+            const Duration left = remaining_budget(start_, *timeout_);
+            if (left <= Duration::zero()) return vrn::fail(timed_out());
+            request_.request_timeout = left;
+            request_.budget_deadline = start_ + *timeout_;
+        }
+        return vrn::ok();
+    }
+
+    // Counts a retry and takes its pause; false when no time is left for it or a stop ended it.
+    bool back_off() {
+        ++count_;
+        auto delay = sleep_delay_bounded(count_, start_, timeout_);
+        if (!delay) return false;
+        if (!pause(*delay, request_.stop)) {
+            cancelled_ = true;
+            return false;
+        }
+        return true;
+    }
+
+    // A transient transport error is retried while fewer than `limit` retries were made.
+    bool retry_transport(const TransportError& e, std::uint64_t limit) {
+        return is_transient_error(e) && count_ < limit && back_off();
+    }
+
+    // Whether a stop ended a pause of this GET, or `e`, the attempt's own failure.
+    bool stopped(const TransportError* e = nullptr) const {
+        return cancelled_ || (e != nullptr && e->kind == TransportErrorKind::Cancelled);
+    }
+    vrn::Error stopped_error() const { return cancelled_error(url_); }
+    // The end of a GET whose attempt failed before its response began (and was not retried).
+    vrn::Error failed(const TransportError& e) const {
+        if (stopped(&e)) return stopped_error();
+        return e.to_error().context("Failed to GET {}", url_);
+    }
+
+  private:
+    std::string_view url_;
+    MonotonicInstant start_;
+    std::optional<Duration> timeout_;
+    std::string timeout_text_;
+    detail::AttemptRequest request_;
+    std::uint64_t count_ = 0;
+    bool cancelled_ = false;
+};
+
+// The wait budget of the revocation step: 5 s without a timeout, else what is left of it; none
+// when that is spent.
+std::optional<Duration> revocation_budget(MonotonicInstant start, std::optional<Duration> timeout) {
+    if (!timeout) return kRevocationBudgetWithoutTimeout;
+    const Duration left = remaining_budget(start, *timeout);
+    if (left <= Duration::zero()) return std::nullopt;
+    return left;
+}
+
+// The attempt loop of both forms. `send` performs one attempt; `retry_status` says whether a
+// response of that status is retried with the given retry count; `respond` makes the result
+// from an attempt's outcome. With `budget_ends_send`, a request time-out that the budget set
+// before the response began ends the GET with the time-out message instead of a retry.
+template <typename Response, typename Send, typename RetryStatus, typename Respond>
+vrn::Result<Response> run_attempts(Attempts& at, std::uint64_t transport_limit,
+                                   bool budget_ends_send, Send&& send, RetryStatus&& retry_status,
+                                   Respond&& respond) {
+    for (;;) {
+        VRN_TRY_VOID(at.start_attempt());
+        VRN_TRY(detail::AttemptOutcome out, send(at.request()));
+        if (out.error && !out.response_started) {
+            if (budget_ends_send && out.error->budget_spent) return vrn::fail(at.timed_out());
+            if (at.retry_transport(*out.error, transport_limit)) continue;
+            return vrn::fail(at.failed(*out.error));
+        }
+        if (out.error) {
+            // The body failed after the response began; a retry may still get it whole.
+            if (at.retry_transport(*out.error, transport_limit)) continue;
+            if (at.stopped(&*out.error)) return vrn::fail(at.stopped_error());
+            return respond(std::move(out));
+        }
+        if (retry_status(out.status, at.count())) {
+            if (at.back_off()) continue;
+            if (at.stopped()) return vrn::fail(at.stopped_error());
+        }
+        return respond(std::move(out));
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
 // The asynchronous form.
 
 vrn::Status AsyncClient::ensure_crlite_ready(Duration budget) const {
@@ -209,69 +320,30 @@ vrn::Result<AsyncResponse> AsyncClient::get_with_backoff(std::string_view url,
                                                          std::uint64_t max_retries,
                                                          const runtime::StopFlag* stop) const {
     const MonotonicInstant start = Clock::now();
-    std::uint64_t attempt = 0;
     // The downloader's texts print the optional budget: "Some(30s)".
-    auto timed_out = [&] { return timed_out_error(url, format_optional_duration(timeout)); };
+    Attempts at(url, start, timeout, format_optional_duration(timeout), stop);
 
     if (needs_revocation_step(url, skip_crlite)) {
-        Duration budget = kRevocationBudgetWithoutTimeout;
-        if (timeout) {
-            budget = remaining_budget(start, *timeout);
-            if (budget <= Duration::zero()) return vrn::fail(timed_out());
-        }
-        VRN_TRY_VOID(ensure_crlite_ready(budget));
+        const auto budget = revocation_budget(start, timeout);
+        if (!budget) return vrn::fail(at.timed_out());
+        VRN_TRY_VOID(ensure_crlite_ready(*budget));
     }
     VRN_TRY_VOID(ensure_network_allowed_in_tests(url));
     const std::uint64_t transport_limit =
         std::max(max_retries, invocation_settings::get_settings().retry_on_host_error);
 
-    // Counts a retry and takes its pause; false when no pause is left (or a stop came).
-    bool cancelled = false;
-    auto back_off = [&]() -> bool {
-        ++attempt;
-        auto delay = sleep_delay_bounded(attempt, start, timeout);
-        if (!delay) return false;
-        if (!pause(*delay, stop)) {
-            cancelled = true;
-            return false;
-        }
-        return true;
-    };
-
-    detail::AttemptRequest request;
-    request.url = std::string(url);
-    request.stop = stop;
-    for (;;) {
-        if (stop != nullptr && stop->stop_requested()) return vrn::fail(cancelled_error(url));
-        if (timeout) {
-            const Duration left = remaining_budget(start, *timeout);
-            if (left <= Duration::zero()) return vrn::fail(timed_out());
-            request.request_timeout = left;
-            request.budget_deadline = start + *timeout;
-        }
-        detail::AttemptOutcome out = detail::perform_attempt(client, request);
-
-        if (out.error && !out.response_started) {
-            // The budget ran out before the status and headers came: no retry.
-            if (out.error->budget_spent) return vrn::fail(timed_out());
-            if (is_transient_error(*out.error) && attempt < transport_limit && back_off()) continue;
-            if (cancelled) return vrn::fail(cancelled_error(url));
-            return vrn::fail(out.error->to_error().context("Failed to GET {}", url));
-        }
-        if (out.error) {
-            // The body failed after the response began; a retry may still get it whole.
-            if (is_transient_error(*out.error) && attempt < transport_limit && back_off()) continue;
-            if (cancelled || out.error->kind == TransportErrorKind::Cancelled)
-                return vrn::fail(cancelled_error(url));
+    return run_attempts<AsyncResponse>(
+        at, transport_limit, /*budget_ends_send=*/true,
+        [&](const detail::AttemptRequest& r) -> vrn::Result<detail::AttemptOutcome> {
+            return detail::perform_attempt(client, r);
+        },
+        [&](std::uint16_t status, std::uint64_t retries) {
+            return (is_server_error(status) || status == 429) && retries < max_retries;
+        },
+        [](detail::AttemptOutcome&& out) {
             return AsyncResponse(out.status, std::move(out.headers), std::move(out.body),
                                  std::move(out.error));
-        }
-        if ((is_server_error(out.status) || out.status == 429) && attempt < max_retries) {
-            if (back_off()) continue;
-            if (cancelled) return vrn::fail(cancelled_error(url));
-        }
-        return AsyncResponse(out.status, std::move(out.headers), std::move(out.body), std::nullopt);
-    }
+        });
 }
 
 // ---------------------------------------------------------------------------------------
@@ -281,17 +353,13 @@ vrn::Result<BlockingResponse> BlockingClient::send_get(std::string_view url,
                                                        const std::optional<HeaderMap>& headers,
                                                        const runtime::StopFlag* stop) const {
     const MonotonicInstant start = Clock::now();
-    auto timed_out = [&] {
-        return timed_out_error(url, timeout ? format_duration(*timeout) : "None");
-    };
+    // The refresh's texts print the plain budget: "30s". Only a GET with a budget times out.
+    Attempts at(url, start, timeout, timeout ? format_duration(*timeout) : std::string(), stop);
 
     if (needs_revocation_step(url, skip_crlite)) {
-        Duration budget = kRevocationBudgetWithoutTimeout;
-        if (timeout) {
-            budget = remaining_budget(start, *timeout);
-            if (budget <= Duration::zero()) return vrn::fail(timed_out());
-        }
-        auto ready = crlite::ensure_crlite_cache_ready_for_get(budget);
+        const auto budget = revocation_budget(start, timeout);
+        if (!budget) return vrn::fail(at.timed_out());
+        auto ready = crlite::ensure_crlite_cache_ready_for_get(*budget);
         if (!ready)
             return vrn::fail(
                 std::move(ready).error().context("Failed to ensure CRLite cache is ready"));
@@ -299,57 +367,23 @@ vrn::Result<BlockingResponse> BlockingClient::send_get(std::string_view url,
     VRN_TRY_VOID(ensure_network_allowed_in_tests(url));
     VRN_TRY(const unasync::UnasyncExecutor* executor, unasync::shared_executor());
     if (headers) VRN_TRY_VOID(detail::validate_request_headers(*headers));
+    at.request().headers = headers ? &*headers : nullptr;
 
     const std::uint64_t transport_limit = std::max(
         kBlockingTransportRetries, invocation_settings::get_settings().retry_on_host_error);
-    std::uint64_t attempt = 0;
-    bool cancelled = false;
-    auto back_off = [&]() -> bool {
-        ++attempt;
-        auto delay = sleep_delay_bounded(attempt, start, timeout);
-        if (!delay) return false;
-        if (!pause(*delay, stop)) {
-            cancelled = true;
-            return false;
-        }
-        return true;
-    };
-
-    detail::AttemptRequest request;
-    request.url = std::string(url);
-    request.headers = headers ? &*headers : nullptr;
-    request.stop = stop;
-    for (;;) {
-        if (stop != nullptr && stop->stop_requested()) return vrn::fail(cancelled_error(url));
-        if (timeout) {
-            const Duration left = remaining_budget(start, *timeout);
-            if (left <= Duration::zero()) return vrn::fail(timed_out());
-            request.request_timeout = left;
-            request.budget_deadline = start + *timeout;
-        }
-        VRN_TRY(detail::AttemptOutcome out,
-                executor->block_on([&] { return detail::perform_attempt(client, request); }));
-
-        if (out.error && !out.response_started) {
-            if (is_transient_error(*out.error) && attempt < transport_limit && back_off()) continue;
-            if (cancelled) return vrn::fail(cancelled_error(url));
-            return vrn::fail(out.error->to_error().context("Failed to GET {}", url));
-        }
-        if (out.error) {
-            if (is_transient_error(*out.error) && attempt < transport_limit && back_off()) continue;
-            if (cancelled || out.error->kind == TransportErrorKind::Cancelled)
-                return vrn::fail(cancelled_error(url));
+    return run_attempts<BlockingResponse>(
+        at, transport_limit, /*budget_ends_send=*/false,
+        [&](const detail::AttemptRequest& r) {
+            return executor->block_on([&] { return detail::perform_attempt(client, r); });
+        },
+        [](std::uint16_t status, std::uint64_t retries) {
+            return retries <= kBlockingStatusRetriesUpTo && is_server_error(status);
+        },
+        [](detail::AttemptOutcome&& out) {
             return BlockingResponse{
                 out.status, std::move(out.headers),
                 BlockingResponseBody(std::move(out.body), std::move(out.error))};
-        }
-        if (attempt <= kBlockingStatusRetriesUpTo && is_server_error(out.status)) {
-            if (back_off()) continue;
-            if (cancelled) return vrn::fail(cancelled_error(url));
-        }
-        return BlockingResponse{out.status, std::move(out.headers),
-                                BlockingResponseBody(std::move(out.body), std::nullopt)};
-    }
+        });
 }
 
 }  // namespace vrn_utilities::https
