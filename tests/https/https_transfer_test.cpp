@@ -280,6 +280,25 @@ TEST_F(HttpsTransferTest, TheBlockingFormReturnsTheFourthServerError) {
     EXPECT_EQ(requests(*world->server), 4);
 }
 
+TEST_F(HttpsTransferTest, TransportAndStatusRetriesShareOneCounter) {
+    // A cut body takes one retry; the server errors after it get only what is left of the
+    // status retries: the asynchronous form with a limit of 2 retries once more, the blocking
+    // form twice more (its status retries stop once 3 retries were made).
+    world->server->set_rules(
+        json::array({{{"path", "/big.bin"}, {"sequence", {"cut"}}, {"then", 503}}}));
+    auto a = async().get_with_backoff(world->server->url("/big.bin"), 2);
+    ASSERT_TRUE(a) << a.error().full_text();
+    EXPECT_EQ(a->status(), 503);
+    EXPECT_EQ(requests(*world->server), 3);
+
+    world->server->set_rules(
+        json::array({{{"path", "/big.bin"}, {"sequence", {"cut"}}, {"then", 502}}}));
+    auto b = blocking().send_get(world->server->url("/big.bin"));
+    ASSERT_TRUE(b) << b.error().full_text();
+    EXPECT_EQ(b->status, 502);
+    EXPECT_EQ(requests(*world->server), 4);
+}
+
 TEST_F(HttpsTransferTest, ABodyCutShortIsRetried) {
     world->server->set_rules(json::array({{{"path", "/big.bin"}, {"sequence", {"cut"}}}}));
     auto a = async().get_with_backoff(world->server->url("/big.bin"), 10);
