@@ -28,6 +28,7 @@ count=0
     fi
   done
 } >"$tmp"
+chmod 644 "$tmp"  # mktemp makes it owner-only; the snapshot is an ordinary source file
 mv "$tmp" "$out"
 trap - EXIT
 echo "make-roots: wrote $count certificates to $out"
