@@ -24,7 +24,6 @@ class Reader {
   public:
     explicit Reader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
 
-    size_t position() const { return pos_; }
     size_t remaining() const { return bytes_.size() - pos_; }
 
     vrn::Result<std::uint64_t> u64(std::string_view what) {
