@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """A loopback HTTP CONNECT proxy for tests: tunnels to loopback targets only and counts them.
 
-    connect_proxy.py --port-file FILE [--lifetime S]
+    connect_proxy.py --port-file FILE [--lifetime S] [--cert CHAIN.pem --key KEY.pem]
 
 "CONNECT host:port" opens a tunnel when host is a loopback address or "localhost" (others get
-403). "GET /stats" on the same port answers {"tunnels": n, "targets": [..]}.
-The proxy stops by itself after --lifetime seconds.
+403). "GET /stats" on the same port answers {"tunnels": n, "targets": [..]}. With --cert and
+--key the proxy speaks TLS to its clients (an https:// proxy). The proxy stops by itself after
+--lifetime seconds.
 """
 
 import argparse
@@ -14,6 +15,7 @@ import json
 import os
 import socket
 import socketserver
+import ssl
 import threading
 import time
 
@@ -99,8 +101,16 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--port-file", required=True)
     ap.add_argument("--lifetime", type=float, default=120.0)
+    ap.add_argument("--cert")
+    ap.add_argument("--key")
     args = ap.parse_args()
     server = Server(("127.0.0.1", 0), Handler)
+    if args.cert:
+        ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        ctx.load_cert_chain(args.cert, args.key)
+        # The handshake runs in the connection's own thread, on its first read.
+        server.socket = ctx.wrap_socket(server.socket, server_side=True,
+                                        do_handshake_on_connect=False)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     tmp = args.port_file + ".tmp"
     with open(tmp, "w") as f:

@@ -212,14 +212,29 @@ std::string NginxServer::url(const std::string& path, const std::string& host) c
     return "https://" + host + ":" + std::to_string(port_) + path;
 }
 
-ConnectProxy::ConnectProxy(double lifetime_s) {
+ConnectProxy::ConnectProxy(double lifetime_s) : ConnectProxy({}, lifetime_s, false) {}
+
+ConnectProxy::ConnectProxy(const TestCa::Leaf& tls_leaf, double lifetime_s)
+    : ConnectProxy({"--cert", tls_leaf.chain.string(), "--key", tls_leaf.key.string()}, lifetime_s,
+                   true) {}
+
+ConnectProxy::ConnectProxy(std::vector<std::string> extra_args, double lifetime_s, bool tls)
+    : tls_(tls) {
     const auto port_file = files_.path() / "port";
-    process_ = ChildProcess({"python3", support_file("connect_proxy.py").string(), "--port-file",
-                             port_file.string(), "--lifetime", std::to_string(lifetime_s)});
+    std::vector<std::string> argv = {"python3",     support_file("connect_proxy.py").string(),
+                                     "--port-file", port_file.string(),
+                                     "--lifetime",  std::to_string(lifetime_s)};
+    argv.insert(argv.end(), extra_args.begin(), extra_args.end());
+    process_ = ChildProcess(argv);
     port_ = wait_for_port_file(port_file);
 }
 
+std::string ConnectProxy::url(const std::string& host) const {
+    return (tls_ ? "https://" : "http://") + host + ":" + std::to_string(port_);
+}
+
 int ConnectProxy::tunnels() const {
+    if (tls_) throw std::runtime_error("tunnels() is for plain proxies");
     return nlohmann::json::parse(plain_http_request(port_, "GET", "/stats"))
         .at("tunnels")
         .get<int>();

@@ -121,14 +121,21 @@ class NginxServer {
 class ConnectProxy {
   public:
     explicit ConnectProxy(double lifetime_s = 120);
+    // An https:// proxy: TLS to its clients with this leaf.
+    explicit ConnectProxy(const TestCa::Leaf& tls_leaf, double lifetime_s = 120);
     int port() const { return port_; }
-    // Tunnels opened so far.
+    // The proxy's URL, as proxy variables name it.
+    std::string url(const std::string& host = "127.0.0.1") const;
+    // Tunnels opened so far (plain proxies only).
     int tunnels() const;
 
   private:
+    ConnectProxy(std::vector<std::string> extra_args, double lifetime_s, bool tls);
+
     TempDir files_{"vrn-proxy-"};
     ChildProcess process_;
     int port_ = 0;
+    bool tls_ = false;
 };
 
 }  // namespace vrn_test_support
