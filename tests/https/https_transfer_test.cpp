@@ -406,6 +406,38 @@ TEST_F(HttpsTransferTest, ProxyVariablesAreHonouredAndNoProxyBypassesThem) {
     EXPECT_EQ(requests(*world->server), 2);
 }
 
+TEST_F(HttpsTransferTest, AnHttpsProxyIsCheckedAgainstItsOwnName) {
+    // The proxy is reached by name and the server by address: each handshake proves its own
+    // host. A proxy whose certificate names another host is refused.
+    struct Case {
+        const char* leaf_name;
+        const char* hosts;
+        const char* cause;  // empty: the GET succeeds
+    };
+    const Case cases[] = {
+        {"proxy", "DNS:localhost", ""},
+        {"wrong-proxy", "DNS:wrong.example", "SSL certificate problem: hostname mismatch"},
+    };
+    const std::string url = world->server->url("/text.txt");
+    for (const auto& c : cases) {
+        ts::ConnectProxy proxy(world->ca.issue(c.leaf_name, {"--hosts", c.hosts}));
+        setenv("https_proxy", proxy.url("localhost").c_str(), 1);
+        auto c1 =
+            https::get_or_build_shared_http_client(5s, 30s, agent() + "/" + c.leaf_name, true);
+        ASSERT_TRUE(c1);
+        auto r = https::AsyncClient{20s, *c1, true}.get_with_backoff(url, 10);
+        unsetenv("https_proxy");
+        if (*c.cause == '\0') {
+            ASSERT_TRUE(r) << r.error().full_text();
+            EXPECT_EQ(as_string(*std::move(*r).bytes()), "hello\n");
+        } else {
+            ASSERT_FALSE(r);
+            EXPECT_EQ(r.error().root_message(), c.cause);
+            EXPECT_EQ(r.error().kind(), vrn::ErrorKind::Tls);
+        }
+    }
+}
+
 TEST_F(HttpsTransferTest, OneClientReusesItsConnections) {
     auto client = async();
     for (int round = 0; round < 2; ++round) {

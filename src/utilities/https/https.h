@@ -9,7 +9,9 @@
 // the environment as libcurl reads it at each new connection: `http_proxy` (lower case only)
 // for http URLs, `https_proxy` or `HTTPS_PROXY` for https URLs, `all_proxy` or `ALL_PROXY` for
 // both, and `no_proxy` or `NO_PROXY` (comma-separated host names, domains, addresses or "*")
-// for hosts that are reached directly.
+// for hosts that are reached directly. An https:// proxy is trusted like a server: its
+// certificate must chain to the client's roots and name the proxy's host (a proxy named by
+// address is checked against the URL's host instead, and so is refused).
 //
 // Trust: the system store stands in for the Windows certificate store as OpenSSL's default
 // verify paths, which honour SSL_CERT_FILE and SSL_CERT_DIR (read when a client is built).

@@ -101,11 +101,31 @@ std::shared_ptr<TlsClientConfig::Store> system_store() {
 // The argument of the verification of connections that ask the revocation hook.
 const char kChecksRevocation = 1;
 
+// The host a handshake must prove: the server name libcurl sends for it. libcurl sends the
+// name of the host it connects to, which is the proxy's on the handshake with an https://
+// proxy and the URL's host (as an ASCII name) on the handshake with the server. Without one
+// (an address literal), the host set on the connection's SSL_CTX stays: the URL's. False when
+// the name cannot be set, which must fail the verification.
+bool expect_sent_server_name(X509_STORE_CTX* store_ctx) {
+    auto* ssl = static_cast<SSL*>(
+        X509_STORE_CTX_get_ex_data(store_ctx, SSL_get_ex_data_X509_STORE_CTX_idx()));
+    const char* name =
+        ssl != nullptr ? SSL_get_servername(ssl, TLSEXT_NAMETYPE_host_name) : nullptr;
+    if (name == nullptr || *name == '\0') return true;
+    X509_VERIFY_PARAM* param = X509_STORE_CTX_get0_param(store_ctx);
+    return X509_VERIFY_PARAM_set1_ip(param, nullptr, 0) == 1 &&
+           X509_VERIFY_PARAM_set1_host(param, name, 0) == 1;
+}
+
 // Stands in for OpenSSL's certificate verification of each full handshake: X509_verify_cert
 // does every check of its own (chain, signatures, validity, host name, name constraints), and
 // only a chain it accepted reaches the revocation hook, which can refuse it but never accept
 // what OpenSSL refused.
 int verify_certificate(X509_STORE_CTX* store_ctx, void* arg) {
+    if (!expect_sent_server_name(store_ctx)) {
+        X509_STORE_CTX_set_error(store_ctx, X509_V_ERR_UNSPECIFIED);
+        return 0;
+    }
     if (X509_verify_cert(store_ctx) != 1) {
         if (X509_STORE_CTX_get_error(store_ctx) == X509_V_OK)
             X509_STORE_CTX_set_error(store_ctx, X509_V_ERR_UNSPECIFIED);

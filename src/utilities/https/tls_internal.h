@@ -19,10 +19,10 @@ struct TlsClientConfig::Store {
 namespace detail {
 
 // Fits a new connection's SSL_CTX to the configuration: our root store, TLS 1.2 minimum, the
-// host name check of `host` (a name or an address literal) inside OpenSSL's verification, and
-// our verification step, which calls the revocation hook on the end-entity certificate once
-// OpenSSL's whole verification accepted it, when the configuration checks revocation. False
-// when OpenSSL refuses a step.
+// host name check inside OpenSSL's verification (of the server name the handshake sends, else
+// of `host`, the URL's host: a name or an address literal), and our verification step, which
+// calls the revocation hook on the end-entity certificate once OpenSSL's whole verification
+// accepted it, when the configuration checks revocation. False when OpenSSL refuses a step.
 bool apply_tls_config(void* ssl_ctx, const TlsClientConfig& config, const std::string& host);
 
 }  // namespace detail
