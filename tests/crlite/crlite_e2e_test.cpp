@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "crlite/crlite_test_support.h"
+#include "support/outside_test_mode.h"
 #include "support/servers.h"
 #include "utilities/https/crlite/crlite.h"
 #include "utilities/https/https.h"
@@ -229,14 +230,6 @@ TEST_F(CRLiteEndToEnd, StaleCacheWithoutSourceFailsTheGetButNotTheHandshake) {
 
 int main(int argc, char** argv) {
     // Real transfers: never in test mode, whoever starts this program.
-    unsetenv("VRN_TEST_THREADS");
-    unsetenv("VRN_TEST_TMPDIR");
-    ::testing::InitGoogleTest(&argc, argv);
-    if (vrn_utilities::testing::is_in_test()) {
-        std::fprintf(stderr, "crlite_e2e_test must run outside test mode\n");
-        return 1;
-    }
-    const int rc = RUN_ALL_TESTS();
-    delete world;
-    return rc;
+    return vrn_test_support::run_all_tests_outside_test_mode(argc, argv, "crlite_e2e_test",
+                                                            [] { delete world; });
 }

@@ -9,6 +9,7 @@
 #include <random>
 #include <thread>
 
+#include "support/outside_test_mode.h"
 #include "support/servers.h"
 #include "utilities/https/https.h"
 #include "utilities/invocation_settings/invocation_settings.h"
@@ -512,14 +513,6 @@ TEST_F(HttpsTransferTest, AStopAbortsARunningTransfer) {
 
 int main(int argc, char** argv) {
     // Real transfers: never in test mode, whoever starts this program.
-    unsetenv("VRN_TEST_THREADS");
-    unsetenv("VRN_TEST_TMPDIR");
-    ::testing::InitGoogleTest(&argc, argv);
-    if (vrn_utilities::testing::is_in_test()) {
-        fprintf(stderr, "https_transfer_test must run outside test mode\n");
-        return 1;
-    }
-    const int rc = RUN_ALL_TESTS();
-    delete world;
-    return rc;
+    return vrn_test_support::run_all_tests_outside_test_mode(argc, argv, "https_transfer_test",
+                                                            [] { delete world; });
 }

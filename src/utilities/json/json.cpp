@@ -1258,19 +1258,26 @@ Writer& Writer::null() {
     return *this;
 }
 
-Writer& Writer::u64(std::uint64_t v) {
-    before_value();
+namespace {
+
+template <typename Int>
+void append_integer(std::string& out, Int v) {
     char buf[24];
     const auto res = std::to_chars(buf, buf + sizeof buf, v);
-    out_.append(buf, static_cast<std::size_t>(res.ptr - buf));
+    out.append(buf, static_cast<std::size_t>(res.ptr - buf));
+}
+
+}  // namespace
+
+Writer& Writer::u64(std::uint64_t v) {
+    before_value();
+    append_integer(out_, v);
     return *this;
 }
 
 Writer& Writer::i64(std::int64_t v) {
     before_value();
-    char buf[24];
-    const auto res = std::to_chars(buf, buf + sizeof buf, v);
-    out_.append(buf, static_cast<std::size_t>(res.ptr - buf));
+    append_integer(out_, v);
     return *this;
 }
 
