@@ -231,15 +231,6 @@ TEST(JsonStrings, InvalidUtf8IsRefusedOnlyWhenValidatingReadStrings) {
     EXPECT_EQ(outcome(bad_value, json::Utf8::Trusted), "ok");
 }
 
-TEST(JsonStrings, Utf8Validation) {
-    EXPECT_TRUE(json::is_valid_utf8(""));
-    EXPECT_TRUE(json::is_valid_utf8("plain ascii text longer than eight"));
-    EXPECT_TRUE(json::is_valid_utf8("\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF"));
-    for (std::string_view bad : {"\x80", "\xC0\xAF", "\xC3", "\xE0\x80\xAF", "\xED\xA0\x80",
-                                 "\xF4\x90\x80\x80", "\xF5\x80\x80\x80", "\xC3\x28"})
-        EXPECT_FALSE(json::is_valid_utf8(bad)) << testing::PrintToString(std::string(bad));
-}
-
 TEST(JsonNumbers, EdgesOf64Bits) {
     struct NumberCase {
         std::string_view text;
@@ -274,8 +265,7 @@ TEST(JsonNumbers, EdgesOf64Bits) {
          "number out of range at line 1 column 14"},
         {"0.0e99999999999", "invalid type: floating point `0.0`, expected u64 at line 1 column 15",
          "invalid type: floating point `0.0`, expected i64 at line 1 column 15"},
-        {"-1e-99999999999",
-         "invalid type: floating point `-0.0`, expected u64 at line 1 column 15",
+        {"-1e-99999999999", "invalid type: floating point `-0.0`, expected u64 at line 1 column 15",
          "invalid type: floating point `-0.0`, expected i64 at line 1 column 15"},
         {"1e-400", "invalid type: floating point `0.0`, expected u64 at line 1 column 6",
          "invalid type: floating point `0.0`, expected i64 at line 1 column 6"},

@@ -95,4 +95,13 @@ static_assert(s::const_str_eq("abc", "abc"));
 static_assert(!s::const_str_eq("abc", "abd"));
 static_assert(!s::const_str_eq("abc", "ab"));
 
+TEST(Utf8, WellFormedAndMalformedSequences) {
+    EXPECT_TRUE(s::is_valid_utf8(""));
+    EXPECT_TRUE(s::is_valid_utf8("plain ascii text longer than eight"));
+    EXPECT_TRUE(s::is_valid_utf8("\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF"));
+    for (std::string_view bad : {"\x80", "\xC0\xAF", "\xC3", "\xE0\x80\xAF", "\xED\xA0\x80",
+                                 "\xF4\x90\x80\x80", "\xF5\x80\x80\x80", "\xC3\x28"})
+        EXPECT_FALSE(s::is_valid_utf8(bad)) << testing::PrintToString(std::string(bad));
+}
+
 }  // namespace

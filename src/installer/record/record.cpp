@@ -97,7 +97,8 @@ vrn::Status read_record(json::Reader& r, InstallationRecord& rec) {
 
 vrn::Status write_path(json::Writer& w, const fs::path& p) {
     const std::string& text = p.native();
-    if (!json::is_valid_utf8(text)) return vrn::fail("path contains invalid UTF-8 characters");
+    if (!vrn_utilities::strings::is_valid_utf8(text))
+        return vrn::fail("path contains invalid UTF-8 characters");
     w.string(text);
     return vrn::ok();
 }
@@ -242,7 +243,7 @@ vrn::Result<InstallationRecord> InstallationRecord::load() {
             }
         }
     }
-    if (!json::is_valid_utf8(text)) {
+    if (!vrn_utilities::strings::is_valid_utf8(text)) {
         return vrn::fail(
             vrn::Error("stream did not contain valid UTF-8", vrn::ErrorKind::InvalidData)
                 .context(

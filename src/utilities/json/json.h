@@ -223,9 +223,6 @@ class Reader {
 template <typename F>
 vrn::Status read_document(std::string_view input, Utf8 utf8, F&& read);
 
-// True when the bytes are well-formed UTF-8 (no surrogates, no overlongs, at most U+10FFFF).
-bool is_valid_utf8(std::string_view bytes);
-
 // ---- writing -------------------------------------------------------------------------------
 
 // Appends `text` as a JSON string: quotation mark and backslash escaped with a backslash,

@@ -6,6 +6,7 @@
 #include "platform/file_lock.h"
 #include "utilities/json/json.h"
 #include "utilities/storage/storage.h"
+#include "utilities/strings/strings.h"
 #include "utilities/testing/testing.h"
 
 namespace vrn_utilities::pc_settings {
@@ -215,7 +216,7 @@ char32_t fold_to_ascii(char32_t c, bool include_long_s) {
 
 // Whether `text`, compared case-insensitively, is exactly `pattern` (ASCII).
 bool equals_ignoring_case(std::string_view text, std::string_view pattern, bool include_long_s) {
-    if (!json::is_valid_utf8(text)) return false;
+    if (!vrn_utilities::strings::is_valid_utf8(text)) return false;
     std::size_t i = 0;
     for (const char p : pattern) {
         if (i >= text.size()) return false;
@@ -303,7 +304,7 @@ vrn::Result<PcSettings> PcSettings::load() {
     VRN_TRY_VOID(vrn::platform::lock_file_shared(*file).context(
         "Failed to acquire shared lock on settings file"));
     auto text = vrn::platform::read_whole_file(*file);
-    if (text && !json::is_valid_utf8(*text))
+    if (text && !vrn_utilities::strings::is_valid_utf8(*text))
         text = vrn::Result<std::string>(
             vrn::Error("stream did not contain valid UTF-8", vrn::ErrorKind::InvalidData));
     if (!text) return std::move(text).context("Failed to read settings file").error();

@@ -37,6 +37,7 @@ std::string quoted_path(const std::filesystem::path& path);
 // The same quoting for any text.
 std::string quoted_text(std::string_view text);
 
+// True when the bytes are well-formed UTF-8 (no surrogates, no overlongs, at most U+10FFFF).
 bool is_valid_utf8(std::string_view bytes);
 // The bytes as UTF-8, each invalid sequence replaced by U+FFFD.
 std::string utf8_lossy(std::string_view bytes);

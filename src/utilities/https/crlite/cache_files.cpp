@@ -9,6 +9,7 @@
 #include "utilities/https/crlite/crlite_io.h"
 #include "utilities/json/json.h"
 #include "utilities/storage/storage.h"
+#include "utilities/strings/strings.h"
 #include "utilities/testing/testing.h"
 
 namespace vrn_utilities::https::crlite {
@@ -96,7 +97,7 @@ vrn::Result<std::optional<CRLiteCacheManifest>> load_crlite_manifest() {
             read_whole_file(path).context(
                 fmt::format("Failed to read CRLite manifest {}", path.string())));
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    if (!json::is_valid_utf8(text))
+    if (!vrn_utilities::strings::is_valid_utf8(text))
         return vrn::fail(
             vrn::Error("stream did not contain valid UTF-8")
                 .context(fmt::format("Failed to read CRLite manifest {}", path.string())));

@@ -11,6 +11,7 @@
 #include "utilities/invocation_settings/invocation_settings.h"
 #include "utilities/json/json.h"
 #include "utilities/logging/log.h"
+#include "utilities/strings/strings.h"
 #include "utilities/testing/testing.h"
 #include "utilities/unasync/unasync.h"
 
@@ -79,7 +80,8 @@ vrn::Result<std::vector<std::uint8_t>> download(std::string_view url,
                                                 const RefreshDeadline& deadline, Body body) {
     VRN_TRY(std::optional<std::vector<std::uint8_t>> overridden, try_download_from_override(url));
     if (overridden) {
-        if (body == Body::Text && !json::is_valid_utf8(bytes_as_text(*overridden)))
+        if (body == Body::Text &&
+            !vrn_utilities::strings::is_valid_utf8(bytes_as_text(*overridden)))
             return vrn::fail(vrn::Error("invalid utf-8 sequence")
                                  .context("Failed to decode CRLite test response body as UTF-8"));
         return std::move(*overridden);
