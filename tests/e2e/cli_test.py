@@ -14,6 +14,7 @@ import unittest
 
 BINARY = None
 USAGE = "Usage: varnel-installer [OPTIONS]"
+DEFAULT_SETTINGS = b'{\n  "version": 1,\n  "note": "Unsigned default settings (stub)."\n}'
 
 
 class Sandbox:
@@ -63,6 +64,10 @@ class CliTest(unittest.TestCase):
             kwargs["capture_output"] = True
         return subprocess.run([BINARY] + args, cwd=self.box.work, env=env, timeout=60, **kwargs)
 
+    def settings_text(self):
+        with open(os.path.join(self.box.storage, "config", "pc_settings.json"), "rb") as f:
+            return f.read()
+
     def assert_nothing_created(self):
         self.assertEqual(self.box.files(), self.initial)
 
@@ -104,8 +109,9 @@ class CliTest(unittest.TestCase):
         # Standard output closed altogether.
         r = subprocess.run([BINARY, "--version-json"], cwd=self.box.work, env=self.box.env(),
                            stderr=subprocess.PIPE, timeout=60, preexec_fn=lambda: os.close(1))
-        self.assertNotEqual(r.returncode, 0)
-        self.assertIn(b"Error: Failed to write version information", r.stderr)
+        self.assertEqual(r.returncode, 1)
+        self.assertTrue(r.stderr.startswith(
+            b"Error: Failed to write version information\n\nCaused by:\n    "), r.stderr)
         self.assert_nothing_created()
 
     def test_a_pipe_without_reader_is_a_write_error_not_a_signal(self):
@@ -169,16 +175,61 @@ class CliTest(unittest.TestCase):
     def test_repair_with_uninstall_fails_after_creating_the_settings_file(self):
         r = self.run_binary(["--repair", "--uninstall"])
         self.assertEqual(r.returncode, 1)
-        self.assertIn(b"Error: --repair and --uninstall cannot be used together\n", r.stderr)
-        self.assertTrue(os.path.isfile(os.path.join(self.box.storage, "config", "pc_settings.json")),
-                        self.box.files())
+        self.assertEqual(r.stdout, b"")
+        self.assertEqual(r.stderr, b"Error: --repair and --uninstall cannot be used together\n")
+        self.assertEqual(self.settings_text(), DEFAULT_SETTINGS)
 
     def test_unparsable_log_directives_stop_start_up(self):
         r = self.run_binary(["--repair", "--uninstall"], env_extra={"VRN_LOG": "foo=bar"})
         self.assertEqual(r.returncode, 1)
-        err = r.stderr.decode()
-        self.assertTrue(err.startswith("Error: Failed to parse filter directives"), err)
-        self.assertNotIn("cannot be used together", err)
+        self.assertEqual(
+            r.stderr.decode(),
+            "Error: Failed to parse filter directives: foo=bar,vrn_dbengine=info\n"
+            "\n"
+            "Caused by:\n"
+            '    invalid filter directive "foo=bar": level "bar" is not one of "trace", "debug", '
+            '"info", "warn", "error"\n')
+        # The settings were read (and created) before the filter was judged.
+        self.assertEqual(self.settings_text(), DEFAULT_SETTINGS)
+
+    def test_only_the_test_run_signs_make_a_test_run(self):
+        # An installed copy in a folder whose path holds "test" is an ordinary run; only the
+        # "/target/" plus "/deps/" path rule and the variables CTest sets mark a test run. A test
+        # run names its log files "test-installer".
+        cases = [
+            (os.path.join("tests", "test-bin"), {}, "installer"),
+            (os.path.join("proj", "target", "debug"), {}, "installer"),
+            (os.path.join("proj", "target", "debug", "deps"), {}, "test-installer"),
+            ("bin", {"VRN_TEST_THREADS": "1"}, "test-installer"),
+            ("bin", {"VRN_TEST_TMPDIR": self.box.work}, "test-installer"),
+        ]
+        for folder, env_extra, prefix in cases:
+            with self.subTest(folder=folder, env=env_extra):
+                shutil.rmtree(self.box.storage, ignore_errors=True)
+                os.makedirs(os.path.join(self.box.storage, "config"))
+                with open(os.path.join(self.box.storage, "config", "pc_settings.json"), "w") as f:
+                    f.write('{"log_stack_file": true, "version": 1, "note": ""}')
+                copy_dir = os.path.join(self.box.root, "copies", folder)
+                os.makedirs(copy_dir, exist_ok=True)
+                copy = os.path.join(copy_dir, "varnel-installer")
+                shutil.copy2(BINARY, copy)
+                env = self.box.env()
+                env.update(env_extra)
+                r = subprocess.run([copy, "--tui"], cwd=self.box.work, env=env, timeout=60,
+                                   capture_output=True)
+                self.assertEqual(r.returncode, 1, r.stderr)
+                self.assertEqual(r.stderr, b"Error: The text-mode installer is not built yet\n")
+                logs = os.listdir(os.path.join(self.box.storage, "logs"))
+                self.assertEqual(len(logs), 1, logs)
+                self.assertRegex(logs[0], r"^%s\.\d{4}-\d\d-\d\d\.log$" % re.escape(prefix))
+
+    def test_settings_file_and_folder_are_private(self):
+        r = self.run_binary(["--tui"])
+        self.assertEqual(r.returncode, 1, r.stderr)
+        config = os.path.join(self.box.storage, "config")
+        self.assertEqual(os.stat(config).st_mode & 0o777, 0o700)
+        self.assertEqual(os.stat(os.path.join(config, "pc_settings.json")).st_mode & 0o777, 0o600)
+        self.assertEqual(self.settings_text(), DEFAULT_SETTINGS)
 
     def test_front_end_dispatch(self):
         cases = [
