@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <thread>
 
 #include "crlite/crlite_test_support.h"
 #include "support/outside_test_mode.h"
@@ -61,6 +62,10 @@ struct World {
     ts::TestCa ca;
     ts::TestCa::Leaf revoked, good;
     std::unique_ptr<ts::ReleaseServer> revoked_server, good_server;
+    // Stands in for the revocation mirror under the official web address: its leaf names the
+    // mirror's host, and a redirecting proxy brings the refresh's connections to it.
+    std::unique_ptr<ts::ReleaseServer> mirror_server;
+    std::string mirror_host;
     std::vector<std::uint8_t> filter;
     std::uint64_t filter_time = now_ms();
 
@@ -88,6 +93,24 @@ struct World {
             ts::ReleaseServerOptions{root, revoked.chain, revoked.key});
         good_server = std::make_unique<ts::ReleaseServer>(
             ts::ReleaseServerOptions{root, good.chain, good.key});
+
+        // The mirror's record list (the "collection") and its filter file, where the mirror
+        // source of the default settings looks for them.
+        setenv("VRN_TEST_STORAGE_DIR", (dir.path() / "storage-source").c_str(), 1);
+        const c::CRLiteSource source = c::resolve_crlite_source();
+        if (source.kind != c::CRLiteSourceKind::VrnMirror)
+            throw std::runtime_error("expected the mirror source");
+        const std::string after_scheme = source.collection_url.substr(std::string("https://").size());
+        mirror_host = after_scheme.substr(0, after_scheme.find_first_of(":/"));
+        const std::string collection = fmt::format(
+            R"({{"data":[{{"id":"full-1","details":{{"name":"full"}},"incremental":false,)"
+            R"("effectiveTimestamp":{},"attachment":{{"hash":"{}","size":{},)"
+            R"("filename":"mirror-full.filter","location":"full.filter"}}}}]}})",
+            filter_time, t::sha256_hex(filter), filter.size());
+        std::ofstream(root / "crlite/manifest.json") << collection;
+        const auto mirror_leaf = ca.issue("mirror", {"--hosts", "DNS:" + mirror_host});
+        mirror_server = std::make_unique<ts::ReleaseServer>(
+            ts::ReleaseServerOptions{root, mirror_leaf.chain, mirror_leaf.key});
         setenv("SSL_CERT_FILE", ca.root_pem().c_str(), 1);
     }
 
@@ -199,6 +222,50 @@ TEST_F(CRLiteEndToEnd, ArtifactsAreDownloadedWithoutTheRevocationCheck) {
               0u)
         << wrong.error().full_text();
     EXPECT_FALSE(ts::fs::exists(storage / "crlite/default/other.filter"));
+}
+
+// A readiness step that succeeds but outlasts the GET's budget: it waits for another thread's
+// refresh (a wait the budget does not limit), finds the cache fresh, and the GET then ends with
+// the time-out message before any request. The refresh is real: record list and filter come
+// from the mirror over HTTPS, and the filter it fetched then refuses the listed leaf.
+TEST_F(CRLiteEndToEnd, ASlowReadinessStepSpendsTheBudgetBeforeAnyRequest) {
+    const ts::fs::path storage = world->dir.path() / "storage-slow";
+    setenv("VRN_TEST_STORAGE_DIR", storage.c_str(), 1);  // an empty cache
+    ts::ConnectProxy proxy = ts::ConnectProxy::redirecting_to(world->mirror_server->port());
+    setenv("https_proxy", proxy.url().c_str(), 1);
+    setenv("NO_PROXY", "127.0.0.1,localhost", 1);  // the local servers are reached directly
+    world->mirror_server->reset();
+    world->mirror_server->set_rules(nlohmann::json::array(
+        {{{"path", "/crlite/manifest.json"}, {"sequence", {{{"delay_ms", 3000}}}}}}));
+    world->revoked_server->reset();
+
+    vrn::Result<c::CRLiteCacheManifest> refreshed = vrn::fail("not run");
+    std::thread refresher([&] { refreshed = c::ensure_crlite_cache_ready_with_timeout(20s); });
+    // Once the mirror has the record list request, the refresher holds the refresh lock.
+    while (world->mirror_server->stats().at("requests").get<int>() == 0)
+        std::this_thread::sleep_for(10ms);
+    const std::string url = world->revoked_server->url("/hello.txt");
+    auto r = client(1s).get_with_backoff(url, 10);
+    refresher.join();
+    unsetenv("NO_PROXY");
+    unsetenv("https_proxy");
+
+    ASSERT_TRUE(refreshed) << refreshed.error().full_text();
+    ASSERT_TRUE(refreshed->current_filter.has_value());
+    EXPECT_EQ(refreshed->current_filter->relative_path, "default/mirror-full.filter");
+    // The record list and the filter, both through the proxy.
+    EXPECT_EQ(world->mirror_server->stats().at("requests").get<int>(), 2);
+    EXPECT_GE(proxy.tunnels(), 1);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().full_text(), "Request to " + url + " timed out after Some(1s)");
+    EXPECT_EQ(world->revoked_server->stats().at("connections").get<int>(), 0);
+
+    // The fetched filter lists the leaf.
+    auto again = client().get_with_backoff(url, 10);
+    ASSERT_FALSE(again);
+    EXPECT_NE(again.error().full_text().find("certificate revoked"), std::string::npos)
+        << again.error().full_text();
+    EXPECT_EQ(requests(*world->revoked_server), 0);
 }
 
 // Last: it leaves a remembered refresh failure behind for 5 s.

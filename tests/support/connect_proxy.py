@@ -2,9 +2,11 @@
 """A loopback HTTP CONNECT proxy for tests: tunnels to loopback targets only and counts them.
 
     connect_proxy.py --port-file FILE [--lifetime S] [--cert CHAIN.pem --key KEY.pem]
+                     [--redirect-port PORT]
 
 "CONNECT host:port" opens a tunnel when host is a loopback address or "localhost" (others get
-403). "GET /stats" on the same port answers {"tunnels": n, "targets": [..]}. With --cert and
+403). With --redirect-port every CONNECT, whatever host it names, is tunnelled to that loopback
+port instead (so a test server can stand in for a public host; nothing leaves the machine). "GET /stats" on the same port answers {"tunnels": n, "targets": [..]}. With --cert and
 --key the proxy speaks TLS to its clients (an https:// proxy). The proxy stops by itself after
 --lifetime seconds.
 """
@@ -21,6 +23,7 @@ import time
 
 LOCK = threading.Lock()
 TUNNELS = []
+REDIRECT_PORT = None
 
 
 def is_loopback(host):
@@ -69,6 +72,8 @@ class Handler(socketserver.StreamRequestHandler):
             self.wfile.write(b"HTTP/1.0 405 Method Not Allowed\r\nContent-Length: 0\r\n\r\n")
             return
         host, _, port = target.rpartition(":")
+        if REDIRECT_PORT is not None and port.isdigit():
+            host, port = "127.0.0.1", str(REDIRECT_PORT)
         if not is_loopback(host) or not port.isdigit():
             self.wfile.write(b"HTTP/1.0 403 Forbidden\r\nContent-Length: 0\r\n\r\n")
             return
@@ -103,7 +108,10 @@ def main():
     ap.add_argument("--lifetime", type=float, default=120.0)
     ap.add_argument("--cert")
     ap.add_argument("--key")
+    ap.add_argument("--redirect-port", type=int)
     args = ap.parse_args()
+    global REDIRECT_PORT
+    REDIRECT_PORT = args.redirect_port
     server = Server(("127.0.0.1", 0), Handler)
     if args.cert:
         ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)

@@ -218,6 +218,10 @@ ConnectProxy::ConnectProxy(const TestCa::Leaf& tls_leaf, double lifetime_s)
     : ConnectProxy({"--cert", tls_leaf.chain.string(), "--key", tls_leaf.key.string()}, lifetime_s,
                    true) {}
 
+ConnectProxy ConnectProxy::redirecting_to(int port, double lifetime_s) {
+    return ConnectProxy({"--redirect-port", std::to_string(port)}, lifetime_s, false);
+}
+
 ConnectProxy::ConnectProxy(std::vector<std::string> extra_args, double lifetime_s, bool tls)
     : tls_(tls) {
     const auto port_file = files_.path() / "port";

@@ -123,6 +123,8 @@ class ConnectProxy {
     explicit ConnectProxy(double lifetime_s = 120);
     // An https:// proxy: TLS to its clients with this leaf.
     explicit ConnectProxy(const TestCa::Leaf& tls_leaf, double lifetime_s = 120);
+    // A plain proxy that tunnels every CONNECT, whatever host it names, to this loopback port.
+    static ConnectProxy redirecting_to(int port, double lifetime_s = 120);
     int port() const { return port_; }
     // The proxy's URL, as proxy variables name it.
     std::string url(const std::string& host = "127.0.0.1") const;
