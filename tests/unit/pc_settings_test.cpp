@@ -359,6 +359,44 @@ TEST_F(PcSettingsAccess, LoadWaitsForAnotherProcessHoldingTheExclusiveLock) {
     EXPECT_EQ(*loaded, written);
 }
 
+TEST_F(PcSettingsAccess, SaveWaitsForAnotherProcessHoldingASharedLock) {
+    put(kDefaultText);
+    ps::PcSettings changed;
+    changed.server_url.set("https://mirror.example");
+
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The second process: a reader that holds its shared lock for a while and must see the
+        // old content whole for as long as it holds it.
+        ::close(ready[0]);
+        auto f = vrn::platform::open_existing_for_read(file());
+        if (!f || !vrn::platform::lock_file_shared(*f)) ::_exit(2);
+        if (::write(ready[1], "L", 1) != 1) ::_exit(3);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        if (!vrn::platform::seek_to_start(*f)) ::_exit(4);
+        auto text = vrn::platform::read_whole_file(*f);
+        if (!text || *text != kDefaultText) ::_exit(5);
+        if (!vrn::platform::unlock_file(*f)) ::_exit(6);
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ::close(ready[0]);
+
+    const vrn::Status saved = changed.save();
+
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the reader saw the file change under its lock";
+    ASSERT_TRUE(saved) << saved.error().full_text();
+    EXPECT_EQ(read_file(file()), *changed.to_json());
+}
+
 TEST_F(PcSettingsAccess, TwoHandlesOfOneProcessExcludeEachOther) {
     put(kDefaultText);
     auto writer = vrn::platform::open_for_write_no_truncate(file());
