@@ -161,6 +161,9 @@ TEST(ManifestReader, RefusedVariants) {
           "windows-x64", "Windows-x64"},
         {"invalid type: string \"x\", expected struct FileEntry", kFile, "\"x\""},
         {"invalid type: boolean `true`, expected struct ChunkInfo", kChunk, "true"},
+        {"invalid length 3, expected struct ChunkInfo with 4 elements", kChunk, R"([")" + kHashB + R"(",0,3])"},
+        {"trailing characters", kChunk, R"([")" + kHashB + R"(",0,3,null,1])"},
+        {"invalid length 1, expected struct FileEntry with 10 elements", kFile, R"(["bin/a.exe"])"},
         {"trailing characters", "]}]}", "]}]} {}"},
         {"EOF while parsing a string", R"("length":3})", R"("length":3,"x":"unterminated)"},
     };

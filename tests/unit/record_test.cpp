@@ -92,6 +92,12 @@ TEST(InstallationRecord, ReadsWhatTheRulesAllow) {
         EXPECT_EQ(r->config, sample().config) << what;
         EXPECT_EQ(r->install_date, sample().install_date) << what;
     }
+    // The positional form: every value in declared order, `config` included.
+    auto positional = record::read_installation_record(
+        R"([1, "0.1.56", "2025-02-03T04:05:06Z", ["/home/u/Programs/Selvane", "/home/u/Selvane data", [], )"
+        R"(true, true, true, "auto", "en-us"], []])");
+    ASSERT_TRUE(positional) << positional.error().full_text();
+    EXPECT_EQ(*positional, sample());
     auto dup = record::read_installation_record(
         replaced(std::string(kSampleJson), "\"selected_features\": []", "\"selected_features\": [\"a\", \"b\", \"a\"]"));
     ASSERT_TRUE(dup);
@@ -113,6 +119,10 @@ TEST(InstallationRecord, RefusesWhatTheRulesRefuse) {
         {replaced(std::string(kSampleJson), "\"add_to_path\": true", "\"add_to_path\": true, \"add_to_path\": true"),
          "duplicate field `add_to_path` at line 11 column 38"},
         {std::string(kSampleJson) + "\n{}", "trailing characters at line 17 column 1"},
+        {"\"x\"", "invalid type: string \"x\", expected struct InstallationRecord at line 1 column 3"},
+        {"[1, \"0.1.56\"]", "invalid length 2, expected struct InstallationRecord with 5 elements at line 1 column 13"},
+        {R"({"config": 5})", "invalid type: integer `5`, expected struct InstallConfig at line 1 column 12"},
+        {R"({"config": ["/i"]})", "invalid length 1, expected struct InstallConfig with 8 elements at line 1 column 17"},
     };
     for (const auto& [text, message] : cases) {
         auto r = record::read_installation_record(text);
