@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 #include <thread>
 
+#include "installer/entry/cli.h"
 #include "utilities/error/error.h"
+#include "utilities/invocation_settings/invocation_settings.h"
+#include "utilities/testing/testing.h"
 
 namespace {
 
@@ -29,6 +34,40 @@ TEST(RunGuardedDeathTest, FaultEscapingAThreadExits101) {
                     return 0;
                 }),
                 ::testing::ExitedWithCode(101), "fatal: internal fault: worker invariant");
+}
+
+// The run's invocation settings are stored before the repair/uninstall conflict is judged, so
+// they hold for everything that runs after logging started. Runs in a child process: logging is
+// set up once per process. Returns a bit per broken expectation.
+int run_main_with_conflicting_modes(const std::filesystem::path& storage) {
+    namespace inv = vrn_utilities::invocation_settings;
+    auto dir = vrn_utilities::testing::set_test_storage_dir_sync(storage);
+    const std::vector<std::string> args{"varnel-installer", "--repair", "--uninstall",
+                                        "--use-system-tls-validator",
+                                        "--insecure-skip-crlite-check"};
+    vrn_installer::InstallerCli cli;
+    cli.repair = cli.uninstall = cli.use_system_tls_validator = true;
+    cli.insecure_skip_crlite_check = true;
+    const vrn::Status st = vrn_installer::main(cli, args);
+    int code = 0;
+    if (st || st.error().full_text() != "--repair and --uninstall cannot be used together")
+        code |= 1;
+    const inv::InvocationSettings s = inv::get_settings();
+    if (s.tls_validator != inv::TlsValidator::System) code |= 2;
+    if (!s.insecure_skip_crlite_check) code |= 4;
+    if (s.retry_on_host_error != 3 || s.recover_graph) code |= 8;
+    if (!std::filesystem::is_regular_file(storage / "config" / "pc_settings.json")) code |= 16;
+    return code;
+}
+
+TEST(MainDeathTest, StoresTheInvocationSettingsBeforeTheConflictCheck) {
+    const char* base = std::getenv("VRN_TEST_TMPDIR");
+    const std::filesystem::path storage =
+        std::filesystem::path(base ? base : ::testing::TempDir()) / "entry-main-settings";
+    std::filesystem::remove_all(storage);
+    EXPECT_EXIT(std::_Exit(run_main_with_conflicting_modes(storage)),
+                ::testing::ExitedWithCode(0), "");
+    std::filesystem::remove_all(storage);
 }
 
 }  // namespace
