@@ -279,6 +279,14 @@ TEST_F(CRLiteEndToEnd, StaleCacheWithoutSourceFailsTheGetButNotTheHandshake) {
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().own_message(), "Failed to ensure CRLite cache is ready")
         << r.error().full_text();
+    // The failure is remembered (outside test mode): a call right after it fails at once with
+    // the identical text, without another attempt (the source is not even reachable now that
+    // the proxy is gone).
+    auto memo = c::ensure_crlite_cache_ready_with_timeout(5s);
+    ASSERT_FALSE(memo);
+    EXPECT_EQ("Failed to ensure CRLite cache is ready: " + memo.error().full_text(),
+              r.error().full_text());
+    EXPECT_EQ(memo.error().own_message(), memo.error().full_text());  // one message, no causes
 
     // The verifier itself gives way when the readiness step fails, even for a listed leaf.
     X509Ptr leaf = read_pem(world->revoked.cert);
