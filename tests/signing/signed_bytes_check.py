@@ -165,6 +165,9 @@ def main():
     check(r.returncode == 0, 'release builder build: ' + r.stderr.decode())
     if r.returncode != 0:
         return
+    mode = os.stat(os.path.join(keys, 'release.key')).st_mode & 0o777
+    check(mode == 0o600, 'the private key file is owner-only: %o' % mode)
+    check(sorted(os.listdir(keys)) == ['release.key', 'release.pub'], 'key folder: %r' % os.listdir(keys))
     builder_pub = base64.b64decode(open(os.path.join(keys, 'release.pub')).read().strip(), validate=True)
     manifest_path = os.path.join(WORK, 'offline', 'manifest.json')
     doc_text = open(manifest_path, 'rb').read()

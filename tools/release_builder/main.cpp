@@ -45,14 +45,35 @@ vrn::Status write_text(const fs::path& p, const std::string& text) {
     return vrn::ok();
 }
 
-// The private key file is made owner-only before the key is written into it.
+// The private key is written inside a new owner-only folder and then renamed into place, so
+// no other user can open the key file at any moment (a rename also replaces a link instead of
+// writing through it).
 vrn::Status write_key_pair(const signing::SigningKey& key, const fs::path& dir) {
     const fs::path private_file = dir / "release.key";
-    VRN_TRY_VOID(write_text(private_file, ""));
+    const fs::path staging = dir / ".release.key.new";
     std::error_code ec;
-    fs::permissions(private_file, fs::perms::owner_read | fs::perms::owner_write, ec);
-    if (ec) return vrn::failf("Failed to restrict {}: {}", private_file.string(), ec.message());
-    VRN_TRY_VOID(write_text(private_file, vrn_base64::encode(key.seed) + "\n"));
+    fs::create_directories(dir, ec);
+    if (ec) return vrn::failf("Failed to create {}: {}", dir.string(), ec.message());
+    if (!fs::create_directory(staging, ec)) {
+        return vrn::failf("Failed to create {}: {}", staging.string(),
+                          ec ? ec.message() : "it already exists");
+    }
+    const auto written = [&]() -> vrn::Status {
+        fs::permissions(staging, fs::perms::owner_all, ec);
+        if (ec) return vrn::failf("Failed to restrict {}: {}", staging.string(), ec.message());
+        // Nothing may have been put there before the folder became owner-only.
+        if (!fs::is_empty(staging, ec) || ec)
+            return vrn::failf("{} was changed while it was made private", staging.string());
+        const fs::path staged = staging / "release.key";
+        VRN_TRY_VOID(write_text(staged, vrn_base64::encode(key.seed) + "\n"));
+        fs::permissions(staged, fs::perms::owner_read | fs::perms::owner_write, ec);
+        if (ec) return vrn::failf("Failed to restrict {}: {}", staged.string(), ec.message());
+        fs::rename(staged, private_file, ec);
+        if (ec) return vrn::failf("Failed to write {}: {}", private_file.string(), ec.message());
+        return vrn::ok();
+    }();
+    fs::remove_all(staging, ec);
+    VRN_TRY_VOID(written);
     return write_text(dir / "release.pub",
                       vrn_base64::encode(signing::public_key_of(key).bytes()) + "\n");
 }

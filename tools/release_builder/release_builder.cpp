@@ -3,8 +3,11 @@
 #include <brotli/encode.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <unordered_map>
@@ -40,12 +43,25 @@ std::string rest_after_words(std::string_view line, std::size_t skip) {
     return std::string(rest);
 }
 
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+// The whole file; errors carry the operating-system error as their cause.
 vrn::Result<std::vector<std::uint8_t>> read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    if (!in) return vrn::failf("Failed to open {}", p.string());
-    std::vector<std::uint8_t> data((std::istreambuf_iterator<char>(in)),
-                                   std::istreambuf_iterator<char>());
-    if (in.bad()) return vrn::failf("Failed to read {}", p.string());
+    std::unique_ptr<std::FILE, FileCloser> f(std::fopen(p.c_str(), "rb"));
+    if (!f) return vrn::fail(vrn::os_error(errno).context("Failed to open {}", p.string()));
+    std::vector<std::uint8_t> data;
+    std::uint8_t buf[65536];
+    while (true) {
+        const std::size_t n = std::fread(buf, 1, sizeof buf, f.get());
+        data.insert(data.end(), buf, buf + n);
+        if (n < sizeof buf) {
+            if (std::ferror(f.get()))
+                return vrn::fail(vrn::os_error(errno).context("Failed to read {}", p.string()));
+            if (std::feof(f.get())) break;
+        }
+    }
     return data;
 }
 
