@@ -157,12 +157,14 @@ class CliTest(unittest.TestCase):
             with self.subTest(flag=flag):
                 r = self.run_binary([flag])
                 self.assertEqual(r.returncode, 0)
-                self.assertIn(USAGE.encode(), r.stdout)
+                self.assertEqual(r.stderr, b"")
+                self.assertTrue(r.stdout.startswith(b"varnel installer\n" + USAGE.encode()), r.stdout)
                 self.assertIn(b"--insecure-skip-crlite-check", r.stdout)
         for flag in ("--version", "-V"):
             with self.subTest(flag=flag):
                 r = self.run_binary([flag])
                 self.assertEqual(r.returncode, 0)
+                self.assertEqual(r.stderr, b"")
                 self.assertRegex(r.stdout.decode(), r"^varnel-installer \d+\.\d+\.\d+ \(build [0-9a-f]{40}\)\n$")
         self.assert_nothing_created()
 
