@@ -176,6 +176,33 @@ TEST_F(HttpsTransferTest, TheBlockingFormFetchesToo) {
     EXPECT_EQ(*r->text(), "hello\n");
 }
 
+TEST_F(HttpsTransferTest, ExtraHeadersReplaceTheirNamesakesAndMustBeValid) {
+    const std::string url = world->server->url("/text.txt");
+    https::HeaderMap replaced;
+    replaced.entries = {{"User-Agent", "replaced/1"}};
+    auto r = blocking().send_get(url, replaced);
+    ASSERT_TRUE(r) << r.error().full_text();
+    EXPECT_EQ(world->server->stats().at("user_agents"), json::array({"replaced/1"}));
+
+    // A header that could end the line and smuggle another one in is refused before sending.
+    const std::pair<std::pair<std::string, std::string>, const char*> bad[] = {
+        {{"X-Note", "a\r\nX-Injected: 1"}, "Invalid value for HTTP request header X-Note"},
+        {{"X-Note", "a\nb"}, "Invalid value for HTTP request header X-Note"},
+        {{"X-Note", std::string("a\0b", 3)}, "Invalid value for HTTP request header X-Note"},
+        {{"X-Note\r\nX-Injected", "1"}, "Invalid HTTP request header name \"X-Note\\r\\nX-Injected\""},
+        {{"X Note", "1"}, "Invalid HTTP request header name \"X Note\""},
+        {{"", "1"}, "Invalid HTTP request header name \"\""},
+    };
+    for (const auto& [header, message] : bad) {
+        https::HeaderMap h;
+        h.entries = {header};
+        auto refused = blocking().send_get(url, h);
+        ASSERT_FALSE(refused) << header.first;
+        EXPECT_EQ(refused.error().full_text(), message);
+    }
+    EXPECT_EQ(requests(*world->server), 1);
+}
+
 TEST_F(HttpsTransferTest, CompiledInRootsRefuseTheTestCaAtOnce) {
     inv::InvocationSettings s;
     s.tls_validator = inv::TlsValidator::Bundled;
