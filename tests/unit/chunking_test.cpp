@@ -146,6 +146,44 @@ TEST_F(ChunkingTest, DecodeFailures) {
     EXPECT_EQ(shorter->length, 5000u);
 }
 
+// A store file larger than one read of the file goes through the decoder in several pieces.
+TEST_F(ChunkingTest, StreamsLargeStoreFilesThroughTheDecoder) {
+    std::string data(300000, '\0');
+    std::uint32_t x = 12345;
+    for (char& c : data) {
+        x = x * 1103515245u + 12345u;
+        c = static_cast<char>(x >> 24);
+    }
+    const std::string hash = chunking::compute_sha256_hex(data);
+    const fs::path file = dir_ / (hash + ".br");
+    const std::string good = brotli(data);
+    ASSERT_GT(good.size(), 3u * 65536u);
+    struct Case {
+        std::string content;
+        std::uint64_t bound;
+        std::string cause;  // empty: reads
+    };
+    const Case cases[] = {
+        {good, data.size(), ""},
+        {good + std::string(100000, 'z'), data.size(), ""},
+        {good.substr(0, 2 * 65536 + 17), data.size(), "Unexpected end of Brotli stream"},
+        {good, data.size() - 1, "Chunk decodes to more than its expected 299999 bytes"},
+    };
+    for (const auto& c : cases) {
+        write_file(file, c.content);
+        auto r = chunking::read_chunk_from_directory_compressed(hash, dir_, 0, c.bound);
+        if (c.cause.empty()) {
+            ASSERT_TRUE(r) << r.error().full_text();
+            EXPECT_TRUE(std::string(r->data.begin(), r->data.end()) == data);
+            EXPECT_EQ(r->compressed_size, c.content.size());
+        } else {
+            ASSERT_FALSE(r) << c.cause;
+            EXPECT_EQ(r.error().chain(),
+                      (std::vector<std::string>{"Failed to decompress chunk: " + file.string(), c.cause}));
+        }
+    }
+}
+
 // A hostile store file cannot make the reader hold it in memory: what follows the stream is not
 // read, however large (here a sparse tail of 1 TiB), and only counts towards compressed_size.
 TEST_F(ChunkingTest, BytesAfterTheStreamAreNotRead) {
