@@ -180,6 +180,10 @@ class CliTest(unittest.TestCase):
         self.assertEqual(r.stdout, b"")
         self.assertEqual(r.stderr, b"Error: --repair and --uninstall cannot be used together\n")
         self.assertEqual(self.settings_text(), DEFAULT_SETTINGS)
+        # Without log_stack_file no log folder is made; nothing else is written.
+        self.assertEqual(self.box.files(), sorted(self.initial + [
+            "storage", os.path.join("storage", "config"),
+            os.path.join("storage", "config", "pc_settings.json")]))
 
     def test_unparsable_log_directives_stop_start_up(self):
         r = self.run_binary(["--repair", "--uninstall"], env_extra={"VRN_LOG": "foo=bar"})
