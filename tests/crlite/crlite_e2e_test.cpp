@@ -66,6 +66,9 @@ struct World {
     // mirror's host, and a redirecting proxy brings the refresh's connections to it.
     std::unique_ptr<ts::ReleaseServer> mirror_server;
     std::string mirror_host;
+    // Plain http: a GET of an http:// URL has no readiness step, so a redirect from it to the
+    // HTTPS servers makes a handshake whose verifier runs on its own.
+    std::unique_ptr<ts::ReleaseServer> plain_server;
     std::vector<std::uint8_t> filter;
     std::uint64_t filter_time = now_ms();
 
@@ -111,6 +114,8 @@ struct World {
         const auto mirror_leaf = ca.issue("mirror", {"--hosts", "DNS:" + mirror_host});
         mirror_server = std::make_unique<ts::ReleaseServer>(
             ts::ReleaseServerOptions{root, mirror_leaf.chain, mirror_leaf.key});
+        plain_server = std::make_unique<ts::ReleaseServer>(
+            ts::ReleaseServerOptions{root, good.chain, good.key, /*plain=*/true});
         setenv("SSL_CERT_FILE", ca.root_pem().c_str(), 1);
     }
 
@@ -146,9 +151,11 @@ class CRLiteEndToEnd : public ::testing::Test {
         return *s;
     }
     // The release downloader's client: its options and the run's revocation switch.
-    static https::AsyncClient client(std::optional<https::Duration> timeout = 30s) {
+    // Another `agent` gives a client of its own (no connection or TLS session shared).
+    static https::AsyncClient client(std::optional<https::Duration> timeout = 30s,
+                                     const std::string& agent = "varnel-installer/crlite-e2e") {
         https::ClientOptions o;
-        o.user_agent = "varnel-installer/crlite-e2e";
+        o.user_agent = agent;
         o.connect_timeout = 30s;
         o.read_timeout = 120s;
         o.timeout = timeout;
@@ -288,6 +295,16 @@ TEST_F(CRLiteEndToEnd, StaleCacheWithoutSourceFailsTheGetButNotTheHandshake) {
               r.error().full_text());
     EXPECT_EQ(memo.error().own_message(), memo.error().full_text());  // one message, no causes
 
+    // In a handshake, the verifier gives way when its readiness step fails, even for the
+    // listed leaf: reached by a redirect from http://, the server is asked and answers.
+    world->plain_server->set_rules(nlohmann::json::array(
+        {{{"path", "/to-revoked"}, {"then", {{"redirect", url}}}}}));
+    world->revoked_server->reset();
+    auto through = client().get_with_backoff(world->plain_server->url("/to-revoked"), 10);
+    ASSERT_TRUE(through) << through.error().full_text();
+    EXPECT_EQ(through->status(), 200);
+    EXPECT_EQ(requests(*world->revoked_server), 1);
+
     // The verifier itself gives way when the readiness step fails, even for a listed leaf.
     X509Ptr leaf = read_pem(world->revoked.cert);
     X509Ptr issuer = read_pem(world->ca.dir / "intermediate.pem");
@@ -299,6 +316,11 @@ TEST_F(CRLiteEndToEnd, StaleCacheWithoutSourceFailsTheGetButNotTheHandshake) {
     world->seed("fresh-again", 0s);
     EXPECT_EQ(c::verify_server_certificate(leaf.get(), chain), c::CertificateVerdict::Revoked);
     sk_X509_free(chain);
+    // And so does a new handshake after the same redirect: the verifier ran on that hop.
+    auto refused = client(30s, "varnel-installer/crlite-e2e-2").get_with_backoff(world->plain_server->url("/to-revoked"), 10);
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error().full_text().find("certificate revoked"), std::string::npos)
+        << refused.error().full_text();
 }
 
 }  // namespace
