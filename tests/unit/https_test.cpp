@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "utilities/https/crlite/crlite.h"
 #include "utilities/invocation_settings/invocation_settings.h"
 #include "utilities/pc_settings/pc_settings.h"
 #include "utilities/testing/testing.h"
@@ -413,6 +414,36 @@ TEST(HttpsGetTest, WithoutTheRevocationStepTheTestGuardComesFirst) {
     ASSERT_FALSE(a);
     EXPECT_EQ(a.error().own_message(),
               "Real HTTP requests are forbidden in tests; inject a mock HTTP client for " + url);
+}
+
+TEST(HttpsGetTest, WithoutATimeoutTheRevocationStepGetsFiveSeconds) {
+    namespace crlite = vrn_utilities::https::crlite;
+    SettingsGuard settings;
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("vrn-https-revocation-budget-" +
+                      std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    {
+        auto storage = vrn_utilities::testing::set_test_storage_dir_sync(dir);  // an empty cache
+        const std::string collection_url = crlite::resolve_crlite_source().collection_url;
+        // The refresh's clock moves on 6 s at every reading, so whatever budget it was given
+        // is spent by its first download, whose message prints that budget.
+        std::atomic<int> readings{0};
+        crlite::set_crlite_clock_for_testing(
+            {nullptr, [&] { return Clock::time_point(6s * ++readings); }});
+        const std::string url = "https://127.0.0.1:9/never";
+        const std::string expected = "Failed to ensure CRLite cache is ready: GET " +
+                                     collection_url + ": Request timed out after 5s";
+        auto a = https::AsyncClient{std::nullopt, test_client(), false}.get_with_backoff(url, 10);
+        auto b = https::BlockingClient{std::nullopt, test_client(), false}.send_get(url);
+        crlite::set_crlite_clock_for_testing({});
+        ASSERT_FALSE(a);
+        EXPECT_EQ(a.error().full_text(), expected);
+        ASSERT_FALSE(b);
+        EXPECT_EQ(b.error().full_text(), expected);
+    }
+    std::filesystem::remove_all(dir);
 }
 
 // --- Bodies ----------------------------------------------------------------------------------
