@@ -106,6 +106,21 @@ TEST(Channel, ATimeOutPastTheClocksRangeWaitsForTheValue) {
     EXPECT_EQ(rx.recv_for(std::chrono::nanoseconds::max()), std::unexpected(rt::RecvError::Closed));
 }
 
+TEST(Channel, AWaitingReceiverWakesWhenTheLastSenderGoes) {
+    for (const bool with_timeout : {true, false}) {
+        auto [tx, rx] = rt::channel<int>();
+        auto tx2 = tx;
+        std::expected<int, rt::RecvError> got = 0;
+        std::thread receiver([&, rx = std::move(rx)]() mutable {
+            got = with_timeout ? rx.recv_for(kForever) : rx.recv();
+        });
+        { auto gone = std::move(tx); }
+        { auto gone = std::move(tx2); }
+        receiver.join();
+        EXPECT_EQ(got, std::unexpected(rt::RecvError::Closed)) << "with time-out: " << with_timeout;
+    }
+}
+
 TEST(Channel, SendFailsOnceEveryReceiverIsGone) {
     auto [tx, rx] = rt::channel<int>();
     auto rx2 = rx;
