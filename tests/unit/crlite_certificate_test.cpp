@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "crlite/crlite_test_support.h"
 #include "utilities/https/crlite/crlite.h"
 
@@ -37,6 +39,22 @@ TEST(CRLiteCertificate, TimestampsOfEveryListInOrder) {
 
     const auto none = t::make_test_certificates(std::vector<std::uint8_t>{1}, {});
     EXPECT_EQ(c::parse_crlite_timestamp_entries(none.leaf_der)->size(), 0u);
+}
+
+TEST(CRLiteCertificate, AnSctOfAnotherVersionIsAParseFailure) {
+    const c::CRLiteTimestampEntry e{t::log_id_from_byte(0x5a), 0x1122334455667788};
+    auto certs = t::make_test_certificates(std::vector<std::uint8_t>{1}, {{e}});
+    // The SCT inside the extension: version byte, log id, timestamp (big-endian).
+    std::vector<std::uint8_t> sct = {0};
+    sct.insert(sct.end(), e.log_id.begin(), e.log_id.end());
+    for (int k = 7; k >= 0; --k) sct.push_back(static_cast<std::uint8_t>(e.timestamp >> (8 * k)));
+    auto at = std::search(certs.leaf_der.begin(), certs.leaf_der.end(), sct.begin(), sct.end());
+    ASSERT_NE(at, certs.leaf_der.end());
+    *at = 1;  // version 2 of the SCT format
+    auto entries = c::parse_crlite_timestamp_entries(certs.leaf_der);
+    ASSERT_FALSE(entries);
+    EXPECT_EQ(entries.error().own_message().rfind("Failed to parse X.509 certificate: ", 0), 0u)
+        << entries.error().own_message();
 }
 
 TEST(CRLiteCertificate, ParseFailuresNameTheCertificate) {
