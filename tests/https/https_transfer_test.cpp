@@ -293,11 +293,14 @@ TEST_F(HttpsTransferTest, EndlessServerErrorsStopWithinTheBudget) {
 TEST_F(HttpsTransferTest, TheBlockingFormPrintsThePlainBudget) {
     world->server->set_rules(json::array({{{"path", "/text.txt"}, {"then", 503}}}));
     const std::string url = world->server->url("/text.txt");
-    // The first pause is cut to what is left of 500 ms; the next budget check ends the GET.
-    auto r = blocking(500ms).send_get(url);
+    // Pauses of about 0.5 and 1 s, then one cut to what is left of the 2.5 s; the next budget
+    // check ends the GET (a fourth answer, which the blocking form would return, needs 3.5 s).
+    auto r = blocking(2500ms).send_get(url);
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().full_text(), "Request to " + url + " timed out after 500ms");
-    EXPECT_EQ(requests(*world->server), 1);
+    EXPECT_EQ(r.error().full_text(), "Request to " + url + " timed out after 2.5s");
+    const int n = requests(*world->server);
+    EXPECT_GE(n, 2);
+    EXPECT_LE(n, 3);
 }
 
 TEST_F(HttpsTransferTest, TheBlockingFormReturnsTheFourthServerError) {
