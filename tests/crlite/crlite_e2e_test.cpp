@@ -60,8 +60,8 @@ std::uint64_t now_ms() {
 struct World {
     ts::TempDir dir{"vrn-crlite-e2e-"};
     ts::TestCa ca;
-    ts::TestCa::Leaf revoked, good;
-    std::unique_ptr<ts::ReleaseServer> revoked_server, good_server;
+    ts::TestCa::Leaf revoked, good, revoked_expired;
+    std::unique_ptr<ts::ReleaseServer> revoked_server, good_server, revoked_expired_server;
     // Stands in for the revocation mirror under the official web address: its leaf names the
     // mirror's host, and a redirecting proxy brings the refresh's connections to it.
     std::unique_ptr<ts::ReleaseServer> mirror_server;
@@ -78,12 +78,19 @@ struct World {
         // A serial whose top bit is set, so its encoding starts with a zero byte.
         revoked = ca.issue("revoked", {"--serial", "80A1B2C3D4", "--sct", sct});
         good = ca.issue("good", {"--serial", "0102", "--sct", sct});
+        // Listed too, but expired.
+        revoked_expired =
+            ca.issue("revoked-expired", {"--serial", "80A1B2C3D5", "--sct", sct, "--expired"});
         const auto issuer_spki =
             c::issuer_spki_bytes(t::der_of(read_pem(ca.dir / "intermediate.pem").get()));
         const auto serial = c::end_entity_serial_number(t::der_of(read_pem(revoked.cert).get()));
-        if (!issuer_spki || !serial) throw std::runtime_error("cannot read the test certificates");
-        filter = t::filter_for_log(kLog, 0, filter_time,
-                                   {t::revoked_only(t::sha256(*issuer_spki), {*serial})})
+        const auto expired_serial =
+            c::end_entity_serial_number(t::der_of(read_pem(revoked_expired.cert).get()));
+        if (!issuer_spki || !serial || !expired_serial)
+            throw std::runtime_error("cannot read the test certificates");
+        filter = t::filter_for_log(
+                     kLog, 0, filter_time,
+                     {t::revoked_only(t::sha256(*issuer_spki), {*serial, *expired_serial})})
                      .encode();
         const ts::fs::path root = dir.path() / "root";
         ts::fs::create_directories(root);
@@ -96,6 +103,8 @@ struct World {
             ts::ReleaseServerOptions{root, revoked.chain, revoked.key});
         good_server = std::make_unique<ts::ReleaseServer>(
             ts::ReleaseServerOptions{root, good.chain, good.key});
+        revoked_expired_server = std::make_unique<ts::ReleaseServer>(
+            ts::ReleaseServerOptions{root, revoked_expired.chain, revoked_expired.key});
 
         // The mirror's record list (the "collection") and its filter file, where the mirror
         // source of the default settings looks for them.
@@ -177,6 +186,25 @@ TEST_F(CRLiteEndToEnd, RevokedLeafFailsTheGetAtOnce) {
         << r.error().full_text();
     // Refused in the handshake, without a retry: no request reached the server.
     EXPECT_EQ(requests(*world->revoked_server), 0);
+}
+
+TEST_F(CRLiteEndToEnd, OpenSslsOwnRefusalComesFirst) {
+    // A listed leaf that has also expired is refused for its expiry: the revocation check only
+    // ever sees chains that OpenSSL accepted.
+    world->seed("expired", 60s);
+    const std::string url = world->revoked_expired_server->url("/hello.txt");
+    auto r = client().get_with_backoff(url, 10);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().full_text(),
+              "Failed to GET " + url + ": SSL certificate problem: certificate has expired");
+    // The filters do list it.
+    X509Ptr leaf = read_pem(world->revoked_expired.cert);
+    X509Ptr issuer = read_pem(world->ca.dir / "intermediate.pem");
+    STACK_OF(X509)* chain = sk_X509_new_null();
+    sk_X509_push(chain, leaf.get());
+    sk_X509_push(chain, issuer.get());
+    EXPECT_EQ(c::verify_server_certificate(leaf.get(), chain), c::CertificateVerdict::Revoked);
+    sk_X509_free(chain);
 }
 
 TEST_F(CRLiteEndToEnd, LeafNotListedSucceeds) {
