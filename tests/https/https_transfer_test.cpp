@@ -136,6 +136,33 @@ TEST_F(HttpsTransferTest, SpeaksHttp11WithoutAlpnAndSendsItsUserAgent) {
     EXPECT_EQ(stats.at("user_agents"), json::array({agent()}));
 }
 
+TEST_F(HttpsTransferTest, SpeaksTls12And13Only) {
+    inv::InvocationSettings s = inv::get_settings();
+    s.retry_on_host_error = 0;  // a refused handshake is a connection failure: no retry here
+    inv::set_settings(s);
+    const std::pair<const char*, bool> cases[] = {
+        {"1.2-1.2", true},
+        {"1.3-1.3", true},
+        {"1.1-1.1", false},
+    };
+    for (const auto& [versions, served] : cases) {
+        ts::ReleaseServerOptions o{world->root, world->ca.leaf().chain, world->ca.leaf().key};
+        o.tls_versions = versions;
+        ts::ReleaseServer server(o);
+        const std::string url = server.url("/text.txt");
+        auto r = async().get_with_backoff(url, 0);
+        if (served) {
+            ASSERT_TRUE(r) << versions << ": " << r.error().full_text();
+            EXPECT_EQ(as_string(*std::move(*r).bytes()), "hello\n");
+        } else {
+            ASSERT_FALSE(r) << versions;
+            EXPECT_EQ(r.error().own_message(), "Failed to GET " + url);
+            EXPECT_EQ(r.error().kind(), vrn::ErrorKind::Connect);
+            EXPECT_EQ(requests(server), 0);
+        }
+    }
+}
+
 TEST_F(HttpsTransferTest, ARefusedConnectionIsRetriedThenFails) {
     inv::InvocationSettings s = inv::get_settings();
     s.retry_on_host_error = 1;

@@ -45,6 +45,7 @@ import ssl
 import subprocess
 import sys
 import threading
+import warnings
 import time
 import urllib.parse
 
@@ -309,6 +310,8 @@ def main():
     ap.add_argument("--lifetime", type=float, default=300.0)
     ap.add_argument("--idle-exit", type=float, default=120.0)
     ap.add_argument("--plain", action="store_true", help="serve plain HTTP instead of HTTPS")
+    ap.add_argument("--tls-versions", help="the TLS versions served, MIN-MAX such as 1.1-1.1 "
+                    "(default 1.2 and up)")
     args = ap.parse_args()
     if not args.host.startswith("127.") and args.host not in ("::1", "localhost"):
         sys.exit("release_server: only loopback addresses")
@@ -318,6 +321,16 @@ def main():
     if not args.plain:
         ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         ctx.minimum_version = ssl.TLSVersion.TLSv1_2
+        if args.tls_versions:
+            names = {"1.0": ssl.TLSVersion.TLSv1, "1.1": ssl.TLSVersion.TLSv1_1,
+                     "1.2": ssl.TLSVersion.TLSv1_2, "1.3": ssl.TLSVersion.TLSv1_3}
+            low, high = args.tls_versions.split("-")
+            if low in ("1.0", "1.1"):
+                ctx.set_ciphers("DEFAULT:@SECLEVEL=0")  # old versions need the old ciphers
+            with warnings.catch_warnings():  # TLS 1.0 and 1.1 are deprecated, which is the point
+                warnings.simplefilter("ignore", DeprecationWarning)
+                ctx.minimum_version = names[low]
+                ctx.maximum_version = names[high]
         ctx.load_cert_chain(args.cert, args.key)
         # Offered so that a client announcing protocols would be seen doing so.
         ctx.set_alpn_protocols(["h2", "http/1.1"])

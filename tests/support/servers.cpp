@@ -179,6 +179,7 @@ ReleaseServer::ReleaseServer(const ReleaseServerOptions& o) : plain_(o.plain) {
         argv.push_back("--plain");
     } else {
         argv.insert(argv.end(), {"--cert", o.chain.string(), "--key", o.key.string()});
+        if (!o.tls_versions.empty()) argv.insert(argv.end(), {"--tls-versions", o.tls_versions});
     }
     process_ = ChildProcess(argv);
     control_port_ = wait_for_port_file(control_file);

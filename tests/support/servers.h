@@ -86,6 +86,7 @@ struct ReleaseServerOptions {
     fs::path key;
     bool plain = false;
     double lifetime_s = 180;
+    std::string tls_versions = "";  // "MIN-MAX" such as "1.1-1.1"; empty: 1.2 and up
 };
 
 class ReleaseServer {
