@@ -136,9 +136,15 @@ if [ -n "$serial" ]; then
   sed -i 's/^rand_serial = yes$/serial = $dir\/serial/' .intermediate-ca/ca.cnf
   echo "$serial" >.intermediate-ca/serial
 fi
-openssl ca -batch -notext -config .intermediate-ca/ca.cnf -cert intermediate.pem \
+if ! log=$(openssl ca -batch -notext -config .intermediate-ca/ca.cnf -cert intermediate.pem \
   -keyfile intermediate.key "${dates[@]}" -extfile "$name.ext" \
-  -in "$name.csr" -out "$name.pem" 2>/dev/null
+  -in "$name.csr" -out "$name.pem" 2>&1); then
+  echo "make-test-ca: issuing $name failed:" >&2
+  echo "$log" >&2
+  # The CA's database holds each serial once.
+  [ -z "$serial" ] || echo "make-test-ca: serial $serial may already be taken in $out" >&2
+  exit 1
+fi
 cat "$name.pem" intermediate.pem >"$name-chain.pem"
 rm -f "$name.csr" "$name.ext" intermediate.csr intermediate.ext
 echo "$out/$name.pem"
