@@ -95,41 +95,6 @@ std::string float_text(double v) {
     return out;
 }
 
-// A string shown in a message: in double quotes with quotes, backslashes and controls escaped.
-std::string debug_str(std::string_view s) {
-    std::string out = "\"";
-    for (const char ch : s) {
-        const auto c = static_cast<unsigned char>(ch);
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            case '\0':
-                out += "\\0";
-                break;
-            default:
-                if (c < 0x20 || c == 0x7f)
-                    out += fmt::format("\\u{{{:x}}}", c);
-                else
-                    out += ch;
-        }
-    }
-    out += '"';
-    return out;
-}
-
 std::string number_text(const Number& n) {
     switch (n.kind) {
         case Number::Kind::U64:
@@ -551,7 +516,7 @@ struct ReaderAccess {
                 ++r.pos_;
                 auto s = parse_str(r, r.scratch_);
                 if (!s) return std::move(s).error();
-                found = "string " + debug_str(*s);
+                found = "string " + strings::quoted_text(*s);
                 break;
             }
             case '[':
