@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "formats/kivo/codec.h"
-
 #include "timing.h"
 
 namespace {
@@ -22,7 +21,10 @@ using vrn_bench::best_of;
 // and a few symbols beyond the basic plane, in the proportions a multilingual document has.
 std::string mixed_text(std::size_t size) {
     static const char* const words[] = {
-        "install",    "feature",   "S\xC3\xA9lvane",      "na\xC3\xAFve",
+        "install",
+        "feature",
+        "S\xC3\xA9lvane",
+        "na\xC3\xAFve",
         "\xD0\xA3\xD1\x81\xD1\x82\xD0\xB0\xD0\xBD\xD0\xBE\xD0\xB2\xD0\xBA\xD0\xB0",
         "\xCE\xB5\xCE\xB3\xCE\xBA\xCE\xB1\xCF\x84\xCE\xAC\xCF\x83\xCF\x84\xCE\xB1\xCF\x83\xCE\xB7",
         "\xD8\xAA\xD8\xAB\xD8\xA8\xD9\x8A\xD8\xAA",
@@ -31,8 +33,12 @@ std::string mixed_text(std::size_t size) {
         "\xE3\x82\xA4\xE3\x83\xB3\xE3\x82\xB9\xE3\x83\x88\xE3\x83\xBC\xE3\x83\xAB",
         "\xEC\x84\xA4\xEC\xB9\x98",
         "\xE0\xB8\x95\xE0\xB8\xB4\xE0\xB8\x94\xE0\xB8\x95\xE0\xB8\xB1\xE0\xB9\x89\xE0\xB8\x87",
-        "\xF0\x9F\x93\xA6",           "\xF0\x9D\x90\x80\xF0\x9D\x90\x81", "2024-05-01", "(v1.2)",
-        "\xE2\x80\x94",               "data",
+        "\xF0\x9F\x93\xA6",
+        "\xF0\x9D\x90\x80\xF0\x9D\x90\x81",
+        "2024-05-01",
+        "(v1.2)",
+        "\xE2\x80\x94",
+        "data",
     };
     std::string s;
     s.reserve(size + 64);
@@ -87,8 +93,10 @@ int main() {
     const std::string text = mixed_text(std::size_t{64} << 20);
     std::uint64_t icu = 0, utf = 0, kivo = 0;
     const double t_icu = best_of(5, [&] { icu = sum_icu(text); });
-    const double t_utf = best_of(5, [&] { utf = sum_ours(text, [](auto in) { return codec::decode_utf_8e_128_buf(in); }); });
-    const double t_kivo = best_of(5, [&] { kivo = sum_ours(text, [](auto in) { return codec::decode_kivo_buf(in); }); });
+    const double t_utf = best_of(
+        5, [&] { utf = sum_ours(text, [](auto in) { return codec::decode_utf_8e_128_buf(in); }); });
+    const double t_kivo = best_of(
+        5, [&] { kivo = sum_ours(text, [](auto in) { return codec::decode_kivo_buf(in); }); });
     if (icu == 0 || utf != icu || kivo != icu) {
         std::fprintf(stderr, "decoders disagree: ICU %llu, utf_8e_128 %llu, Kivo %llu\n",
                      static_cast<unsigned long long>(icu), static_cast<unsigned long long>(utf),

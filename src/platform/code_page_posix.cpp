@@ -1,9 +1,8 @@
-#include "platform/code_page.h"
-
 #include <cstddef>
 #include <cstring>
 #include <string>
 
+#include "platform/code_page.h"
 #include "platform/last_error.h"
 
 namespace vrn::platform {

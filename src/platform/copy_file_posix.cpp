@@ -1,5 +1,3 @@
-#include "platform/copy_file.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/copy_file.h"
 #include "platform/last_error.h"
 
 namespace vrn::platform {
@@ -54,7 +53,7 @@ std::uint32_t missing_error(const std::string& path) {
     const std::string folder = slash == 0 ? "/" : path.substr(0, slash);
     struct stat st {};
     return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? kErrorFileNotFound
-                                                                    : kErrorPathNotFound;
+                                                                   : kErrorPathNotFound;
 }
 
 std::uint32_t windows_error(int errnum, const std::string& path) {

@@ -1,8 +1,7 @@
-#include "platform/local_heap.h"
-
 #include <cstdlib>
 
 #include "platform/last_error.h"
+#include "platform/local_heap.h"
 
 namespace vrn::platform {
 

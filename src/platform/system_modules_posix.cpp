@@ -1,5 +1,3 @@
-#include "platform/system_modules.h"
-
 #include <unistd.h>
 
 #include <array>
@@ -11,6 +9,7 @@
 #include <string_view>
 
 #include "platform/last_error.h"
+#include "platform/system_modules.h"
 
 namespace vrn::platform {
 namespace {
@@ -59,7 +58,8 @@ void co_uninitialize() {
 
 // Winsock's gethostname: a buffer that cannot hold the name fails with WSAEFAULT.
 int ws2_gethostname(char* name, int length) {
-    if (name == nullptr || length <= 0 || ::gethostname(name, static_cast<std::size_t>(length)) != 0) {
+    if (name == nullptr || length <= 0 ||
+        ::gethostname(name, static_cast<std::size_t>(length)) != 0) {
         set_last_error(kWsaeFault);
         return -1;
     }

@@ -1,8 +1,8 @@
-#include "platform/thread_block.h"
-
 #include <pthread.h>
 
 #include <cstddef>
+
+#include "platform/thread_block.h"
 
 namespace vrn::platform {
 

@@ -1,5 +1,3 @@
-#include "platform/virtual_memory.h"
-
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -9,6 +7,7 @@
 #include <string_view>
 
 #include "platform/last_error.h"
+#include "platform/virtual_memory.h"
 
 namespace vrn::platform {
 namespace {

@@ -195,8 +195,8 @@ int fallback_GetHostNameW(PWSTR name, int length) {
         return kSocketError;
     }
     HMODULE sockets = get_sockets_module();
-    FARPROC found = sockets != nullptr ? module_lookup().find_function(sockets, "gethostname")
-                                       : nullptr;
+    FARPROC found =
+        sockets != nullptr ? module_lookup().find_function(sockets, "gethostname") : nullptr;
     if (found == nullptr) return kSocketError;
     char ansi[256];
     const int rc = reinterpret_cast<PFN_gethostname>(found)(ansi, static_cast<int>(sizeof ansi));

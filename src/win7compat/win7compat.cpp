@@ -87,12 +87,12 @@ HMODULE get_loaded_kernel32() { return search_modules(nullptr, {{false, u"kernel
 
 // Each resolver binds its cell once and continues into the bound function with the caller's
 // arguments.
-#define VRN_WIN7COMPAT_DEFINE(Name, Result, Params, Args, Module)                         \
-    constinit std::atomic<PFN_##Name> imp_##Name{&resolve_##Name};                      \
-    Result resolve_##Name Params {                                                      \
+#define VRN_WIN7COMPAT_DEFINE(Name, Result, Params, Args, Module)                              \
+    constinit std::atomic<PFN_##Name> imp_##Name{&resolve_##Name};                             \
+    Result resolve_##Name Params {                                                             \
         const PFN_##Name bound = bind_function<PFN_##Name>(Module(), #Name, &fallback_##Name); \
-        imp_##Name.store(bound, std::memory_order_release);                             \
-        return bound Args;                                                              \
+        imp_##Name.store(bound, std::memory_order_release);                                    \
+        return bound Args;                                                                     \
     }
 VRN_WIN7COMPAT_APIS(VRN_WIN7COMPAT_DEFINE)
 
@@ -103,9 +103,9 @@ constinit std::atomic<PFN_CoCreateFreeThreadedMarshaler> imp_CoCreateFreeThreade
 // every later call looks again.
 HRESULT resolve_CoCreateFreeThreadedMarshaler(LPUNKNOWN outer, LPUNKNOWN* marshaler) {
     HMODULE com = get_com_module();
-    FARPROC found =
-        com != nullptr ? module_lookup().find_function(com, "CoCreateFreeThreadedMarshaler")
-                       : nullptr;
+    FARPROC found = com != nullptr
+                        ? module_lookup().find_function(com, "CoCreateFreeThreadedMarshaler")
+                        : nullptr;
     if (found == nullptr) {
         if (marshaler != nullptr) *marshaler = nullptr;
         return kENotImpl;
@@ -134,8 +134,8 @@ void reset_bindings_for_testing() {
 }  // namespace vrn_win7compat
 
 // The entries under the API names: a jump through the cell with the arguments unchanged.
-#define VRN_WIN7COMPAT_ENTRY(Name, Result, Params, Args, Module)                  \
-    extern "C" Result Name Params {                                              \
+#define VRN_WIN7COMPAT_ENTRY(Name, Result, Params, Args, Module)                \
+    extern "C" Result Name Params {                                             \
         return vrn_win7compat::imp_##Name.load(std::memory_order_acquire) Args; \
     }
 VRN_WIN7COMPAT_APIS(VRN_WIN7COMPAT_ENTRY)

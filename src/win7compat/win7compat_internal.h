@@ -55,43 +55,43 @@ HMODULE get_loaded_kernel32();
 
 // The APIs that have a fallback: name, result, parameters, arguments, the module helper that
 // finds the module that holds them.
-#define VRN_WIN7COMPAT_APIS(X)                                                                 \
-    X(CopyFile2, HRESULT,                                                                      \
-      (PCWSTR existing, PCWSTR target, COPYFILE2_EXTENDED_PARAMETERS * parameters),            \
-      (existing, target, parameters), get_loaded_kernel32)                                     \
-    X(GetCurrentThreadStackLimits, void, (PULONG_PTR low, PULONG_PTR high), (low, high),        \
-      get_loaded_kernel32)                                                                     \
-    X(CoTaskMemAlloc, LPVOID, (SIZE_T size), (size), get_com_module)                           \
-    X(CoTaskMemFree, void, (LPVOID block), (block), get_com_module)                            \
-    X(CoTaskMemRealloc, LPVOID, (LPVOID block, SIZE_T size), (block, size), get_com_module)    \
-    X(CoIncrementMTAUsage, HRESULT, (CO_MTA_USAGE_COOKIE * cookie), (cookie), get_com_module)  \
-    X(CoDecrementMTAUsage, HRESULT, (CO_MTA_USAGE_COOKIE cookie), (cookie), get_com_module)    \
-    X(RoGetAgileReference, HRESULT,                                                            \
-      (AgileReferenceOptions options, REFIID riid, IUnknown * unknown,                         \
-       IAgileReference * *reference),                                                          \
-      (options, riid, unknown, reference), get_com_module)                                     \
-    X(RoGetActivationFactory, HRESULT, (HSTRING class_id, REFIID iid, void** factory),         \
-      (class_id, iid, factory), get_com_module)                                                \
-    X(RoActivateInstance, HRESULT, (HSTRING class_id, IInspectable * *instance),               \
-      (class_id, instance), get_com_module)                                                    \
-    X(RoInitialize, HRESULT, (RO_INIT_TYPE type), (type), get_com_module)                      \
-    X(RoUninitialize, void, (), (), get_com_module)                                            \
-    X(RoOriginateError, BOOL, (HRESULT error, HSTRING message), (error, message),              \
-      get_winrt_error_module)                                                                  \
-    X(RoOriginateErrorW, BOOL, (HRESULT error, UINT length, PCWSTR message),                   \
-      (error, length, message), get_winrt_error_module)                                        \
-    X(PathCchStripPrefix, HRESULT, (PWSTR path, std::size_t length), (path, length),           \
-      get_path_module)                                                                         \
-    X(PathCchSkipRoot, HRESULT, (PCWSTR path, PCWSTR * root_end), (path, root_end),            \
-      get_path_module)                                                                         \
+#define VRN_WIN7COMPAT_APIS(X)                                                                \
+    X(CopyFile2, HRESULT,                                                                     \
+      (PCWSTR existing, PCWSTR target, COPYFILE2_EXTENDED_PARAMETERS * parameters),           \
+      (existing, target, parameters), get_loaded_kernel32)                                    \
+    X(GetCurrentThreadStackLimits, void, (PULONG_PTR low, PULONG_PTR high), (low, high),      \
+      get_loaded_kernel32)                                                                    \
+    X(CoTaskMemAlloc, LPVOID, (SIZE_T size), (size), get_com_module)                          \
+    X(CoTaskMemFree, void, (LPVOID block), (block), get_com_module)                           \
+    X(CoTaskMemRealloc, LPVOID, (LPVOID block, SIZE_T size), (block, size), get_com_module)   \
+    X(CoIncrementMTAUsage, HRESULT, (CO_MTA_USAGE_COOKIE * cookie), (cookie), get_com_module) \
+    X(CoDecrementMTAUsage, HRESULT, (CO_MTA_USAGE_COOKIE cookie), (cookie), get_com_module)   \
+    X(RoGetAgileReference, HRESULT,                                                           \
+      (AgileReferenceOptions options, REFIID riid, IUnknown * unknown,                        \
+       IAgileReference * *reference),                                                         \
+      (options, riid, unknown, reference), get_com_module)                                    \
+    X(RoGetActivationFactory, HRESULT, (HSTRING class_id, REFIID iid, void** factory),        \
+      (class_id, iid, factory), get_com_module)                                               \
+    X(RoActivateInstance, HRESULT, (HSTRING class_id, IInspectable * *instance),              \
+      (class_id, instance), get_com_module)                                                   \
+    X(RoInitialize, HRESULT, (RO_INIT_TYPE type), (type), get_com_module)                     \
+    X(RoUninitialize, void, (), (), get_com_module)                                           \
+    X(RoOriginateError, BOOL, (HRESULT error, HSTRING message), (error, message),             \
+      get_winrt_error_module)                                                                 \
+    X(RoOriginateErrorW, BOOL, (HRESULT error, UINT length, PCWSTR message),                  \
+      (error, length, message), get_winrt_error_module)                                       \
+    X(PathCchStripPrefix, HRESULT, (PWSTR path, std::size_t length), (path, length),          \
+      get_path_module)                                                                        \
+    X(PathCchSkipRoot, HRESULT, (PCWSTR path, PCWSTR * root_end), (path, root_end),           \
+      get_path_module)                                                                        \
     X(GetHostNameW, int, (PWSTR name, int length), (name, length), get_sockets_module)
 
 // For each API: its function type, its call cell under the import name `__imp_<Api>` (starts
 // out holding the resolver), the resolver and the fallback, all with the API's parameters.
-#define VRN_WIN7COMPAT_DECLARE(Name, Result, Params, Args, Module)  \
-    using PFN_##Name = Result(*) Params;                            \
+#define VRN_WIN7COMPAT_DECLARE(Name, Result, Params, Args, Module)     \
+    using PFN_##Name = Result(*) Params;                               \
     extern std::atomic<PFN_##Name> imp_##Name __asm__("__imp_" #Name); \
-    Result resolve_##Name Params;                                   \
+    Result resolve_##Name Params;                                      \
     Result fallback_##Name Params;
 VRN_WIN7COMPAT_APIS(VRN_WIN7COMPAT_DECLARE)
 

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "win7compat/win7compat_internal.h"
@@ -13,13 +14,14 @@ namespace compat = vrn_win7compat;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1) return 0;
-    // Units from the input, with '\', '/', '?', '.', 'U', 'N', 'C', ':' made likely.
+    // UTF-16LE units from the input; the units 0x80 to 0xFF stand for the characters the
+    // root forms are made of, so that those come up often.
     static const char16_t kCommon[] = u"\\/?.UNCunc:C";
     std::vector<char16_t> units;
     for (std::size_t i = 1; i + 1 < size; i += 2) {
-        const std::uint16_t raw = static_cast<std::uint16_t>(data[i] | (data[i + 1] << 8));
-        units.push_back(raw < 0x100 ? kCommon[raw % (sizeof kCommon / sizeof kCommon[0])]
-                                    : static_cast<char16_t>(raw));
+        const auto raw = static_cast<char16_t>(data[i] | (data[i + 1] << 8));
+        const bool stand_in = raw >= 0x80 && raw < 0x100;
+        units.push_back(stand_in ? kCommon[raw % (std::size(kCommon) - 1)] : raw);
     }
     const std::size_t length = data[0] % (units.size() + 2);
 

@@ -1,6 +1,6 @@
-#include "formats/kivo/base64_decode.h"
-
 #include <gtest/gtest.h>
+
+#include "formats/kivo/base64_decode.h"
 
 namespace {
 

@@ -26,7 +26,8 @@ TEST(IpcPayload, VarintsRoundTripAndUseLeb128) {
         {0x7F, {0x7F}},
         {0x80, {0x80, 0x01}},
         {300, {0xAC, 0x02}},
-        {kMax, [] {
+        {kMax,
+         [] {
              Bytes b(18, 0xFF);
              b.push_back(0x03);
              return b;
@@ -75,8 +76,8 @@ TEST(IpcPayload, RefusesCutTooLongAndTooWideVarints) {
     };
     for (const Case& c : cases) {
         payload::Reader r(c.bytes);
-        const std::string message = c.wide ? r.read_u128().error().full_text()
-                                           : r.read_u64().error().full_text();
+        const std::string message =
+            c.wide ? r.read_u128().error().full_text() : r.read_u64().error().full_text();
         EXPECT_EQ(message, c.message);
     }
     // Overlong forms within the byte limit read as the short form.

@@ -1,5 +1,3 @@
-#include "formats/kivo/codec.h"
-
 #include <gtest/gtest.h>
 
 #include <array>
@@ -11,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/kivo/codec.h"
 #include "utilities/error/error.h"
 
 namespace vrn_formats::kivo::codec {
@@ -149,7 +148,8 @@ struct Tables {
         const int kivo_bits[] = {0, 7, 11, 16, 21, 26, 31, 36};  // by sequence length
         kivo_lead[0] = make_form(1, 7, 0, 0x7F);
         for (int k = 2; k <= 7; ++k) {
-            kivo_lead[k] = make_form(k, kivo_bits[k], kOne << kivo_bits[k - 1], all_ones(kivo_bits[k]));
+            kivo_lead[k] =
+                make_form(k, kivo_bits[k], kOne << kivo_bits[k - 1], all_ones(kivo_bits[k]));
         }
         for (int c = 0; c < 16; ++c) {
             const int bits = 6 * c + 38;
@@ -296,8 +296,8 @@ TEST(KivoCodec, LenientDecodingOfTheDocumentedErrors) {
         std::size_t length;
     };
     const Case cases[] = {
-        {{0xC0, 0x80}, 1},          {{0xE0, 0x9F, 0xBF}, 1}, {{0xE0, 0xA0}, 2},
-        {{0xFF, 0x80, 0x80}, 1},    {{0xFF, 0x84, 0x83, 0x80}, 2},
+        {{0xC0, 0x80}, 1},       {{0xE0, 0x9F, 0xBF}, 1},       {{0xE0, 0xA0}, 2},
+        {{0xFF, 0x80, 0x80}, 1}, {{0xFF, 0x84, 0x83, 0x80}, 2},
     };
     for (const Codec codec : kCodecs) {
         for (const Case& c : cases) {
@@ -325,10 +325,10 @@ TEST(KivoCodec, DecodingStopsAtTheSequenceEnd) {
 // ---- Round trips ----
 
 std::vector<u128> boundary_values() {
-    std::vector<u128> values = {0,         0x7F,     0x80,      0x7FF,      0x800,
-                                0xFFFF,    0x10000,  0x10FFFF,  0x110000,   0x1FFFFF,
-                                0x200000,  0x3FFFFFF, 0x4000000, 0x7FFFFFFF, 0x80000000,
-                                0xD800,    0xDFFF,   0xFFFD,    kMax};
+    std::vector<u128> values = {0,        0x7F,      0x80,      0x7FF,      0x800,
+                                0xFFFF,   0x10000,   0x10FFFF,  0x110000,   0x1FFFFF,
+                                0x200000, 0x3FFFFFF, 0x4000000, 0x7FFFFFFF, 0x80000000,
+                                0xD800,   0xDFFF,    0xFFFD,    kMax};
     for (int bit = 0; bit < 128; ++bit) {
         values.push_back((kOne << bit) - 1);
         values.push_back(kOne << bit);
@@ -405,7 +405,8 @@ void check_random_longer_inputs(Codec c) {
         Bytes in;
         if (i % 4 == 3) {
             const std::size_t n = 1 + rng() % 25;
-            for (std::size_t j = 0; j < n; ++j) in.push_back(rng() % 3 ? pick() : 0x80 | rng() % 64);
+            for (std::size_t j = 0; j < n; ++j)
+                in.push_back(rng() % 3 ? pick() : 0x80 | rng() % 64);
         } else {
             const int bits = static_cast<int>(rng() % 129);
             u128 v = (u128{rng()} << 64) | rng();
@@ -479,9 +480,9 @@ TEST(Utf8e128CodecDeathTest, ShortBufferFaultsNameTheSequence) {
         const u128 v = smallest_of_length(Codec::Utf8e128, length);
         // A UTF-8 length for bytes never written would hand out uninitialised memory, so the
         // short buffer is a fault for those values as well.
-        const std::string message = length <= 4 ? "Buffer too small for " +
-                                                      std::to_string(length) + "-byte UTF-8 encoding"
-                                                : "Buffer too small for extended encoding";
+        const std::string message =
+            length <= 4 ? "Buffer too small for " + std::to_string(length) + "-byte UTF-8 encoding"
+                        : "Buffer too small for extended encoding";
         EXPECT_EXIT(run_like_main([&] {
                         std::array<std::uint8_t, 24> buf{};
                         (void)encode_utf_8e_128_buf(std::span(buf).first(length - 1), v);

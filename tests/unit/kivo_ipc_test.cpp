@@ -1,5 +1,3 @@
-#include "formats/kivo/ipc_handlers.h"
-
 #include <gtest/gtest.h>
 
 #include <map>
@@ -7,6 +5,7 @@
 #include <vector>
 
 #include "formats/kivo/codec.h"
+#include "formats/kivo/ipc_handlers.h"
 #include "utilities/ipc/payload.h"
 
 namespace {
@@ -44,8 +43,7 @@ struct Method {
     Bytes (*reference)(u128);
 };
 const Method kMethods[] = {
-    {"kivo", &kivo::__vrn_ipc_handler_encode, &kivo::__vrn_ipc_handler_decode,
-     &codec::encode_kivo},
+    {"kivo", &kivo::__vrn_ipc_handler_encode, &kivo::__vrn_ipc_handler_decode, &codec::encode_kivo},
     {"kivux", &kivo::__vrn_ipc_handler_encode_kivux, &kivo::__vrn_ipc_handler_decode_kivux,
      &codec::encode_utf_8e_128},
 };
@@ -56,8 +54,8 @@ TEST(KivoIpc, AnswersTheDocumentedExamples) {
 }
 
 TEST(KivoIpc, RoundTripsThroughEachHandler) {
-    const u128 values[] = {0, 0x7F, 0x80, 0xFFFD, 0x10FFFF, 0x110000, 0x80000000,
-                           u128{1} << 36, u128{1} << 100, kMax};
+    const u128 values[] = {0,        0x7F,       0x80,          0xFFFD,         0x10FFFF,
+                           0x110000, 0x80000000, u128{1} << 36, u128{1} << 100, kMax};
     for (const Method& m : kMethods) {
         for (const u128 v : values) {
             const auto encoded = call(m.encode, varint(v));
@@ -96,11 +94,13 @@ TEST(KivoIpc, MalformedRequestsAreTheHandlersError) {
     wide_length.push_back(0x02);
     for (const Method& m : kMethods) {
         EXPECT_EQ(call(m.encode, {}).error().full_text(), "Payload ended inside a varint");
-        EXPECT_EQ(call(m.encode, {0x80, 0x80}).error().full_text(), "Payload ended inside a varint");
+        EXPECT_EQ(call(m.encode, {0x80, 0x80}).error().full_text(),
+                  "Payload ended inside a varint");
         EXPECT_EQ(call(m.encode, too_wide).error().full_text(), "Varint does not fit in 128 bits");
         EXPECT_EQ(call(m.encode, too_long).error().full_text(), "Varint is longer than 19 bytes");
         EXPECT_EQ(call(m.decode, {0x80}).error().full_text(), "Payload ended inside a varint");
-        EXPECT_EQ(call(m.decode, wide_length).error().full_text(), "Varint does not fit in 64 bits");
+        EXPECT_EQ(call(m.decode, wide_length).error().full_text(),
+                  "Varint does not fit in 64 bits");
         EXPECT_EQ(call(m.decode, {0x03, 0x41}).error().full_text(),
                   "Payload ended inside a byte sequence of 3 bytes");
     }

@@ -1,9 +1,8 @@
-#include "platform/code_page.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "platform/code_page.h"
 #include "platform/last_error.h"
 
 namespace {
@@ -15,8 +14,8 @@ std::u16string convert(const std::string& text) {
     const int needed = platform::multi_byte_to_wide_char(kCpAcp, 0, text.data(),
                                                          static_cast<int>(text.size()), nullptr, 0);
     std::u16string out(static_cast<std::size_t>(needed), u'\0');
-    EXPECT_EQ(platform::multi_byte_to_wide_char(kCpAcp, 0, text.data(), static_cast<int>(text.size()),
-                                                out.data(), needed),
+    EXPECT_EQ(platform::multi_byte_to_wide_char(kCpAcp, 0, text.data(),
+                                                static_cast<int>(text.size()), out.data(), needed),
               needed);
     return out;
 }
@@ -27,12 +26,16 @@ TEST(CodePage, ConvertsUtf8AndReplacesEachInvalidPart) {
         {"\xC3\xA9t\xC3\xA9", u"\u00E9t\u00E9"},
         {"\xE4\xB8\xAD", u"\u4E2D"},
         {"\xF0\x9F\x98\x80", u"\U0001F600"},  // a surrogate pair
-        {"a\xFF" "b", u"a\uFFFDb"},
-        {"\xC0\x80", u"\uFFFD\uFFFD"},             // overlong: each byte
+        {"a\xFF"
+         "b",
+         u"a\uFFFDb"},
+        {"\xC0\x80", u"\uFFFD\uFFFD"},  // overlong: each byte
         {"\xE0\x9F\xBF", u"\uFFFD\uFFFD\uFFFD"},
         {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},  // a surrogate is no character
         {"\xF0\x9F\x98", u"\uFFFD"},              // a cut sequence: one replacement
-        {"\xF0\x9F" "A", u"\uFFFDA"},
+        {"\xF0\x9F"
+         "A",
+         u"\uFFFDA"},
         {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
     };
     for (const auto& [text, wide] : cases) EXPECT_EQ(convert(text), wide);

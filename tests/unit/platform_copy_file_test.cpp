@@ -1,5 +1,3 @@
-#include "platform/copy_file.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/copy_file.h"
 #include "platform/last_error.h"
 
 namespace {
@@ -45,7 +44,8 @@ class CopyFileTest : public ::testing::Test {
     std::uint32_t copy_error(const std::u16string& from, const std::u16string& to,
                              std::uint32_t flags = 0, int* cancel = nullptr) {
         platform::set_last_error(0);
-        EXPECT_EQ(platform::copy_file_ex(from.c_str(), to.c_str(), nullptr, nullptr, cancel, flags), 0);
+        EXPECT_EQ(platform::copy_file_ex(from.c_str(), to.c_str(), nullptr, nullptr, cancel, flags),
+                  0);
         return platform::get_last_error();
     }
     fs::path dir_;
@@ -55,7 +55,8 @@ TEST_F(CopyFileTest, CopiesManyBlocksAndKeepsPermissions) {
     std::string big(3 * (1 << 20) + 17, '\0');
     for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 131 % 251);
     write("big", big);
-    fs::permissions(dir_ / "big", fs::perms::owner_read | fs::perms::owner_write | fs::perms::owner_exec);
+    fs::permissions(dir_ / "big",
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::owner_exec);
     int cancel = 0;
     ASSERT_NE(platform::copy_file_ex(path("big").c_str(), path("copy").c_str(), nullptr, nullptr,
                                      &cancel, 0),

@@ -1,5 +1,3 @@
-#include "platform/system_modules.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -7,6 +5,7 @@
 #include <thread>
 
 #include "platform/last_error.h"
+#include "platform/system_modules.h"
 
 namespace {
 
@@ -49,8 +48,9 @@ TEST(SystemModules, AnswerAsWindows7) {
             EXPECT_EQ(platform::get_last_error(), platform::kErrorProcNotFound);
         }
     }
-    for (const char16_t* missing : {u"combase.dll", u"shlwapi.dll", u"api-ms-win-core-path-l1-1-0.dll",
-                                    u"api-ms-win-core-winrt-error-l1-1-0.dll", u"ole32"}) {
+    for (const char16_t* missing :
+         {u"combase.dll", u"shlwapi.dll", u"api-ms-win-core-path-l1-1-0.dll",
+          u"api-ms-win-core-winrt-error-l1-1-0.dll", u"ole32"}) {
         platform::set_last_error(0);
         EXPECT_EQ(platform::find_loaded_module(missing), nullptr);
         EXPECT_EQ(platform::load_module(missing), nullptr);
@@ -70,7 +70,8 @@ TEST(SystemModules, Ole32StandInsBehaveAsCom) {
     using Init = std::int32_t (*)(void*, std::uint32_t);
     using Uninit = void (*)();
     auto alloc = reinterpret_cast<Alloc>(platform::find_module_function(ole32, "CoTaskMemAlloc"));
-    auto realloc = reinterpret_cast<Realloc>(platform::find_module_function(ole32, "CoTaskMemRealloc"));
+    auto realloc =
+        reinterpret_cast<Realloc>(platform::find_module_function(ole32, "CoTaskMemRealloc"));
     auto free = reinterpret_cast<Free>(platform::find_module_function(ole32, "CoTaskMemFree"));
     void* block = alloc(0);
     ASSERT_NE(block, nullptr);

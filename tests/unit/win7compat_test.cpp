@@ -1,14 +1,15 @@
+#include "win7compat/win7compat.h"
+
 #include <gtest/gtest.h>
 #include <pthread.h>
-
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <barrier>
-#include <deque>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -24,7 +25,6 @@
 #include "platform/last_error.h"
 #include "platform/local_heap.h"
 #include "platform/system_modules.h"
-#include "win7compat/win7compat.h"
 #include "win7compat/win7compat_internal.h"
 
 namespace {
@@ -46,7 +46,7 @@ struct FakeModule {
 
 struct FakeSystem {
     std::mutex mutex;
-    std::deque<FakeModule> modules;  // handles are addresses, so they must not move
+    std::deque<FakeModule> modules;    // handles are addresses, so they must not move
     std::vector<std::string> queries;  // "loaded combase.dll", "load ole32.dll", "ole32.dll!Name"
     std::map<std::string, int> system_calls;
 
@@ -184,7 +184,8 @@ const GUID kIid{};
 
 std::vector<ApiCase> api_cases() {
     const std::vector<std::string> com = {"combase.dll", "ole32.dll"};
-    const std::vector<std::string> winrt = {"api-ms-win-core-winrt-error-l1-1-0.dll", "combase.dll"};
+    const std::vector<std::string> winrt = {"api-ms-win-core-winrt-error-l1-1-0.dll",
+                                            "combase.dll"};
     const std::vector<std::string> path = {"kernelbase.dll", "api-ms-win-core-path-l1-1-0.dll"};
     const std::vector<std::string> kernel32 = {"kernel32.dll", "kernelbase.dll"};
     std::map<std::string, std::function<void()>> calls = {
@@ -247,19 +248,16 @@ std::vector<ApiCase> api_cases() {
         {"GetHostNameW", [] { GetHostNameW(nullptr, 0); }},
     };
     std::map<std::string, std::vector<std::string>> modules = {
-        {"CopyFile2", kernel32},
-        {"GetCurrentThreadStackLimits", kernel32},
-        {"RoOriginateError", winrt},
-        {"RoOriginateErrorW", winrt},
-        {"PathCchStripPrefix", path},
-        {"PathCchSkipRoot", path},
+        {"CopyFile2", kernel32},          {"GetCurrentThreadStackLimits", kernel32},
+        {"RoOriginateError", winrt},      {"RoOriginateErrorW", winrt},
+        {"PathCchStripPrefix", path},     {"PathCchSkipRoot", path},
         {"GetHostNameW", {"ws2_32.dll"}},
     };
     std::vector<ApiCase> out;
-#define API_CASE(Name, Result, Params, Args, Module)                                           \
-    out.push_back({#Name, modules.contains(#Name) ? modules[#Name] : com,                      \
-                   [] { return reinterpret_cast<FARPROC>(imp_##Name.load()); },              \
-                   reinterpret_cast<FARPROC>(&fallback_##Name),                                \
+#define API_CASE(Name, Result, Params, Args, Module)                            \
+    out.push_back({#Name, modules.contains(#Name) ? modules[#Name] : com,       \
+                   [] { return reinterpret_cast<FARPROC>(imp_##Name.load()); }, \
+                   reinterpret_cast<FARPROC>(&fallback_##Name),                 \
                    reinterpret_cast<FARPROC>(&system_##Name), calls.at(#Name)});
     VRN_WIN7COMPAT_APIS(API_CASE)
 #undef API_CASE
@@ -324,7 +322,7 @@ TEST_F(Win7CompatTest, EntryAndImportCellReachTheSameBinding) {
 
 struct SearchCase {
     HMODULE (*helper)();
-    std::atomic<HMODULE>* cache;  // null: not cached
+    std::atomic<HMODULE>* cache;                          // null: not cached
     std::vector<std::pair<std::string, bool>> available;  // name, loaded (else loadable)
     std::vector<std::string> queries;
     std::string found;  // empty: none
@@ -341,32 +339,68 @@ TEST_F(Win7CompatTest, HelpersSearchInTheirOrder) {
     const std::vector<std::string> path_all = {"loaded " + kernelbase, "loaded " + path_set,
                                                "load " + path_set, "load " + kernelbase};
     const SearchCase cases[] = {
-        {&get_com_module, &s_hComMod, {{combase, true}, {ole32, true}}, {"loaded " + combase}, combase},
-        {&get_com_module, &s_hComMod, {{combase, false}, {ole32, true}},
-         {"loaded " + combase, "load " + combase}, combase},
-        {&get_com_module, &s_hComMod, {{ole32, true}}, {com_all.begin(), com_all.begin() + 3}, ole32},
+        {&get_com_module,
+         &s_hComMod,
+         {{combase, true}, {ole32, true}},
+         {"loaded " + combase},
+         combase},
+        {&get_com_module,
+         &s_hComMod,
+         {{combase, false}, {ole32, true}},
+         {"loaded " + combase, "load " + combase},
+         combase},
+        {&get_com_module,
+         &s_hComMod,
+         {{ole32, true}},
+         {com_all.begin(), com_all.begin() + 3},
+         ole32},
         {&get_com_module, &s_hComMod, {{ole32, false}}, com_all, ole32},
         {&get_com_module, &s_hComMod, {}, com_all, ""},
-        {&get_winrt_error_module, &s_hWinRt, {{winrt, true}, {combase, true}}, {"loaded " + winrt}, winrt},
-        {&get_winrt_error_module, &s_hWinRt, {{winrt, false}, {combase, true}},
-         {winrt_all.begin(), winrt_all.begin() + 2}, combase},
-        {&get_winrt_error_module, &s_hWinRt, {{winrt, false}, {combase, false}},
-         {winrt_all.begin(), winrt_all.begin() + 3}, winrt},
+        {&get_winrt_error_module,
+         &s_hWinRt,
+         {{winrt, true}, {combase, true}},
+         {"loaded " + winrt},
+         winrt},
+        {&get_winrt_error_module,
+         &s_hWinRt,
+         {{winrt, false}, {combase, true}},
+         {winrt_all.begin(), winrt_all.begin() + 2},
+         combase},
+        {&get_winrt_error_module,
+         &s_hWinRt,
+         {{winrt, false}, {combase, false}},
+         {winrt_all.begin(), winrt_all.begin() + 3},
+         winrt},
         {&get_winrt_error_module, &s_hWinRt, {{combase, false}}, winrt_all, combase},
         {&get_winrt_error_module, &s_hWinRt, {}, winrt_all, ""},
         {&get_sockets_module, &s_hWs2, {{"ws2_32.dll", true}}, {"loaded ws2_32.dll"}, "ws2_32.dll"},
-        {&get_sockets_module, &s_hWs2, {{"ws2_32.dll", false}},
-         {"loaded ws2_32.dll", "load ws2_32.dll"}, "ws2_32.dll"},
+        {&get_sockets_module,
+         &s_hWs2,
+         {{"ws2_32.dll", false}},
+         {"loaded ws2_32.dll", "load ws2_32.dll"},
+         "ws2_32.dll"},
         {&get_sockets_module, &s_hWs2, {}, {"loaded ws2_32.dll", "load ws2_32.dll"}, ""},
-        {&get_path_module, nullptr, {{kernelbase, true}, {path_set, true}}, {"loaded " + kernelbase},
+        {&get_path_module,
+         nullptr,
+         {{kernelbase, true}, {path_set, true}},
+         {"loaded " + kernelbase},
          kernelbase},
-        {&get_path_module, nullptr, {{path_set, true}}, {path_all.begin(), path_all.begin() + 2},
+        {&get_path_module,
+         nullptr,
+         {{path_set, true}},
+         {path_all.begin(), path_all.begin() + 2},
          path_set},
-        {&get_path_module, nullptr, {{path_set, false}, {kernelbase, false}},
-         {path_all.begin(), path_all.begin() + 3}, path_set},
+        {&get_path_module,
+         nullptr,
+         {{path_set, false}, {kernelbase, false}},
+         {path_all.begin(), path_all.begin() + 3},
+         path_set},
         {&get_path_module, nullptr, {{kernelbase, false}}, path_all, kernelbase},
         {&get_path_module, nullptr, {}, path_all, ""},
-        {&get_loaded_kernel32, nullptr, {{"kernel32.dll", true}}, {"loaded kernel32.dll"},
+        {&get_loaded_kernel32,
+         nullptr,
+         {{"kernel32.dll", true}},
+         {"loaded kernel32.dll"},
          "kernel32.dll"},
         {&get_loaded_kernel32, nullptr, {{"kernel32.dll", false}}, {"loaded kernel32.dll"}, ""},
     };
@@ -766,10 +800,12 @@ TEST_F(Win7CompatCopyTest, CopyFile2Cases) {
          "src", kEInvalidArg, ""},
         {"block size 40", "t2", COPYFILE2_EXTENDED_PARAMETERS{40, 0, nullptr, nullptr, nullptr},
          "src", kEInvalidArg, ""},
-        {"progress routine", "t3", COPYFILE2_EXTENDED_PARAMETERS{32, 0, nullptr, &progress, nullptr},
-         "src", static_cast<HRESULT>(0x80070032u), ""},
-        {"block, flags 0", "t4", COPYFILE2_EXTENDED_PARAMETERS{32, 0, &not_cancelled, nullptr, nullptr},
-         "src", kSOk, "source bytes"},
+        {"progress routine", "t3",
+         COPYFILE2_EXTENDED_PARAMETERS{32, 0, nullptr, &progress, nullptr}, "src",
+         static_cast<HRESULT>(0x80070032u), ""},
+        {"block, flags 0", "t4",
+         COPYFILE2_EXTENDED_PARAMETERS{32, 0, &not_cancelled, nullptr, nullptr}, "src", kSOk,
+         "source bytes"},
         {"fail if exists, new target", "t5",
          COPYFILE2_EXTENDED_PARAMETERS{32, kCopyFileFailIfExists, nullptr, nullptr, nullptr}, "src",
          kSOk, "source bytes"},
@@ -785,8 +821,8 @@ TEST_F(Win7CompatCopyTest, CopyFile2Cases) {
     };
     for (const Case& c : cases) {
         std::optional<COPYFILE2_EXTENDED_PARAMETERS> p = c.parameters;
-        const HRESULT hr = fallback_CopyFile2(path(c.source).c_str(), path(c.target).c_str(),
-                                              p ? &*p : nullptr);
+        const HRESULT hr =
+            fallback_CopyFile2(path(c.source).c_str(), path(c.target).c_str(), p ? &*p : nullptr);
         EXPECT_EQ(hr, c.result) << c.what;
         EXPECT_EQ(exists(c.target) ? read(c.target) : "", c.target_after) << c.what;
     }
@@ -844,8 +880,12 @@ TEST(Win7CompatFallbacks, StackLimitsHoldALocalOnASmallStackThread) {
     pthread_attr_destroy(&attr);
     EXPECT_LT(result.low, result.local);
     EXPECT_GT(result.high, result.local);
-    // The region is the thread's own stack, not a larger neighbour.
-    EXPECT_LE(result.high - result.low, 2 * kStack);
+    // The thread's own stack: apart from this thread's, and small (the sanitizers enlarge
+    // thread stacks, so not exactly 256 KiB).
+    int local = 0;
+    const auto here = reinterpret_cast<ULONG_PTR>(&local);
+    EXPECT_TRUE(here < result.low || here >= result.high);
+    EXPECT_LT(result.high - result.low, std::size_t{2} << 20);
 }
 
 // ---- GetHostNameW ----
@@ -869,7 +909,8 @@ TEST_F(Win7CompatOnThisSystem, GetHostNameWGivesTheHostName) {
     EXPECT_EQ(narrow(name), expected);
     EXPECT_EQ(imp_GetHostNameW.load(), &fallback_GetHostNameW);
 
-    EXPECT_EQ(GetHostNameW(name, static_cast<int>(expected.size())), kSocketError);  // no room for the null
+    EXPECT_EQ(GetHostNameW(name, static_cast<int>(expected.size())),
+              kSocketError);  // no room for the null
     vrn::platform::set_last_error(0);
     EXPECT_EQ(GetHostNameW(name, 0), kSocketError);
     EXPECT_EQ(vrn::platform::get_last_error(), kWsaeFault);

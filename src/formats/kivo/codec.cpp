@@ -117,7 +117,8 @@ std::size_t write_lead_form(std::span<std::uint8_t> buf, std::size_t length, std
 void write_groups(std::span<std::uint8_t> buf, std::size_t start, std::size_t groups, u128 value) {
     for (std::size_t i = 0; i < groups; ++i) {
         const std::size_t shift = 6 * (groups - 1 - i);
-        buf[start + i] = static_cast<std::uint8_t>(0x80 | static_cast<std::uint8_t>((value >> shift) & 0x3F));
+        buf[start + i] =
+            static_cast<std::uint8_t>(0x80 | static_cast<std::uint8_t>((value >> shift) & 0x3F));
     }
 }
 

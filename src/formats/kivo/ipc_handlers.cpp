@@ -42,10 +42,8 @@ template <typename Operation>
 ipc::IpcDeferredResult defer(std::span<const std::uint8_t> request,
                              ipc::IpcResult (*run)(std::span<const std::uint8_t>, Operation),
                              Operation operation) {
-    return ipc::IpcDeferredResult(
-        [copy = std::vector<std::uint8_t>(request.begin(), request.end()), run, operation] {
-            return run(copy, operation);
-        });
+    return ipc::IpcDeferredResult([copy = std::vector<std::uint8_t>(request.begin(), request.end()),
+                                   run, operation] { return run(copy, operation); });
 }
 
 constexpr ipc::IpcMethodRegistration kDecode{kIpcNamespace, "kivo.decode",

@@ -25,7 +25,8 @@ vrn::Result<T> Reader::read_varint() {
         if (i == kMaxBytes - 1) {
             if ((b & 0x80) != 0) return vrn::failf("Varint is longer than {} bytes", kMaxBytes);
             // The last byte holds only the bits that are left of the width.
-            if ((b >> (kBits - shift)) != 0) return vrn::failf("Varint does not fit in {} bits", kBits);
+            if ((b >> (kBits - shift)) != 0)
+                return vrn::failf("Varint does not fit in {} bits", kBits);
         }
         value |= static_cast<T>(b & 0x7F) << shift;
         if ((b & 0x80) == 0) return value;
