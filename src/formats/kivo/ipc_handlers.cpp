@@ -10,6 +10,7 @@
 namespace vrn_formats::kivo {
 namespace {
 
+namespace ipc = vrn_utilities::ipc::registry;
 namespace payload = vrn_utilities::ipc::payload;
 using codec::Decoded;
 

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string_view>
 
 #include "utilities/ipc/registry.h"
 
@@ -25,15 +26,16 @@ namespace vrn_formats::kivo {
 
 inline constexpr std::string_view kIpcNamespace = "formats";
 
-namespace ipc = vrn_utilities::ipc::registry;
+using vrn_utilities::ipc::registry::IpcDeferredResult;
+using vrn_utilities::ipc::registry::IpcRequestContext;
 
-ipc::IpcDeferredResult __vrn_ipc_handler_decode(std::shared_ptr<ipc::IpcRequestContext> context,
-                                                std::span<const std::uint8_t> payload);
-ipc::IpcDeferredResult __vrn_ipc_handler_encode(std::shared_ptr<ipc::IpcRequestContext> context,
-                                                std::span<const std::uint8_t> payload);
-ipc::IpcDeferredResult __vrn_ipc_handler_decode_kivux(
-    std::shared_ptr<ipc::IpcRequestContext> context, std::span<const std::uint8_t> payload);
-ipc::IpcDeferredResult __vrn_ipc_handler_encode_kivux(
-    std::shared_ptr<ipc::IpcRequestContext> context, std::span<const std::uint8_t> payload);
+IpcDeferredResult __vrn_ipc_handler_decode(std::shared_ptr<IpcRequestContext> context,
+                                           std::span<const std::uint8_t> payload);
+IpcDeferredResult __vrn_ipc_handler_encode(std::shared_ptr<IpcRequestContext> context,
+                                           std::span<const std::uint8_t> payload);
+IpcDeferredResult __vrn_ipc_handler_decode_kivux(std::shared_ptr<IpcRequestContext> context,
+                                                 std::span<const std::uint8_t> payload);
+IpcDeferredResult __vrn_ipc_handler_encode_kivux(std::shared_ptr<IpcRequestContext> context,
+                                                 std::span<const std::uint8_t> payload);
 
 }  // namespace vrn_formats::kivo
