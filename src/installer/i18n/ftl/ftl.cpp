@@ -52,19 +52,18 @@ bool is_utf8(std::string_view text) {
     const std::size_t n = text.size();
     std::size_t i = 0;
     while (i < n) {
-        if (i + 16 <= n) {
-            std::uint64_t a;
-            std::uint64_t b;
-            std::memcpy(&a, s + i, 8);
-            std::memcpy(&b, s + i + 8, 8);
-            if (((a | b) & 0x8080808080808080ull) == 0) {
-                i += 16;
-                continue;
-            }
-        }
         const unsigned c = s[i];
         if (c < 0x80) {
+            // A run of ASCII is skipped sixteen bytes at a time.
             ++i;
+            while (i + 16 <= n) {
+                std::uint64_t a;
+                std::uint64_t b;
+                std::memcpy(&a, s + i, 8);
+                std::memcpy(&b, s + i + 8, 8);
+                if (((a | b) & 0x8080808080808080ull) != 0) break;
+                i += 16;
+            }
             continue;
         }
         if (c < 0xC2 || c > 0xF4) return false;
