@@ -89,9 +89,11 @@ struct DownloadEvent {
                                  FileStarted, Completed, Cancelled, Error, Warning>;
     Variant value;
 
-    template <typename T>
-    requires std::is_constructible_v<Variant, T&&> DownloadEvent(T&& v)
-        : value(std::forward<T>(v)) {}  // NOLINT(google-explicit-constructor)
+    // Any of the variants converts to an event.
+    template <typename T,
+              typename = std::enable_if_t<std::is_constructible_v<Variant, T&&> &&
+                                          !std::is_same_v<std::decay_t<T>, DownloadEvent>>>
+    DownloadEvent(T&& v) : value(std::forward<T>(v)) {}  // NOLINT(google-explicit-constructor)
 
     bool operator==(const DownloadEvent&) const = default;
 };
