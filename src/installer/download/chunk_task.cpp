@@ -36,8 +36,7 @@ void post_event(const JobContext& ctx, const ChunkDownloader& d, DownloadEvent e
 
 bool entry_exists(const fs::path& p) {
     std::error_code ec;
-    fs::symlink_status(p, ec);
-    return !ec;
+    return fs::symlink_status(p, ec).type() != fs::file_type::none && !ec;
 }
 
 chunking::Chunk chunk_of(const manifest::ChunkInfo& info, Bytes data) {
@@ -179,7 +178,9 @@ vrn::Status ChunkDownloader::write_chunk_to_file(const fs::path& output,
 void spawn_chunk_download_task(ChunkTaskSet& tasks, const ChunkDownloader& downloader,
                                ChunkTaskInput input) {
     tasks.spawn([d = downloader, in = std::move(input)](const JobContext& ctx) {
-        return ChunkTaskOutcome{run_chunk_task(d, in, ctx)};
+        vrn::Status s = run_chunk_task(d, in, ctx);
+        if (s) return ChunkTaskOutcome{};
+        return ChunkTaskOutcome{std::make_unique<vrn::Error>(std::move(s).error())};
     });
 }
 
@@ -227,12 +228,10 @@ vrn::Result<fs::path> ChunkDownloader::download_file(const manifest::FileEntry& 
                 tasks.abort();
                 return vrn::failf("Chunk download task failed: {}", done->error().full_text());
             }
-            vrn::Status& status = (*done)->status;
-            if (!status) {
+            if (std::unique_ptr<vrn::Error>& error = (*done)->error) {
                 tasks.abort();
-                if (is_installation_cancelled(status.error()))
-                    return vrn::fail(installation_cancelled_error());
-                return vrn::fail(std::move(status).error());
+                if (is_installation_cancelled(*error)) return vrn::fail(installation_cancelled_error());
+                return vrn::fail(std::move(*error));
             }
             if (is_cancellation_requested(cancel)) {
                 tasks.abort();

@@ -22,9 +22,6 @@ constexpr std::string_view kTarget = "vrn_installer::download";
 // ---------------------------------------------------------------------------------------
 // Events and cancellation.
 
-ProgressCallback::ProgressCallback(std::function<void(DownloadEvent)> fn)
-    : fn_(std::make_shared<const std::function<void(DownloadEvent)>>(std::move(fn))) {}
-
 ProgressCallback no_progress_callback() {
     return ProgressCallback([](DownloadEvent) {});
 }

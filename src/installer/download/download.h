@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "installer/chunking/chunking.h"
+#include "installer/install/install.h"
 #include "installer/manifest/manifest.h"
 #include "installer/signing/signing.h"
 #include "utilities/error/error.h"
@@ -36,88 +37,28 @@ using Bytes = std::vector<std::uint8_t>;
 // ---------------------------------------------------------------------------------------
 // Progress events.
 
+// The event, its callback and the cancellation flag are shared with the install module,
+// which reports uninstall progress with them; `events::` names the variants.
+using DownloadEvent = install::DownloadEvent;
+using ProgressCallback = install::ProgressCallback;
+using CancelFlag = install::CancelFlag;
 namespace events {
-// A run begins: files to install, or recorded paths to remove.
-struct Started {
-    std::uint64_t count = 0;
-    bool operator==(const Started&) const = default;
-};
-// A chunk was downloaded and verified; `bytes` is its length.
-struct ChunkProgress {
-    std::string hash;
-    std::uint64_t bytes = 0;
-    std::uint64_t current = 0;  // 1-based position in the file's chunk list
-    std::uint64_t total = 0;
-    bool operator==(const ChunkProgress&) const = default;
-};
-// A chunk came from the per-run cache or the offline package and was verified.
-struct ChunkCached {
-    std::string hash;
-    std::uint64_t current = 0;
-    std::uint64_t total = 0;
-    bool operator==(const ChunkCached&) const = default;
-};
-// Installation: the staged file and its length; uninstallation: the full path and 0.
-struct FileCompleted {
-    fs::path path;
-    std::uint64_t size = 0;
-    bool operator==(const FileCompleted&) const = default;
-};
-// Never produced by the engine; front ends render it.
-struct Retry {
-    std::uint32_t attempt = 0;
-    std::uint32_t max = 0;
-    std::string message;
-    bool operator==(const Retry&) const = default;
-};
-// Installation: the manifest path and its chunk count; uninstallation: the recorded path, 0.
-struct FileStarted {
-    std::string path;
-    std::uint64_t chunks = 0;
-    bool operator==(const FileStarted&) const = default;
-};
-struct Completed {
-    std::uint64_t count = 0;
-    bool operator==(const Completed&) const = default;
-};
-struct Cancelled {
-    std::uint64_t count = 0;
-    bool operator==(const Cancelled&) const = default;
-};
-// Sent by the front ends' workers only: a failure's full text.
-struct Error {
-    std::string message;
-    bool operator==(const Error&) const = default;
-};
-struct Warning {
-    std::string message;
-    bool operator==(const Warning&) const = default;
-};
+using Started = DownloadEvent::Started;
+using ChunkProgress = DownloadEvent::ChunkProgress;
+using ChunkCached = DownloadEvent::ChunkCached;
+using FileCompleted = DownloadEvent::FileCompleted;
+using Retry = DownloadEvent::Retry;
+using FileStarted = DownloadEvent::FileStarted;
+using Completed = DownloadEvent::Completed;
+using Cancelled = DownloadEvent::Cancelled;
+using Error = DownloadEvent::Error;
+using Warning = DownloadEvent::Warning;
 }  // namespace events
-
-// In declared order.
-using DownloadEvent =
-    std::variant<events::Started, events::ChunkProgress, events::ChunkCached,
-                 events::FileCompleted, events::Retry, events::FileStarted, events::Completed,
-                 events::Cancelled, events::Error, events::Warning>;
-
-// A shared callable that receives one event at a time. Copies share one callable. The engine
-// calls it only on the thread that called the entry point, waits for it to return, and calls
-// it no more once it sent Completed or Cancelled or returned its error.
-class ProgressCallback {
-  public:
-    explicit ProgressCallback(std::function<void(DownloadEvent)> fn);
-    void operator()(DownloadEvent event) const { (*fn_)(std::move(event)); }
-
-  private:
-    std::shared_ptr<const std::function<void(DownloadEvent)>> fn_;
-};
 
 // A callback that drops every event.
 ProgressCallback no_progress_callback();
 
-// Set by a front end to ask a run to stop; the engine only reads it. Null: no flag.
-using CancelFlag = std::shared_ptr<std::atomic<bool>>;
+// Null: no flag.
 bool is_cancellation_requested(const CancelFlag& cancel);
 
 // The plain error a cancelled run ends with: "Installation cancelled" (ErrorKind::Cancelled),
@@ -247,7 +188,7 @@ std::optional<fs::path> chunk_cache_path(const fs::path& cache_dir, std::string_
 // What a chunk job gives back: its own outcome. The TaskSet's own error (a fault, a job
 // removed by an abort) means the task did not run to its end.
 struct ChunkTaskOutcome {
-    vrn::Status status;
+    std::unique_ptr<vrn::Error> error;  // null: the chunk is in place
 };
 using ChunkTaskSet = vrn_utilities::runtime::TaskSet<ChunkTaskOutcome>;
 
