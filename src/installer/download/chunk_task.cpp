@@ -55,8 +55,11 @@ vrn::Result<std::optional<chunking::Chunk>> read_cached_chunk(const ChunkDownloa
                                                               const fs::path& path,
                                                               const JobContext& ctx) {
     if (!entry_exists(path)) return std::optional<chunking::Chunk>();
-    // A cache file longer than the chunk cannot hold it; it is not read into memory.
-    auto text = file::read_whole_file(path, in.chunk.length);
+    // A cache file longer than the chunk cannot hold it; it is not read into memory. Anything
+    // but a file there is read plainly, so its read error is what the task reports.
+    std::error_code ec;
+    auto text = fs::is_regular_file(path, ec) ? file::read_whole_file(path, in.chunk.length)
+                                              : file::read_whole_file(path);
     if (!text && text.error().kind() != vrn::ErrorKind::InvalidData)
         return vrn::fail(std::move(text).error().context("Failed to read cached chunk: {}",
                                                           path.string()));
