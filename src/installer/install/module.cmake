@@ -1,3 +1,11 @@
 # Installing files, shortcuts, the PATH step, launch, uninstall, rollback and clean-up.
-vrn_library(vrn_install SOURCES ${CMAKE_CURRENT_LIST_DIR}/install.cpp
-  DEPS vrn_error vrn_manifest vrn_record)
+vrn_library(vrn_install SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/shared.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/install_file.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/shortcuts.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/path_step.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/launch.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/uninstall.cpp
+  DEPS vrn_error vrn_manifest vrn_record vrn_lnk vrn_log vrn_strings vrn_storage vrn_digest
+  vrn_platform_file vrn_platform_folders vrn_platform_user_path vrn_platform_spawn
+  ZLIB::ZLIB fmt::fmt)
