@@ -265,6 +265,131 @@ TEST_F(Workflow, CancellationAtEachPoint) {
     }
 }
 
+// Runs with HOME and the XDG folders inside the test's folder, so shortcuts and the PATH file
+// land there.
+class Run : public Workflow {
+  protected:
+    void SetUp() override {
+        Workflow::SetUp();
+        for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
+            const char* v = std::getenv(name);
+            saved_.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
+        }
+        setenv("HOME", (work_.path() / "home").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (work_.path() / "home/.config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (work_.path() / "home/.local/share").c_str(), 1);
+        fs::create_directories(work_.path() / "home");
+        configure_key(vrn_base64::encode(pub_.bytes()));
+    }
+    void TearDown() override {
+        for (const auto& [name, v] : saved_) {
+            if (v) setenv(name.c_str(), v->c_str(), 1);
+            else unsetenv(name.c_str());
+        }
+    }
+    vrn::Result<record::InstallationRecord> run(const record::InstallConfig& c,
+                                                const manifest::ReleaseManifest& m,
+                                                const download::CancelFlag& cancel = nullptr) {
+        return workflow::run_installation_with_downloader(c, m, log_.callback(), cancel, downloader());
+    }
+    fs::path install_dir() const { return work_.path() / "install"; }
+
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST_F(Run, InstallsEveryFileByteForByteAndRecordsIt) {
+    const std::string a(300, 'a'), tool = "#!/bin/sh\necho tool\n", doc(1000, 'd');
+    auto m = release({{"a.txt", a}, {"bin/tool", tool}, {"doc.txt", doc}});
+    m.files[2].gzip_after_install = true;
+    signing::sign_manifest(m, key_);
+    auto c = config();
+    c.add_to_path = c.add_to_start_menu = c.add_desktop_shortcut = true;
+    const auto before = run_folders();
+    auto r = run(c, m);
+    ASSERT_TRUE(r) << r.error().full_text();
+    EXPECT_EQ(r->format_version, 1);
+    EXPECT_EQ(r->varnel_version, m.varnel_version);
+    EXPECT_EQ(r->config, c);
+    EXPECT_EQ(r->installed_files, (std::vector<std::string>{"a.txt", "bin/tool", "doc.txt.gz"}));
+    EXPECT_EQ(read_file(install_dir() / "a.txt"), a);
+    EXPECT_EQ(read_file(install_dir() / "bin/tool"), tool);
+    EXPECT_TRUE(fs::exists(install_dir() / "doc.txt.gz"));
+    EXPECT_EQ(*record::InstallationRecord::load(), *r);
+    EXPECT_EQ(log_.of<events::Started>(), std::vector<events::Started>{{3}});
+    EXPECT_EQ(log_.of<events::Completed>(), std::vector<events::Completed>{{3}});
+    EXPECT_EQ(log_.names().back(), "Completed");
+    EXPECT_EQ(log_.of<events::FileStarted>()[1], (events::FileStarted{"bin/tool", 1}));
+    EXPECT_EQ(run_folders(), before);
+    EXPECT_FALSE(log_.foreign_thread);
+}
+
+TEST_F(Run, ARelativeInstallationFolderIsRecordedAbsolute) {
+    auto m = release({{"a.txt", "x"}});
+    auto c = config();
+    c.install_dir = "rel/install";
+    auto r = run(c, m);
+    ASSERT_TRUE(r) << r.error().full_text();
+    EXPECT_EQ(r->config.install_dir, work_.path() / "rel/install");
+    EXPECT_EQ(r->installed_files, std::vector<std::string>{"a.txt"});
+}
+
+TEST_F(Run, FailuresRollBackWhatTheRunInstalled) {
+    const std::string good(200, 'g');
+    auto bad_checksum = release({{"first.txt", good}, {"second.txt", good + "!"}});
+    bad_checksum.files[1].checksum = sha("other");
+    signing::sign_manifest(bad_checksum, key_);
+    auto traversal = release({{"first.txt", good}, {"second.txt", "s"}});
+    traversal.files[1].path = "../escape.txt";
+    signing::sign_manifest(traversal, key_);
+
+    const struct {
+        std::string name;
+        const manifest::ReleaseManifest* m;
+        std::string error;
+        std::size_t file_started;
+    } cases[] = {
+        {"checksum", &bad_checksum,
+         "Failed to download installation file second.txt: Assembled file checksum mismatch for "
+         "second.txt. Expected: " + sha("other"), 2},
+        {"path outside", &traversal, "Refusing to install ../escape.txt: not a plain relative path", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log_.events.clear();
+        const auto before = run_folders();
+        auto r = run(config(), *c.m);
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error().full_text(), c.error);
+        EXPECT_EQ(log_.of<events::FileStarted>().size(), c.file_started);
+        EXPECT_TRUE(log_.of<events::Completed>().empty());
+        EXPECT_FALSE(fs::exists(install_dir() / "first.txt"));
+        EXPECT_FALSE(fs::exists(work_.path() / "escape.txt"));
+        EXPECT_FALSE(fs::exists(work_.path() / "storage" / "installation.json"));
+        EXPECT_EQ(run_folders(), before);
+    }
+}
+
+TEST_F(Run, CancellingAfterAFileRestoresTheEarlierInstallation) {
+    const std::string old_a = "old a", new_a(200, 'n');
+    write_file(install_dir() / "a.txt", old_a);
+    auto m = release({{"a.txt", new_a}, {"b.txt", "b"}});
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    EventLog log;
+    auto inner = log.callback();
+    download::ProgressCallback cb([&](download::DownloadEvent e) {
+        if (auto* s = std::get_if<events::FileStarted>(&e.value); s && s->path == "b.txt") *cancel = true;
+        inner(std::move(e));
+    });
+    auto d = download::ChunkDownloader::with_client(kBase, http_, cb);
+    auto r = workflow::run_installation_with_downloader(config(), m, cb, cancel, d);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().full_text(), "Installation cancelled");
+    EXPECT_EQ(log.of<events::Cancelled>(), std::vector<events::Cancelled>{{1}});
+    EXPECT_EQ(log.names().back(), "Cancelled");
+    EXPECT_EQ(read_file(install_dir() / "a.txt"), old_a);
+    EXPECT_FALSE(fs::exists(install_dir() / "b.txt"));
+}
+
 TEST_F(Workflow, TempWorkDirsAreNewPrivateFolders) {
     auto a = workflow::temp_work_dir("cache");
     auto b = workflow::temp_work_dir("cache");
