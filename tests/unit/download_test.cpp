@@ -44,8 +44,12 @@ TEST(DownloadPlaces, CachePathsBaseUrlsStatusesAndTexts) {
         std::string hash;
         std::optional<std::string> path;
     } paths[] = {
-        {"abcdef", "C/ab/cd/abcdef"}, {"abc", "C/abc"}, {"abcd", "C/ab/cd/abcd"},
-        {"a\xc3\xa9" "bcdef", std::nullopt},
+        {"abcdef", "C/ab/cd/abcdef"},
+        {"abc", "C/abc"},
+        {"abcd", "C/ab/cd/abcd"},
+        {"a\xc3\xa9"
+         "bcdef",
+         std::nullopt},
     };
     for (const auto& c : paths) {
         auto p = download::chunk_cache_path("C", c.hash);
@@ -55,10 +59,13 @@ TEST(DownloadPlaces, CachePathsBaseUrlsStatusesAndTexts) {
         std::string in, out;
     } bases[] = {{"https://x///", "https://x"}, {"https://x", "https://x"}, {"///", ""}, {"", ""}};
     for (const auto& c : bases)
-        EXPECT_EQ(ChunkDownloader::with_client(c.in, nullptr, download::no_progress_callback()).base_url,
-                  c.out);
-    for (auto [status, ok] : {std::pair{200, true}, {299, true}, {199, false}, {300, false}, {404, false}})
-        EXPECT_EQ((download::HttpResponse{static_cast<std::uint16_t>(status), {}, 0}.is_success()), ok);
+        EXPECT_EQ(
+            ChunkDownloader::with_client(c.in, nullptr, download::no_progress_callback()).base_url,
+            c.out);
+    for (auto [status, ok] :
+         {std::pair{200, true}, {299, true}, {199, false}, {300, false}, {404, false}})
+        EXPECT_EQ((download::HttpResponse{static_cast<std::uint16_t>(status), {}, 0}.is_success()),
+                  ok);
     EXPECT_EQ(download::current_platform(), "windows-x64");
 
     download::HttpResponse bad{200, {0xff, 0xfe}, 2};
@@ -121,7 +128,8 @@ TEST_F(Download, ManifestAndKeyAnswers) {
     EXPECT_EQ(d.download_manifest("windows-x64").error().full_text(),
               "Server returned 404 for manifest: " + manifest_url);
     http_->set(manifest_url, {200, "{"});
-    EXPECT_EQ(d.download_manifest("windows-x64").error().own_message(), "Failed to parse manifest JSON");
+    EXPECT_EQ(d.download_manifest("windows-x64").error().own_message(),
+              "Failed to parse manifest JSON");
     http_->set(manifest_url, {200, "\xff"});
     EXPECT_EQ(d.download_manifest("windows-x64").error().chain(),
               (std::vector<std::string>{"Failed to read manifest response body",
@@ -136,11 +144,13 @@ TEST_F(Download, ManifestAndKeyAnswers) {
         {{200, R"({"public_key":")" + b64 + R"(","key_id":")" + upper + R"("})"},
          "Public key key_id mismatch: server returned " + upper + ", computed " + id},
         {{503, "busy"}, "Server returned 503 for public key: " + key_url},
-        {{200, R"({"public_key":"!!","key_id":")" + id + R"("})"}, "Failed to decode installer public key"},
+        {{200, R"({"public_key":"!!","key_id":")" + id + R"("})"},
+         "Failed to decode installer public key"},
         {{200, R"({"key_id":")" + id + R"("})"}, "Failed to parse public key response"},
         {{200, std::string(64 * 1024 + 1, ' ')},
-         "Failed to fetch public key from " + key_url + ": Failed to read HTTP response body: "
-         "Response body exceeds 65536 bytes"},
+         "Failed to fetch public key from " + key_url +
+             ": Failed to read HTTP response body: "
+             "Response body exceeds 65536 bytes"},
         {{200, "", "connection refused"},
          "Failed to fetch public key from " + key_url + ": Failed to GET " + key_url +
              ": connection refused"},
@@ -204,7 +214,8 @@ TEST_F(Download, ChunkSourcesAndTheirFailures) {
     const auto f = file_entry("a.bin", content, 100);
     const std::string h = f.chunks[0].hash;
     const fs::path cached = *download::chunk_cache_path(cache(), h);
-    const fs::path store_file = work_.path() / "chunks" / h.substr(0, 2) / h.substr(2, 2) / (h + ".br");
+    const fs::path store_file =
+        work_.path() / "chunks" / h.substr(0, 2) / h.substr(2, 2) / (h + ".br");
     const std::string url = chunk_url(std::string(kBase), h);
     std::string wrong = content;
     wrong[50] ^= 1;
@@ -218,27 +229,33 @@ TEST_F(Download, ChunkSourcesAndTheirFailures) {
         std::string outcome;  // "ChunkCached", "ChunkProgress", or the error's full text prefix
         std::size_t requests;
     } cases[] = {
-        {"right cache file", [&] { write_file(cached, content); }, MockHttpClient::Answer{200, content},
-         "ChunkCached", 0},
-        {"wrong cache file", [&] { write_file(cached, wrong); }, MockHttpClient::Answer{200, content},
-         "ChunkProgress", 1},
-        {"folder at the cache path", [&] { fs::create_directories(cached); }, std::nullopt,
-         "", 0},
+        {"right cache file", [&] { write_file(cached, content); },
+         MockHttpClient::Answer{200, content}, "ChunkCached", 0},
+        {"wrong cache file", [&] { write_file(cached, wrong); },
+         MockHttpClient::Answer{200, content}, "ChunkProgress", 1},
+        {"folder at the cache path", [&] { fs::create_directories(cached); }, std::nullopt, "", 0},
         {"offline store", [&] { write_file(store_file, brotli(content)); }, std::nullopt,
          "ChunkCached", 0},
         {"corrupt offline store", [&] { write_file(store_file, brotli(wrong)); },
          MockHttpClient::Answer{200, content}, "ChunkProgress", 1},
-        {"offline store, cache unusable", [&] { write_file(store_file, brotli(content)); block_cache(); },
+        {"offline store, cache unusable",
+         [&] {
+             write_file(store_file, brotli(content));
+             block_cache();
+         },
          std::nullopt, "ChunkCached", 0},
         {"server, cache unusable", block_cache, MockHttpClient::Answer{200, content},
-         "Failed to create chunk cache directory: " + (cache() / h.substr(0, 2) / h.substr(2, 2)).string(), 1},
+         "Failed to create chunk cache directory: " +
+             (cache() / h.substr(0, 2) / h.substr(2, 2)).string(),
+         1},
         {"short body", [] {}, MockHttpClient::Answer{200, content.substr(1)},
          "Chunk length mismatch for " + h + ": expected 100, got 99", 1},
         {"long body", [] {}, MockHttpClient::Answer{200, content + "!!"},
          "Chunk length mismatch for " + h + ": expected 100, got 102", 1},
         {"wrong bytes", [] {}, MockHttpClient::Answer{200, wrong},
          "Chunk hash mismatch: expected " + h + ", computed " + sha(wrong), 1},
-        {"missing", [] {}, MockHttpClient::Answer{404, "no"}, "Server returned 404 for chunk " + h, 1},
+        {"missing", [] {}, MockHttpClient::Answer{404, "no"}, "Server returned 404 for chunk " + h,
+         1},
         {"GET fails", [] {}, MockHttpClient::Answer{200, "", "reset"},
          "Failed to fetch chunk " + h + ": Failed to GET " + url + ": reset", 1},
     };
@@ -287,9 +304,11 @@ TEST_F(Download, ShortHashesChunksPastTheEndAndChunklessFiles) {
     past.checksum = sha(part);
     past.chunks = {{sha(part), 5, 5, std::nullopt}, {sha(part.substr(0, 5)), 9, 5, std::nullopt}};
     http_->set(chunk_url(std::string(kBase), past.chunks[0].hash), {200, part});
-    auto p = downloader().write_chunk_to_file(staged("x"), {sha(part), 6, 10, {}, bytes_of(part)}, 15);
+    auto p =
+        downloader().write_chunk_to_file(staged("x"), {sha(part), 6, 10, {}, bytes_of(part)}, 15);
     ASSERT_FALSE(p);
-    EXPECT_EQ(p.error().full_text(), "Chunk " + sha(part) + " at offset 6 with length 10 lies beyond the file's 15 bytes");
+    EXPECT_EQ(p.error().full_text(),
+              "Chunk " + sha(part) + " at offset 6 with length 10 lies beyond the file's 15 bytes");
 
     // No chunks: an empty file, which passes only with the digest of nothing.
     manifest::FileEntry empty;
@@ -315,8 +334,8 @@ TEST_F(Download, CancellationStopsTheFile) {
     *cancel = true;
     {
         download::ChunkTaskSet tasks(1);
-        download::spawn_chunk_download_task(
-            tasks, downloader(), {f.chunks[0], staged(), 900, cache(), 1, 9, cancel});
+        download::spawn_chunk_download_task(tasks, downloader(),
+                                            {f.chunks[0], staged(), 900, cache(), 1, 9, cancel});
         auto done = tasks.join_next();
         ASSERT_TRUE(done && done->has_value());
         ASSERT_TRUE((*done)->error);

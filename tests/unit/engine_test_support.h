@@ -66,7 +66,8 @@ class MockHttpClient final : public download::HttpClient {
             a = it == answers_.end() ? Answer{404, "not found"} : it->second;
         }
         const int now = ++in_flight_;
-        for (int seen = max_in_flight_; now > seen && !max_in_flight_.compare_exchange_weak(seen, now);) {
+        for (int seen = max_in_flight_;
+             now > seen && !max_in_flight_.compare_exchange_weak(seen, now);) {
         }
         if (before) before(u, options);
         --in_flight_;
@@ -106,7 +107,9 @@ inline std::string read_file(const fs::path& p) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-inline std::string sha(std::string_view s) { return vrn_installer::chunking::compute_sha256_hex(s); }
+inline std::string sha(std::string_view s) {
+    return vrn_installer::chunking::compute_sha256_hex(s);
+}
 
 // A file of the release cut into chunks of `chunk_size` bytes.
 inline manifest::FileEntry file_entry(const std::string& path, const std::string& content,
@@ -156,9 +159,9 @@ struct EventLog {
     }
     // One letter-free name per event, for sequence checks.
     std::vector<std::string> names() const {
-        static const char* kNames[] = {"Started",   "ChunkProgress", "ChunkCached", "FileCompleted",
-                                       "Retry",     "FileStarted",   "Completed",   "Cancelled",
-                                       "Error",     "Warning"};
+        static const char* kNames[] = {"Started", "ChunkProgress", "ChunkCached", "FileCompleted",
+                                       "Retry",   "FileStarted",   "Completed",   "Cancelled",
+                                       "Error",   "Warning"};
         std::vector<std::string> out;
         for (const auto& e : events) out.push_back(kNames[e.value.index()]);
         return out;

@@ -90,7 +90,8 @@ TEST(FeatureTree, FlagsNamesAndSizes) {
 
     EXPECT_EQ(tree({{.feature = "a", .size = kMax}, {.feature = "a", .size = 5}})[0].size, kMax);
 
-    const std::map<std::string, std::string> names = {{"de", "Kern"}, {"en", "Core"}, {"pt-BR", "Núcleo"}};
+    const std::map<std::string, std::string> names = {
+        {"de", "Kern"}, {"en", "Core"}, {"pt-BR", "Núcleo"}};
     EXPECT_EQ(tree({{.feature = "core", .names = names}}, "de")[0].name, "Kern");
     EXPECT_EQ(tree({{.feature = "core", .names = names}}, "pt-br")[0].name, "Core");
     EXPECT_EQ(tree({{.feature = "core", .names = {{"fr", "Noyau"}}}}, "de")[0].name, "core");

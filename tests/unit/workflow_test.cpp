@@ -63,8 +63,9 @@ TEST(Selection, ClosureOverRequiredAndRequires) {
     };
     for (const auto& c : cases) {
         const auto m = manifest_of(c.files);
-        EXPECT_EQ(paths_of(workflow::selected_files(m, workflow::selected_feature_set(m, c.selected))),
-                  c.expected);
+        EXPECT_EQ(
+            paths_of(workflow::selected_files(m, workflow::selected_feature_set(m, c.selected))),
+            c.expected);
     }
 }
 
@@ -108,7 +109,8 @@ class Workflow : public ::testing::Test {
     std::vector<fs::path> run_folders() const {
         std::vector<fs::path> out;
         for (const auto& e : fs::directory_iterator(fs::temp_directory_path()))
-            if (e.path().filename().string().starts_with("varnel-installer-")) out.push_back(e.path());
+            if (e.path().filename().string().starts_with("varnel-installer-"))
+                out.push_back(e.path());
         return out;
     }
 
@@ -130,7 +132,8 @@ TEST_F(Workflow, KeySources) {
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     const std::string warning =
         "Offline installation: could not fetch public key to verify manifest (Server returned 404 "
-        "for public key: " + kKeyUrl + ")";
+        "for public key: " +
+        kKeyUrl + ")";
 
     const struct {
         std::string name;
@@ -143,24 +146,73 @@ TEST_F(Workflow, KeySources) {
         std::vector<std::string> warnings;
     } cases[] = {
         {"configured key", vrn_base64::encode(pub_.bytes()), "", {}, &signed_m, "", 0, {}},
-        {"configured key not base64", "!!", id, {}, &signed_m,
+        {"configured key not base64",
+         "!!",
+         id,
+         {},
+         &signed_m,
          "Failed to decode configured release public key: Failed to decode public key from base64: "
-         "Invalid symbol 33, offset 0.", 0, {}},
+         "Invalid symbol 33, offset 0.",
+         0,
+         {}},
         {"server key", {}, id, {}, &signed_m, "", 1, {}},
-        {"upper-case key id", {}, upper, {}, &signed_m,
+        {"upper-case key id",
+         {},
+         upper,
+         {},
+         &signed_m,
          "Failed to download release verification public key: Public key key_id mismatch: server "
-         "returned " + upper + ", computed " + id, 1, {}},
-        {"no key, no offline package", {}, "", {}, &signed_m,
-         "Failed to download release verification public key: Server returned 404 for public key: " + kKeyUrl, 1, {}},
+         "returned " +
+             upper + ", computed " + id,
+         1,
+         {}},
+        {"no key, no offline package",
+         {},
+         "",
+         {},
+         &signed_m,
+         "Failed to download release verification public key: Server returned 404 for public "
+         "key: " +
+             kKeyUrl,
+         1,
+         {}},
         {"no key, the offline manifest itself", {}, "", unsigned_m, &unsigned_m, "", 1, {warning}},
-        {"mismatched key id, offline manifest", {}, upper, unsigned_m, &unsigned_m, "", 1,
+        {"mismatched key id, offline manifest",
+         {},
+         upper,
+         unsigned_m,
+         &unsigned_m,
+         "",
+         1,
          {"Offline installation: could not fetch public key to verify manifest (Public key key_id "
-          "mismatch: server returned " + upper + ", computed " + id + ")"}},
-        {"no key, another manifest than the offline one", {}, "", signed_m, &unsigned_m,
-         "Failed to download release verification public key: Server returned 404 for public key: " + kKeyUrl, 1, {}},
-        {"no signature", {}, id, {}, &unsigned_m,
-         "Failed to verify release manifest signature: Manifest has no signature", 1, {}},
-        {"wrong signature", {}, id, {}, &other_signed, "Release manifest signature verification failed", 1, {}},
+          "mismatch: server returned " +
+          upper + ", computed " + id + ")"}},
+        {"no key, another manifest than the offline one",
+         {},
+         "",
+         signed_m,
+         &unsigned_m,
+         "Failed to download release verification public key: Server returned 404 for public "
+         "key: " +
+             kKeyUrl,
+         1,
+         {}},
+        {"no signature",
+         {},
+         id,
+         {},
+         &unsigned_m,
+         "Failed to verify release manifest signature: Manifest has no signature",
+         1,
+         {}},
+        {"wrong signature",
+         {},
+         id,
+         {},
+         &other_signed,
+         "Release manifest signature verification failed",
+         1,
+         {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -169,7 +221,9 @@ TEST_F(Workflow, KeySources) {
         configure_key(c.configured);
         if (!c.server_key_id.empty()) serve_key(c.server_key_id);
         fs::remove("manifest.json");
-        if (c.offline) write_file("manifest.json", vrn_tools::release_builder::write_manifest_document(*c.offline));
+        if (c.offline)
+            write_file("manifest.json",
+                       vrn_tools::release_builder::write_manifest_document(*c.offline));
         auto r = workflow::verify_downloaded_manifest(downloader(), *c.checked);
         EXPECT_EQ(r ? "" : r.error().full_text(), c.error);
         EXPECT_EQ(http_->requests().size(), c.requests);
@@ -192,9 +246,10 @@ TEST_F(Workflow, Loading) {
     http_->set(kManifestUrl, {404, "no"});
     r = workflow::load_manifest_and_features_with_downloader("en", downloader());
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().chain(), (std::vector<std::string>{
-                                     "Failed to download release manifest from https://selvane.example",
-                                     "Server returned 404 for manifest: " + kManifestUrl}));
+    EXPECT_EQ(r.error().chain(),
+              (std::vector<std::string>{
+                  "Failed to download release manifest from https://selvane.example",
+                  "Server returned 404 for manifest: " + kManifestUrl}));
 
     auto m = release({{"a", "x"}});
     http_->set(kManifestUrl, {299, vrn_tools::release_builder::write_manifest_document(m)});
@@ -216,7 +271,8 @@ TEST_F(Workflow, NothingSelectedSendsNothingAndMakesNoFolder) {
     auto c = config();
     c.selected_features = {"none"};
     const auto before = run_folders();
-    auto r = workflow::run_installation_with_downloader(c, m, log_.callback(), nullptr, downloader());
+    auto r =
+        workflow::run_installation_with_downloader(c, m, log_.callback(), nullptr, downloader());
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().full_text(), "No files were selected for installation");
     EXPECT_TRUE(log_.events.empty());
@@ -229,7 +285,7 @@ TEST_F(Workflow, CancellationAtEachPoint) {
     auto m = release({{"one.bin", content}, {"two.bin", content}});
     const struct {
         std::string name;
-        std::string trigger;  // the event on which the flag is set; empty: before the run
+        std::string trigger;            // the event on which the flag is set; empty: before the run
         std::vector<std::string> head;  // events before the chunk events
     } cases[] = {
         {"before the first file", "", {"Started", "Cancelled"}},
@@ -243,8 +299,9 @@ TEST_F(Workflow, CancellationAtEachPoint) {
         const auto before = run_folders();
         auto inner = log.callback();
         download::ProgressCallback cb([&](download::DownloadEvent e) {
-            static const char* kNames[] = {"Started", "ChunkProgress", "ChunkCached", "FileCompleted",
-                                           "Retry", "FileStarted", "Completed", "Cancelled", "Error", "Warning"};
+            static const char* kNames[] = {
+                "Started",     "ChunkProgress", "ChunkCached", "FileCompleted", "Retry",
+                "FileStarted", "Completed",     "Cancelled",   "Error",         "Warning"};
             if (kNames[e.value.index()] == c.trigger) *cancel = true;
             inner(std::move(e));
         });
@@ -253,7 +310,8 @@ TEST_F(Workflow, CancellationAtEachPoint) {
         ASSERT_FALSE(r);
         EXPECT_EQ(r.error().full_text(), "Installation cancelled");
         auto names = log.names();
-        std::vector<std::string> head(names.begin(), names.begin() + std::min(names.size(), c.head.size()));
+        std::vector<std::string> head(names.begin(),
+                                      names.begin() + std::min(names.size(), c.head.size()));
         EXPECT_EQ(head, c.head);
         EXPECT_EQ(names.back(), "Cancelled");
         for (const auto& n : names) EXPECT_TRUE(n != "FileCompleted" && n != "Completed") << n;
@@ -283,14 +341,17 @@ class Run : public Workflow {
     }
     void TearDown() override {
         for (const auto& [name, v] : saved_) {
-            if (v) setenv(name.c_str(), v->c_str(), 1);
-            else unsetenv(name.c_str());
+            if (v)
+                setenv(name.c_str(), v->c_str(), 1);
+            else
+                unsetenv(name.c_str());
         }
     }
     vrn::Result<record::InstallationRecord> run(const record::InstallConfig& c,
                                                 const manifest::ReleaseManifest& m,
                                                 const download::CancelFlag& cancel = nullptr) {
-        return workflow::run_installation_with_downloader(c, m, log_.callback(), cancel, downloader());
+        return workflow::run_installation_with_downloader(c, m, log_.callback(), cancel,
+                                                          downloader());
     }
     fs::path install_dir() const { return work_.path() / "install"; }
 
@@ -350,8 +411,11 @@ TEST_F(Run, FailuresRollBackWhatTheRunInstalled) {
     } cases[] = {
         {"checksum", &bad_checksum,
          "Failed to download installation file second.txt: Assembled file checksum mismatch for "
-         "second.txt. Expected: " + sha("other"), 2},
-        {"path outside", &traversal, "Refusing to install ../escape.txt: not a plain relative path", 1},
+         "second.txt. Expected: " +
+             sha("other"),
+         2},
+        {"path outside", &traversal, "Refusing to install ../escape.txt: not a plain relative path",
+         1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -377,7 +441,8 @@ TEST_F(Run, CancellingAfterAFileRestoresTheEarlierInstallation) {
     EventLog log;
     auto inner = log.callback();
     download::ProgressCallback cb([&](download::DownloadEvent e) {
-        if (auto* s = std::get_if<events::FileStarted>(&e.value); s && s->path == "b.txt") *cancel = true;
+        if (auto* s = std::get_if<events::FileStarted>(&e.value); s && s->path == "b.txt")
+            *cancel = true;
         inner(std::move(e));
     });
     auto d = download::ChunkDownloader::with_client(kBase, http_, cb);

@@ -61,11 +61,12 @@ vrn::Result<std::optional<chunking::Chunk>> read_cached_chunk(const ChunkDownloa
     auto text = fs::is_regular_file(path, ec) ? file::read_whole_file(path, in.chunk.length)
                                               : file::read_whole_file(path);
     if (!text && text.error().kind() != vrn::ErrorKind::InvalidData)
-        return vrn::fail(std::move(text).error().context("Failed to read cached chunk: {}",
-                                                          path.string()));
+        return vrn::fail(
+            std::move(text).error().context("Failed to read cached chunk: {}", path.string()));
     if (text && vrn_utilities::digest::sha256_hex(*text) == in.chunk.hash) {
         post_event(ctx, d, events::ChunkCached{in.chunk.hash, in.current, in.total});
-        return std::optional<chunking::Chunk>(chunk_of(in.chunk, Bytes(text->begin(), text->end())));
+        return std::optional<chunking::Chunk>(
+            chunk_of(in.chunk, Bytes(text->begin(), text->end())));
     }
     (void)file::remove_file(path);
     return std::optional<chunking::Chunk>();
@@ -116,8 +117,8 @@ vrn::Result<Bytes> ChunkDownloader::download_chunk(const manifest::ChunkInfo& ch
     const std::string& hash = chunk.hash;
     if (hash.size() < 4) return vrn::failf("Invalid chunk hash length: {}", hash);
     if (!chunk_cache_path({}, hash)) return no_cache_path(hash);
-    const std::string url = fmt::format("{}/releases/chunks/{}/{}/{}", base_url,
-                                        hash.substr(0, 2), hash.substr(2, 2), hash);
+    const std::string url = fmt::format("{}/releases/chunks/{}/{}/{}", base_url, hash.substr(0, 2),
+                                        hash.substr(2, 2), hash);
     // Only `length` bytes are kept; a longer body is counted so the mismatch shows its size.
     GetOptions options{BodyLimit{chunk.length, BodyLimit::Over::Count}, stop};
     VRN_TRY(HttpResponse r, http->get(url, options).context("Failed to fetch chunk {}", hash));
@@ -156,8 +157,8 @@ vrn::Status ChunkDownloader::cache_chunk(const fs::path& cache_dir,
     vrn::Status written = write();
     if (!written) {
         (void)file::remove_file(sibling);
-        return vrn::fail(std::move(written).error().context("Failed to cache chunk: {}",
-                                                             path->string()));
+        return vrn::fail(
+            std::move(written).error().context("Failed to cache chunk: {}", path->string()));
     }
     return vrn::ok();
 }
@@ -169,10 +170,9 @@ vrn::Status ChunkDownloader::write_chunk_to_file(const fs::path& output,
     if (chunk.offset > total || length > total - chunk.offset)
         return vrn::failf("Chunk {} at offset {} with length {} lies beyond the file's {} bytes",
                           chunk.hash, chunk.offset, length, total);
-    VRN_TRY(file::File f,
-            file::open_file(output, {.access = file::Access::Write,
-                                     .disposition = file::Disposition::OpenExisting})
-                .context("Failed to open file for writing: {}", output.string()));
+    VRN_TRY(file::File f, file::open_file(output, {.access = file::Access::Write,
+                                                   .disposition = file::Disposition::OpenExisting})
+                              .context("Failed to open file for writing: {}", output.string()));
     VRN_TRY_VOID(file::write_at(f, chunk.offset, as_text(chunk.data))
                      .context("Failed to write chunk to file at offset {}", chunk.offset));
     return f.close().context("Failed to flush file");
@@ -194,8 +194,8 @@ vrn::Result<fs::path> ChunkDownloader::download_file(const manifest::FileEntry& 
     const std::uint64_t count = entry.chunks.size();
     emit(events::FileStarted{entry.path, count});
 
-    VRN_TRY_VOID(file::create_private_dir_all(cache_dir)
-                     .context("Failed to create cache directory: {}", cache_dir.string()));
+    VRN_TRY_VOID(file::create_private_dir_all(cache_dir).context(
+        "Failed to create cache directory: {}", cache_dir.string()));
     const fs::path parent = staged.parent_path();
     if (!parent.empty()) {
         VRN_TRY_VOID(file::create_private_dir_all(parent).context(
@@ -203,13 +203,14 @@ vrn::Result<fs::path> ChunkDownloader::download_file(const manifest::FileEntry& 
     }
     VRN_TRY(const std::uint64_t total, entry.total_chunk_length());
     {
-        VRN_TRY(file::File f, file::open_file(staged, {.access = file::Access::Write,
-                                                       .disposition = file::Disposition::CreateOrTruncate,
-                                                       .follow_links = false,
-                                                       .permissions = 0600})
-                                  .context("Failed to create output file: {}", staged.string()));
-        VRN_TRY_VOID(file::set_length(f, total).context("Failed to pre-allocate file: {}",
-                                                        staged.string()));
+        VRN_TRY(file::File f,
+                file::open_file(staged, {.access = file::Access::Write,
+                                         .disposition = file::Disposition::CreateOrTruncate,
+                                         .follow_links = false,
+                                         .permissions = 0600})
+                    .context("Failed to create output file: {}", staged.string()));
+        VRN_TRY_VOID(
+            file::set_length(f, total).context("Failed to pre-allocate file: {}", staged.string()));
         VRN_TRY_VOID(f.close().context("Failed to pre-allocate file: {}", staged.string()));
     }
 
@@ -222,8 +223,7 @@ vrn::Result<fs::path> ChunkDownloader::download_file(const manifest::FileEntry& 
             const manifest::ChunkInfo& chunk = entry.chunks[next];
             ++next;
             spawn_chunk_download_task(
-                tasks, *this,
-                ChunkTaskInput{chunk, staged, total, cache_dir, next, count, cancel});
+                tasks, *this, ChunkTaskInput{chunk, staged, total, cache_dir, next, count, cancel});
         };
         while (tasks.len() < kMaxChunkTasksPerFile && next < entry.chunks.size()) start_next();
         while (std::optional<vrn::Result<ChunkTaskOutcome>> done = tasks.join_next()) {
@@ -233,7 +233,8 @@ vrn::Result<fs::path> ChunkDownloader::download_file(const manifest::FileEntry& 
             }
             if (std::unique_ptr<vrn::Error>& error = (*done)->error) {
                 tasks.abort();
-                if (is_installation_cancelled(*error)) return vrn::fail(installation_cancelled_error());
+                if (is_installation_cancelled(*error))
+                    return vrn::fail(installation_cancelled_error());
                 return vrn::fail(std::move(*error));
             }
             if (is_cancellation_requested(cancel)) {

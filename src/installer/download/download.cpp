@@ -45,7 +45,8 @@ bool is_installation_cancelled(const vrn::Error& e) {
 vrn::Result<std::string> HttpResponse::body_as_utf8() const {
     std::string_view text(reinterpret_cast<const char*>(body.data()), body.size());
     if (!vrn_utilities::strings::is_valid_utf8(text))
-        return vrn::Error("invalid utf-8 sequence").context("HTTP response body is not valid UTF-8");
+        return vrn::Error("invalid utf-8 sequence")
+            .context("HTTP response body is not valid UTF-8");
     return std::string(text);
 }
 
@@ -66,8 +67,8 @@ vrn::Result<HttpResponse> apply_body_limit(HttpResponse response,
 
 vrn::Result<HttpResponse> SharedHttpClient::get(std::string_view url,
                                                 const GetOptions& options) const {
-    VRN_TRY(https::AsyncResponse r, client_.get_with_backoff(url, 10, options.stop)
-                                        .context("Failed to GET {}", url));
+    VRN_TRY(https::AsyncResponse r,
+            client_.get_with_backoff(url, 10, options.stop).context("Failed to GET {}", url));
     HttpResponse out;
     out.status = r.status();
     VRN_TRY(out.body, std::move(r).bytes().context("Failed to read HTTP response body"));
@@ -119,8 +120,8 @@ vrn::Result<signing::PublicKey> ChunkDownloader::download_public_key() const {
                 .context("Failed to fetch public key from {}", url));
     if (!r.is_success()) return vrn::failf("Server returned {} for public key: {}", r.status, url);
     VRN_TRY(std::string text, r.body_as_utf8().context("Failed to read public key response body"));
-    VRN_TRY(manifest::PublicKeyResponse answer,
-            manifest::read_public_key_response(text).context("Failed to parse public key response"));
+    VRN_TRY(manifest::PublicKeyResponse answer, manifest::read_public_key_response(text).context(
+                                                    "Failed to parse public key response"));
     VRN_TRY(signing::PublicKey key, signing::public_key_from_base64(answer.public_key)
                                         .context("Failed to decode installer public key"));
     const std::string computed = signing::KeyId::from_public_key(key).to_hex();
@@ -133,7 +134,9 @@ vrn::Result<signing::PublicKey> ChunkDownloader::download_public_key() const {
 // ---------------------------------------------------------------------------------------
 // Places.
 
-std::string_view current_platform() { return manifest::platform_name(manifest::Platform::WindowsX64); }
+std::string_view current_platform() {
+    return manifest::platform_name(manifest::Platform::WindowsX64);
+}
 
 namespace {
 
@@ -157,9 +160,8 @@ bool is_kind(const fs::path& p, Kind kind) {
 bool is_trusted_place(const fs::path& folder, std::string_view name, std::atomic<bool>& warned) {
     if (vrn::platform::is_folder_trusted(folder)) return true;
     if (!warned.exchange(true)) {
-        VRN_WARN(kTarget,
-                 "Ignoring offline {} in {}: the folder may be written by other users", name,
-                 folder.string());
+        VRN_WARN(kTarget, "Ignoring offline {} in {}: the folder may be written by other users",
+                 name, folder.string());
     }
     return false;
 }

@@ -102,7 +102,8 @@ struct GetOptions {
 class HttpClient {
   public:
     virtual ~HttpClient() = default;
-    virtual vrn::Result<HttpResponse> get(std::string_view url, const GetOptions& options) const = 0;
+    virtual vrn::Result<HttpResponse> get(std::string_view url,
+                                          const GetOptions& options) const = 0;
 };
 
 // HttpClient over the shared HTTPS client: get_with_backoff with 10 retries, then the body.
@@ -110,7 +111,8 @@ class HttpClient {
 // the body's error (also "Response body exceeds {max} bytes" for a failing limit).
 class SharedHttpClient final : public HttpClient {
   public:
-    explicit SharedHttpClient(vrn_utilities::https::AsyncClient client) : client_(std::move(client)) {}
+    explicit SharedHttpClient(vrn_utilities::https::AsyncClient client)
+        : client_(std::move(client)) {}
     vrn::Result<HttpResponse> get(std::string_view url, const GetOptions& options) const override;
 
   private:
@@ -118,7 +120,8 @@ class SharedHttpClient final : public HttpClient {
 };
 
 // The limit applied to a body already read (when the transfer could not apply it itself).
-vrn::Result<HttpResponse> apply_body_limit(HttpResponse response, const std::optional<BodyLimit>& limit);
+vrn::Result<HttpResponse> apply_body_limit(HttpResponse response,
+                                           const std::optional<BodyLimit>& limit);
 
 // ---------------------------------------------------------------------------------------
 // The downloader of one engine call.

@@ -59,8 +59,8 @@ vrn::Result<fs::path> stage_file(const RunContext& ctx, const manifest::FileEntr
     auto done = ctx.downloader.download_file(entry, staged, ctx.cache_dir, ctx.cancel);
     if (done) return done;
     if (download::is_installation_cancelled(done.error())) return cancel_run(ctx);
-    return vrn::fail(std::move(done).error().context("Failed to download installation file {}",
-                                                     entry.path));
+    return vrn::fail(
+        std::move(done).error().context("Failed to download installation file {}", entry.path));
 }
 
 // Reads: config, journal. Installs the staged file, which is then removed so staging never

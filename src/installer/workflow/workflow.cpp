@@ -141,7 +141,8 @@ vrn::Result<LoadedRelease> load_manifest_and_features_with_downloader(
     VRN_TRY_VOID(build_runtime());
     VRN_TRY(ReleaseManifest m, load_manifest(downloader, server_url_text()));
     VRN_TRY(std::vector<Feature> features, feature::features_from_manifest(m, language));
-    if (features.empty()) return vrn::fail("Release manifest does not contain any installer features");
+    if (features.empty())
+        return vrn::fail("Release manifest does not contain any installer features");
     return LoadedRelease{std::move(m), std::move(features)};
 }
 
@@ -199,8 +200,8 @@ vrn::Result<InstallationRecord> run_installation_with_downloader(
         // The journal keeps its copies of replaced files in the staging folder, so the
         // rollback runs before that folder goes.
         install::UndoJournal journal(folders.stage);
-        RunContext ctx{manifest,     files,         config, downloader, progress, cancel,
-                       folders.cache, folders.stage, record, journal};
+        RunContext ctx{manifest, files,         config,        downloader, progress,
+                       cancel,   folders.cache, folders.stage, record,     journal};
         outcome = run_steps(ctx);
         if (!outcome) {
             vrn::Status undone = install::rollback_installation(record, journal);
@@ -234,8 +235,8 @@ vrn::Result<fs::path> temp_work_dir(std::string_view kind) {
         if (made) made = file::create_private_dir_new(path);
         if (made) return path;
         if (made.error().kind() != vrn::ErrorKind::AlreadyExists || attempt + 1 == kAttempts)
-            return vrn::fail(std::move(made).error().context("Failed to create temp dir {}",
-                                                             path.string()));
+            return vrn::fail(
+                std::move(made).error().context("Failed to create temp dir {}", path.string()));
         // The name is taken (by an earlier folder of this process, or planted): the next
         // millisecond gives a new one.
         std::this_thread::sleep_until(system_clock::time_point(milliseconds(ms + 1)));

@@ -51,9 +51,11 @@ vrn::Result<InstallationRecord> run_installation(const InstallConfig& config,
                                                  const ReleaseManifest& manifest,
                                                  const ProgressCallback& progress,
                                                  const CancelFlag& cancel = nullptr);
-vrn::Result<InstallationRecord> run_installation_with_downloader(
-    const InstallConfig& config, const ReleaseManifest& manifest, const ProgressCallback& progress,
-    const CancelFlag& cancel, const ChunkDownloader& downloader);
+vrn::Result<InstallationRecord> run_installation_with_downloader(const InstallConfig& config,
+                                                                 const ReleaseManifest& manifest,
+                                                                 const ProgressCallback& progress,
+                                                                 const CancelFlag& cancel,
+                                                                 const ChunkDownloader& downloader);
 
 // Succeeds when the manifest may be used: its signature verifies under the configured release
 // key, else under the server's key (whose key_id must match). With no key to be had, only the
