@@ -12,4 +12,6 @@ vrn_library(vrn_install SOURCES
 vrn_unit_test(install_test SOURCES
   ${CMAKE_SOURCE_DIR}/tests/unit/install_file_test.cpp
   ${CMAKE_SOURCE_DIR}/tests/unit/install_shortcuts_test.cpp
+  ${CMAKE_SOURCE_DIR}/tests/unit/install_launch_test.cpp
+  ${CMAKE_SOURCE_DIR}/tests/unit/install_uninstall_test.cpp
   DEPS vrn_install vrn_testing vrn_log vrn_strings)
