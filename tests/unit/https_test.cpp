@@ -106,6 +106,43 @@ TEST(HttpsBackoffTest, NeverPausesPastTheBudget) {
     EXPECT_GE(*future, 500ms);
 }
 
+TEST(HttpsDeadlineTest, WhatIsLeftNeverExceedsTheBudgetNorOverflows) {
+    using I = https::MonotonicInstant;
+    const I t0 = I(100s);
+    I now = t0;
+    https::set_steady_clock_for_testing([&] { return now; });
+    struct Case {
+        const char* name;
+        https::Deadline deadline;
+        I now;
+        std::optional<https::Duration> left;
+    };
+    const Case cases[] = {
+        {"no end", https::Deadline(), t0, std::nullopt},
+        {"at the start", https::Deadline(t0, 5s), t0, 5s},
+        {"part spent", https::Deadline(t0, 5s), t0 + 2s, 3s},
+        {"just spent", https::Deadline(t0, 5s), t0 + 5s, 0s},
+        {"long spent", https::Deadline(t0, 5s), t0 + 1h, -(1h - 5s)},
+        {"a clock before the start", https::Deadline(t0, 5s), t0 - 1h, 5s},
+        {"no budget", https::Deadline(t0, 0s), t0, 0s},
+        {"a start before the clock's zero", https::Deadline(I(-1h), 5s), I(-1h) + 1s, 4s},
+        {"an end past the clock's range", https::Deadline(I::max() - 1s, 1h), I::max() - 1s, 1s},
+        {"the clock's far ends", https::Deadline(I::max() - 1s, 1h), I::min(), 1h},
+        {"far behind a spent end", https::Deadline(I::min(), -1s), I::max(),
+         https::Duration::min()},
+    };
+    for (const auto& c : cases) {
+        now = c.now;
+        EXPECT_EQ(c.deadline.remaining(), c.left) << c.name;
+        EXPECT_EQ(c.deadline.is_spent(), c.left && *c.left <= 0s) << c.name;
+    }
+    now = t0;
+    EXPECT_EQ(https::Deadline::in(30s).remaining(), 30s);
+    EXPECT_EQ(https::Deadline::in(30s).budget(), 30s);
+    EXPECT_FALSE(https::Deadline::in(std::nullopt).is_bounded());
+    https::set_steady_clock_for_testing({});
+}
+
 TEST(HttpsRevocationStepTest, OnlyHttpsUrlsOfCheckingClients) {
     const std::tuple<const char*, bool, bool> cases[] = {
         {"https://example.test/x", false, true},
