@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/file_lock.h"
+#include "platform/file.h"
 #include "utilities/branding/branding.h"
 #include "utilities/testing/testing.h"
 
@@ -334,7 +334,7 @@ TEST_F(PcSettingsAccess, LoadWaitsForAnotherProcessHoldingTheExclusiveLock) {
         ::close(ready[0]);
         auto f = vrn::platform::open_for_write_no_truncate(path);
         if (!f || !vrn::platform::lock_file_exclusive(*f) ||
-            !vrn::platform::set_file_length(*f, 0) ||
+            !vrn::platform::set_length(*f, 0) ||
             !vrn::platform::write_all(*f, std::string_view(text).substr(0, text.size() / 2)))
             ::_exit(2);
         if (::write(ready[1], "L", 1) != 1) ::_exit(3);
@@ -372,7 +372,7 @@ TEST_F(PcSettingsAccess, SaveWaitsForAnotherProcessHoldingASharedLock) {
         // The second process: a reader that holds its shared lock for a while and must see the
         // old content whole for as long as it holds it.
         ::close(ready[0]);
-        auto f = vrn::platform::open_existing_for_read(file());
+        auto f = vrn::platform::open_for_read(file());
         if (!f || !vrn::platform::lock_file_shared(*f)) ::_exit(2);
         if (::write(ready[1], "L", 1) != 1) ::_exit(3);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -405,7 +405,7 @@ TEST_F(PcSettingsAccess, TwoHandlesOfOneProcessExcludeEachOther) {
 
     std::atomic<bool> got_lock{false};
     std::thread reader([&] {
-        auto f = vrn::platform::open_existing_for_read(file());
+        auto f = vrn::platform::open_for_read(file());
         if (f && vrn::platform::lock_file_shared(*f)) got_lock = true;
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -3,7 +3,7 @@
 #include <array>
 #include <system_error>
 
-#include "platform/file_lock.h"
+#include "platform/file.h"
 #include "utilities/json/json.h"
 #include "utilities/storage/storage.h"
 #include "utilities/strings/strings.h"
@@ -298,7 +298,7 @@ vrn::Result<PcSettings> PcSettings::load() {
     if (ec) return vrn::fail(vrn::os_error(ec.value()));
     if (!exists) VRN_TRY_VOID(defaults().save());
 
-    auto file = vrn::platform::open_existing_for_read(path);
+    auto file = vrn::platform::open_for_read(path);
     if (!file)
         return std::move(file).context("Failed to open settings file: {}", path.string()).error();
     VRN_TRY_VOID(vrn::platform::lock_file_shared(*file).context(
@@ -329,7 +329,7 @@ vrn::Status PcSettings::save() const {
     VRN_TRY(const std::string text, to_json().context("Failed to serialize JSON"));
     VRN_TRY_VOID(vrn::platform::seek_to_start(*file));
     VRN_TRY_VOID(vrn::platform::write_all(*file, text).context("Failed to write JSON file"));
-    VRN_TRY_VOID(vrn::platform::set_file_length(*file, text.size()));
+    VRN_TRY_VOID(vrn::platform::set_length(*file, text.size()));
     VRN_TRY_VOID(vrn::platform::unlock_file(*file));
     return vrn::ok();
 }

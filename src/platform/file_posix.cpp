@@ -1,0 +1,404 @@
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <functional>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "platform/file.h"
+#include "platform/process.h"
+
+namespace vrn::platform {
+
+namespace fs = std::filesystem;
+
+struct FileAccess {
+    static int fd(const File& f) { return f.fd_; }
+    static File make(int fd) { return File(fd); }
+};
+
+namespace {
+
+vrn::Error last_os_error() { return vrn::os_error(errno); }
+
+vrn::Status set_lock(File& file, short type) {
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 0;
+    lock.l_len = 0;  // to the end of the file, however far it grows
+    lock.l_pid = 0;  // required for open-file-description locks
+    for (;;) {
+        if (::fcntl(FileAccess::fd(file), F_OFD_SETLKW, &lock) == 0) return vrn::ok();
+        if (errno != EINTR) return vrn::fail(last_os_error());
+    }
+}
+
+int open_flags(const OpenOptions& options) {
+    int flags = O_CLOEXEC;
+    switch (options.access) {
+        case Access::Read:
+            flags |= O_RDONLY;
+            break;
+        case Access::Write:
+            flags |= O_WRONLY;
+            break;
+        case Access::ReadWrite:
+            flags |= O_RDWR;
+            break;
+    }
+    switch (options.disposition) {
+        case Disposition::OpenExisting:
+            break;
+        case Disposition::OpenOrCreate:
+            flags |= O_CREAT;
+            break;
+        // O_EXCL never follows a link at the path.
+        case Disposition::CreateNew:
+            flags |= O_CREAT | O_EXCL;
+            break;
+        case Disposition::CreateOrTruncate:
+            flags |= O_CREAT | O_TRUNC;
+            break;
+    }
+    if (!options.follow_links) flags |= O_NOFOLLOW;
+    return flags;
+}
+
+// Replacements of one target take turns within the process (their sibling has one name);
+// different targets rarely share a stripe.
+std::mutex& replacement_lock(const fs::path& target) {
+    static std::array<std::mutex, 64> stripes;
+    return stripes[std::hash<std::string>{}(target.native()) % stripes.size()];
+}
+
+fs::path parent_or_current(const fs::path& p) {
+    fs::path parent = p.parent_path();
+    return parent.empty() ? fs::path(".") : parent;
+}
+
+}  // namespace
+
+File::File(File&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+File& File::operator=(File&& other) noexcept {
+    if (this != &other) {
+        (void)close();
+        fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+}
+
+File::~File() { (void)close(); }
+
+vrn::Status File::close() {
+    if (fd_ < 0) return vrn::ok();
+    const int fd = std::exchange(fd_, -1);
+    // The descriptor is gone after close() whatever it returns, EINTR included.
+    if (::close(fd) != 0 && errno != EINTR) return vrn::fail(last_os_error());
+    return vrn::ok();
+}
+
+vrn::Result<File> open_file(const fs::path& path, const OpenOptions& options) {
+    for (;;) {
+        const int fd = ::open(path.c_str(), open_flags(options), options.permissions);
+        if (fd >= 0) return FileAccess::make(fd);
+        if (errno != EINTR) return vrn::fail(last_os_error());
+    }
+}
+
+vrn::Result<File> open_for_read(const fs::path& path) { return open_file(path, OpenOptions{}); }
+
+vrn::Result<File> open_for_write_no_truncate(const fs::path& path) {
+    return open_file(path, OpenOptions{.access = Access::Write,
+                                       .disposition = Disposition::OpenOrCreate,
+                                       .permissions = 0600});
+}
+
+vrn::Result<std::size_t> read_some(File& file, void* buffer, std::size_t size) {
+    for (;;) {
+        const ssize_t n = ::read(FileAccess::fd(file), buffer, size);
+        if (n >= 0) return static_cast<std::size_t>(n);
+        if (errno != EINTR) return vrn::fail(last_os_error());
+    }
+}
+
+vrn::Result<std::size_t> read_at(File& file, std::uint64_t offset, void* buffer, std::size_t size) {
+    std::size_t done = 0;
+    auto* out = static_cast<char*>(buffer);
+    while (done < size) {
+        const ssize_t n = ::pread(FileAccess::fd(file), out + done, size - done,
+                                  static_cast<off_t>(offset + done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return vrn::fail(last_os_error());
+        }
+        if (n == 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
+}
+
+vrn::Result<std::string> read_whole_file(File& file) {
+    std::string out;
+    std::uint64_t offset = 0;
+    struct stat st {};
+    if (::fstat(FileAccess::fd(file), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+        out.reserve(static_cast<std::size_t>(st.st_size));
+    }
+    std::array<char, 65536> buf;
+    for (;;) {
+        VRN_TRY(const std::size_t n, read_at(file, offset, buf.data(), buf.size()));
+        if (n == 0) return out;
+        out.append(buf.data(), n);
+        offset += n;
+    }
+}
+
+vrn::Result<std::string> read_whole_file(const fs::path& path, std::uint64_t max_bytes) {
+    VRN_TRY(File file, open_for_read(path));
+    if (max_bytes != UINT64_MAX) {
+        VRN_TRY(const std::uint64_t length, file_length(file));
+        if (length > max_bytes) {
+            return vrn::fail(fmt::format("file is larger than {} bytes", max_bytes),
+                             vrn::ErrorKind::InvalidData);
+        }
+    }
+    VRN_TRY(std::string bytes, read_whole_file(file));
+    // The file may have grown since its length was read.
+    if (bytes.size() > max_bytes) {
+        return vrn::fail(fmt::format("file is larger than {} bytes", max_bytes),
+                         vrn::ErrorKind::InvalidData);
+    }
+    return bytes;
+}
+
+vrn::Status write_all(File& file, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(FileAccess::fd(file), bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return vrn::fail(last_os_error());
+        }
+        if (n == 0) return vrn::fail("failed to write whole buffer", vrn::ErrorKind::Other);
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return vrn::ok();
+}
+
+vrn::Status write_at(File& file, std::uint64_t offset, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n =
+            ::pwrite(FileAccess::fd(file), bytes.data(), bytes.size(), static_cast<off_t>(offset));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return vrn::fail(last_os_error());
+        }
+        if (n == 0) return vrn::fail("failed to write whole buffer", vrn::ErrorKind::Other);
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+        offset += static_cast<std::uint64_t>(n);
+    }
+    return vrn::ok();
+}
+
+vrn::Status set_length(File& file, std::uint64_t length) {
+    if (length > static_cast<std::uint64_t>(INT64_MAX)) return vrn::fail(vrn::os_error(EFBIG));
+    for (;;) {
+        if (::ftruncate(FileAccess::fd(file), static_cast<off_t>(length)) == 0) return vrn::ok();
+        if (errno != EINTR) return vrn::fail(last_os_error());
+    }
+}
+
+vrn::Result<std::uint64_t> file_length(File& file) {
+    struct stat st {};
+    if (::fstat(FileAccess::fd(file), &st) != 0) return vrn::fail(last_os_error());
+    return static_cast<std::uint64_t>(st.st_size);
+}
+
+vrn::Status seek_to_start(File& file) {
+    if (::lseek(FileAccess::fd(file), 0, SEEK_SET) < 0) return vrn::fail(last_os_error());
+    return vrn::ok();
+}
+
+vrn::Status sync(File& file) {
+    for (;;) {
+        if (::fsync(FileAccess::fd(file)) == 0) return vrn::ok();
+        if (errno != EINTR) return vrn::fail(last_os_error());
+    }
+}
+
+vrn::Status sync_dir(const fs::path& dir) {
+    VRN_TRY(File d, open_file(dir, OpenOptions{.access = Access::Read}));
+    VRN_TRY_VOID(sync(d));
+    return d.close();
+}
+
+vrn::Status lock_file_shared(File& file) { return set_lock(file, F_RDLCK); }
+vrn::Status lock_file_exclusive(File& file) { return set_lock(file, F_WRLCK); }
+vrn::Status unlock_file(File& file) { return set_lock(file, F_UNLCK); }
+
+fs::path temporary_sibling(const fs::path& target) {
+    fs::path temp = target;
+    temp += fmt::format(".{}.tmp", current_process_id());
+    return temp;
+}
+
+vrn::Status replace_file_atomically(const fs::path& target, std::string_view bytes,
+                                    unsigned permissions) {
+    return replace_file_atomically_with(
+        target, [bytes](File& f) { return write_all(f, bytes); }, permissions);
+}
+
+vrn::Status replace_file_atomically_with(const fs::path& target,
+                                         const std::function<vrn::Status(File&)>& write,
+                                         unsigned permissions) {
+    const std::lock_guard turn(replacement_lock(target));
+    const fs::path temp = temporary_sibling(target);
+    // A sibling left by an earlier process with our id (a crash) is ours to replace.
+    VRN_TRY_VOID(remove_file(temp));
+    auto written = [&]() -> vrn::Status {
+        VRN_TRY(File f, open_file(temp, OpenOptions{.access = Access::Write,
+                                                    .disposition = Disposition::CreateNew,
+                                                    .follow_links = false,
+                                                    .permissions = permissions}));
+        VRN_TRY_VOID(write(f));
+        VRN_TRY_VOID(sync(f));
+        VRN_TRY_VOID(f.close());
+        return rename_replacing(temp, target);
+    }();
+    if (!written) {
+        (void)remove_file(temp);
+        return written;
+    }
+    // The rename has happened; a folder that cannot be synced does not undo it.
+    (void)sync_dir(parent_or_current(target));
+    return vrn::ok();
+}
+
+vrn::Status rename_replacing(const fs::path& from, const fs::path& to) {
+    if (::rename(from.c_str(), to.c_str()) != 0) return vrn::fail(last_os_error());
+    return vrn::ok();
+}
+
+vrn::Status remove_file(const fs::path& path) {
+    if (::unlink(path.c_str()) == 0) return vrn::ok();
+    int err = errno;
+    if (err == ENOENT) return vrn::ok();
+    if (err == EISDIR || err == EPERM) {
+        if (::rmdir(path.c_str()) == 0) return vrn::ok();
+        if (errno == ENOENT) return vrn::ok();
+        err = errno == ENOTDIR ? err : errno;
+    }
+    return vrn::fail(vrn::os_error(err));
+}
+
+vrn::Status remove_tree(const fs::path& path) {
+    // remove_all removes a link itself, never what it points to.
+    std::error_code ec;
+    fs::remove_all(path, ec);
+    if (ec && ec.value() != ENOENT) return vrn::fail(vrn::os_error(ec.value()));
+    return vrn::ok();
+}
+
+vrn::Status create_private_dir_all(const fs::path& path) {
+    if (::mkdir(path.c_str(), 0700) == 0) return vrn::ok();
+    int err = errno;
+    if (err == ENOENT && path.has_relative_path() && path.parent_path() != path) {
+        VRN_TRY_VOID(create_private_dir_all(path.parent_path()));
+        if (::mkdir(path.c_str(), 0700) == 0) return vrn::ok();
+        err = errno;
+    }
+    struct stat st {};
+    if (err == EEXIST && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return vrn::ok();
+    return vrn::fail(vrn::os_error(err));
+}
+
+vrn::Status create_private_dir_new(const fs::path& path) {
+    if (::mkdir(path.c_str(), 0700) == 0) return vrn::ok();
+    return vrn::fail(last_os_error());
+}
+
+vrn::Status create_hard_link(const fs::path& existing, const fs::path& link) {
+    // No AT_SYMLINK_FOLLOW: a link is linked itself.
+    if (::linkat(AT_FDCWD, existing.c_str(), AT_FDCWD, link.c_str(), 0) != 0)
+        return vrn::fail(last_os_error());
+    return vrn::ok();
+}
+
+namespace {
+
+// Copies from the start of `from` to its end into `to`, in the kernel when it can.
+vrn::Status copy_bytes(File& from, File& to) {
+    const int in = FileAccess::fd(from);
+    const int out = FileAccess::fd(to);
+    for (;;) {
+        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, std::size_t{1} << 30, 0);
+        if (n == 0) return vrn::ok();
+        if (n > 0) continue;
+        if (errno == EINTR) continue;
+        // Across file systems, or where the kernel cannot copy: plain reads and writes.
+        if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ||
+            errno == EBADF) {
+            break;
+        }
+        return vrn::fail(last_os_error());
+    }
+    std::vector<char> buf(std::size_t{1} << 20);
+    for (;;) {
+        VRN_TRY(const std::size_t n, read_some(from, buf.data(), buf.size()));
+        if (n == 0) return vrn::ok();
+        VRN_TRY_VOID(write_all(to, std::string_view(buf.data(), n)));
+    }
+}
+
+vrn::Status copy_file(const fs::path& from, const fs::path& to, const struct stat& st) {
+    VRN_TRY(File in, open_file(from, OpenOptions{.follow_links = false}));
+    VRN_TRY(File out, open_file(to, OpenOptions{.access = Access::Write,
+                                                .disposition = Disposition::CreateNew,
+                                                .follow_links = false,
+                                                .permissions = 0600}));
+    auto copied = [&]() -> vrn::Status {
+        VRN_TRY_VOID(copy_bytes(in, out));
+        if (::fchmod(FileAccess::fd(out), st.st_mode & 07777) != 0)
+            return vrn::fail(last_os_error());
+        const struct timespec times[2] = {st.st_atim, st.st_mtim};
+        if (::futimens(FileAccess::fd(out), times) != 0) return vrn::fail(last_os_error());
+        return out.close();
+    }();
+    if (!copied) {
+        (void)out.close();
+        (void)remove_file(to);
+    }
+    return copied;
+}
+
+vrn::Status copy_link_entry(const fs::path& from, const fs::path& to) {
+    std::vector<char> buf(4096);
+    for (;;) {
+        const ssize_t n = ::readlink(from.c_str(), buf.data(), buf.size());
+        if (n < 0) return vrn::fail(last_os_error());
+        if (static_cast<std::size_t>(n) < buf.size()) {
+            const std::string target(buf.data(), static_cast<std::size_t>(n));
+            if (::symlink(target.c_str(), to.c_str()) != 0) return vrn::fail(last_os_error());
+            return vrn::ok();
+        }
+        buf.resize(buf.size() * 2);
+    }
+}
+
+}  // namespace
+
+vrn::Status copy_entry(const fs::path& from, const fs::path& to) {
+    struct stat st {};
+    if (::lstat(from.c_str(), &st) != 0) return vrn::fail(last_os_error());
+    if (S_ISREG(st.st_mode)) return copy_file(from, to, st);
+    if (S_ISLNK(st.st_mode)) return copy_link_entry(from, to);
+    return vrn::fail("not a file or a symbolic link", vrn::ErrorKind::InvalidInput);
+}
+
+}  // namespace vrn::platform
