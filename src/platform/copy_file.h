@@ -16,8 +16,8 @@ inline constexpr std::uint32_t kCopyFileFailIfExists = 0x00000001;
 //   2  the source does not exist;            3  a folder on either path does not exist;
 //   5  access denied, or either path names a folder or something other than a file;
 //   80 the target exists and kCopyFileFailIfExists is set;   1235 cancelled;
-//   32 source and target are the same file (nothing is changed);   112 the disk is full;
-//   123 a path is not valid UTF-16;   206 a path is too long;   87 a null path;
+//   32 source and target are the same file (nothing is changed);
+//   123 a path is not valid UTF-16;   87 a null path;
 //   50 a progress routine or a flag other than kCopyFileFailIfExists;   31 any other failure.
 int copy_file_ex(const char16_t* source, const char16_t* target, const void* progress_routine,
                  void* progress_data, int* cancel, std::uint32_t copy_flags);

@@ -1,17 +1,19 @@
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/copy_file.h"
+#include "platform/file.h"
 #include "platform/last_error.h"
 
 namespace vrn::platform {
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr std::size_t kBlockSize = 1 << 20;
 
@@ -47,37 +49,32 @@ std::optional<std::string> to_utf8(const char16_t* text) {
 }
 
 // Windows tells a missing file (2) from a missing folder on its way (3).
-std::uint32_t missing_error(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return kErrorFileNotFound;
-    const std::string folder = slash == 0 ? "/" : path.substr(0, slash);
-    struct stat st {};
-    return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? kErrorFileNotFound
-                                                                   : kErrorPathNotFound;
+std::uint32_t missing_error(const fs::path& path) {
+    std::error_code ec;
+    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    return fs::is_directory(folder, ec) ? kErrorFileNotFound : kErrorPathNotFound;
 }
 
-std::uint32_t windows_error(int errnum, const std::string& path) {
-    switch (errnum) {
-        case ENOENT:
+std::uint32_t windows_error(const vrn::Error& error, const fs::path& path) {
+    switch (error.kind()) {
+        case vrn::ErrorKind::NotFound:
             return missing_error(path);
-        case ENOTDIR:
-            return kErrorPathNotFound;
-        case EACCES:
-        case EPERM:
-        case EISDIR:
-        case EROFS:
-        case ENXIO:
+        case vrn::ErrorKind::PermissionDenied:
             return kErrorAccessDenied;
-        case EEXIST:
+        case vrn::ErrorKind::AlreadyExists:
             return kErrorFileExists;
-        case ENOSPC:
-        case EDQUOT:
-            return kErrorDiskFull;
-        case ENAMETOOLONG:
-            return kErrorFilenameExcedRange;
-        default:
-            return kErrorGenFailure;
+        case vrn::ErrorKind::Other:
+        case vrn::ErrorKind::InvalidInput:
+        case vrn::ErrorKind::InvalidData:
+        case vrn::ErrorKind::UnexpectedEof:
+        case vrn::ErrorKind::Interrupted:
+        case vrn::ErrorKind::TimedOut:
+        case vrn::ErrorKind::Connect:
+        case vrn::ErrorKind::Tls:
+        case vrn::ErrorKind::Cancelled:
+            break;
     }
+    return kErrorGenFailure;
 }
 
 int fail(std::uint32_t error) {
@@ -85,52 +82,40 @@ int fail(std::uint32_t error) {
     return 0;
 }
 
-class Fd {
-  public:
-    explicit Fd(int fd) : fd_(fd) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-    // Closes now, so that a failure to write back can be reported.
-    int close() {
-        const int rc = ::close(fd_);
-        fd_ = -1;
-        return rc;
-    }
-
-  private:
-    int fd_;
-};
-
 bool is_cancelled(const int* cancel) { return cancel != nullptr && *cancel != 0; }
 
-bool write_all(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
+// Something other than a file (a folder, a named pipe, a device) is refused as Windows
+// refuses a folder, before an open that could wait on a pipe.
+bool is_other_than_file(const fs::path& path) {
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    return !ec && fs::exists(status) && !fs::is_regular_file(status);
+}
+
+struct Identity {
+    dev_t device;
+    ino_t inode;
+    unsigned permissions;
+};
+
+std::optional<Identity> identity_of(const File& file) {
+    struct stat st {};
+    if (::fstat(file.native_handle(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return Identity{st.st_dev, st.st_ino, static_cast<unsigned>(st.st_mode & 0777)};
 }
 
 // Copies the open source into the open, empty target block by block. Returns 0 or the
 // Windows error.
-std::uint32_t copy_blocks(int from, int to, const int* cancel, const std::string& target) {
+std::uint32_t copy_blocks(File& from, File& to, const int* cancel, const fs::path& source,
+                          const fs::path& target) {
     std::vector<char> block(kBlockSize);
     for (;;) {
         if (is_cancelled(cancel)) return kErrorRequestAborted;
-        const ssize_t n = ::read(from, block.data(), block.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return windows_error(errno, target);
-        if (n == 0) return 0;
-        if (!write_all(to, block.data(), static_cast<std::size_t>(n))) {
-            return windows_error(errno, target);
-        }
+        const auto n = read_some(from, block.data(), block.size());
+        if (!n) return windows_error(n.error(), source);
+        if (*n == 0) return 0;
+        const auto written = write_all(to, std::string_view(block.data(), *n));
+        if (!written) return windows_error(written.error(), target);
     }
 }
 
@@ -142,41 +127,50 @@ int copy_file_ex(const char16_t* source, const char16_t* target, const void* pro
     if (progress_routine != nullptr || (copy_flags & ~kCopyFileFailIfExists) != 0) {
         return fail(kErrorNotSupported);
     }
-    const auto from_path = to_utf8(source);
-    const auto to_path = to_utf8(target);
-    if (!from_path || !to_path) return fail(kErrorInvalidName);
+    const auto from_text = to_utf8(source);
+    const auto to_text = to_utf8(target);
+    if (!from_text || !to_text) return fail(kErrorInvalidName);
+    const fs::path from_path(*from_text);
+    const fs::path to_path(*to_text);
     if (is_cancelled(cancel)) return fail(kErrorRequestAborted);
 
-    // Non-blocking, so that a named pipe in place of the source cannot hang the open.
-    Fd from(::open(from_path->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (from.get() < 0) return fail(windows_error(errno, *from_path));
-    struct stat from_stat {};
-    if (::fstat(from.get(), &from_stat) != 0) return fail(windows_error(errno, *from_path));
-    if (!S_ISREG(from_stat.st_mode)) return fail(kErrorAccessDenied);
-    const int status_flags = ::fcntl(from.get(), F_GETFL);
-    if (status_flags >= 0) ::fcntl(from.get(), F_SETFL, status_flags & ~O_NONBLOCK);
+    if (is_other_than_file(from_path)) return fail(kErrorAccessDenied);
+    auto from = open_for_read(from_path);
+    if (!from) return fail(windows_error(from.error(), from_path));
+    const auto from_identity = identity_of(*from);
+    if (!from_identity) return fail(kErrorAccessDenied);
 
-    const bool fail_if_exists = (copy_flags & kCopyFileFailIfExists) != 0;
-    const mode_t mode = from_stat.st_mode & 0777;
+    if (is_other_than_file(to_path)) {
+        return fail((copy_flags & kCopyFileFailIfExists) != 0 ? kErrorFileExists
+                                                              : kErrorAccessDenied);
+    }
     // Opened without truncation first: when the target is the source itself, truncating would
     // destroy the data it is meant to copy.
-    Fd to(::open(to_path->c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (fail_if_exists ? O_EXCL : 0),
-                 mode));
-    if (to.get() < 0) return fail(windows_error(errno, *to_path));
-    struct stat to_stat {};
-    if (::fstat(to.get(), &to_stat) != 0) return fail(windows_error(errno, *to_path));
-    if (to_stat.st_dev == from_stat.st_dev && to_stat.st_ino == from_stat.st_ino) {
+    const OpenOptions options{.access = Access::Write,
+                              .disposition = (copy_flags & kCopyFileFailIfExists) != 0
+                                                 ? Disposition::CreateNew
+                                                 : Disposition::OpenOrCreate,
+                              .permissions = from_identity->permissions};
+    auto to = open_file(to_path, options);
+    if (!to) return fail(windows_error(to.error(), to_path));
+    const auto to_identity = identity_of(*to);
+    if (!to_identity) return fail(kErrorAccessDenied);
+    if (to_identity->device == from_identity->device &&
+        to_identity->inode == from_identity->inode) {
         return fail(kErrorSharingViolation);
     }
-    if (!S_ISREG(to_stat.st_mode)) return fail(kErrorAccessDenied);
 
     // From here on the target holds a partial copy, which a failure removes.
     std::uint32_t error = 0;
-    if (::ftruncate(to.get(), 0) != 0) error = windows_error(errno, *to_path);
-    if (error == 0) error = copy_blocks(from.get(), to.get(), cancel, *to_path);
-    if (error == 0 && to.close() != 0) error = windows_error(errno, *to_path);
+    if (const auto cut = set_length(*to, 0); !cut) error = windows_error(cut.error(), to_path);
+    if (error == 0) error = copy_blocks(*from, *to, cancel, from_path, to_path);
+    if (error == 0) {
+        if (const auto closed = to->close(); !closed)
+            error = windows_error(closed.error(), to_path);
+    }
     if (error == 0) return 1;
-    ::unlink(to_path->c_str());
+    (void)to->close();
+    (void)remove_file(to_path);
     return fail(error);
 }
 

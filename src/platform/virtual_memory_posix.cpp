@@ -1,31 +1,15 @@
-#include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <charconv>
 #include <string>
 #include <string_view>
 
+#include "platform/file.h"
 #include "platform/last_error.h"
 #include "platform/virtual_memory.h"
 
 namespace vrn::platform {
 namespace {
-
-std::string read_proc_maps() {
-    std::string text;
-    const int fd = ::open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return text;
-    char buf[16384];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        text.append(buf, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return text;
-}
 
 bool parse_hex(std::string_view text, std::uintptr_t& out) {
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out, 16);
@@ -49,8 +33,12 @@ std::size_t virtual_query(const void* address, MemoryBasicInformation* info, std
         return 0;
     }
     const auto target = reinterpret_cast<std::uintptr_t>(address);
-    const std::string maps = read_proc_maps();
-    std::string_view rest = maps;
+    const auto maps = read_whole_file("/proc/self/maps");
+    if (!maps) {
+        set_last_error(kErrorInvalidParameter);
+        return 0;
+    }
+    std::string_view rest = *maps;
     while (!rest.empty()) {
         const std::size_t eol = rest.find('\n');
         const std::string_view line = rest.substr(0, eol);
