@@ -109,8 +109,8 @@ TEST(ManifestReader, AcceptedVariants) {
         {{"upper-case checksum reads", kHashA, std::string(64, 'A')},
          [](auto& m) { EXPECT_EQ(m.files[0].checksum, std::string(64, 'A')); }},
         {{"blank lines after", "]}]}", "]}]}\n\n \r\n\t"}, [](auto&) {}},
-        {{"escapes in strings", R"("bin/a.exe")", R"("bin\/\u0061\t.exe")"},
-         [](auto& m) { EXPECT_EQ(m.files[0].path, "bin/a\t.exe"); }},
+        {{"escapes in strings", R"("core")", R"("c\/\u0061\tre")"},
+         [](auto& m) { EXPECT_EQ(m.files[0].feature_id, "c/a\tre"); }},
         {{"chunk in array form", kChunk, R"([")" + kHashB + R"(",5,3,null])"},
          [](auto& m) { EXPECT_EQ(m.files[0].chunks[0], (manifest::ChunkInfo{kHashB, 5, 3, std::nullopt})); }},
         {{"max u64", R"("file_size":3)", R"("file_size":18446744073709551615)"},
@@ -249,8 +249,39 @@ TEST(ManifestReader, RefusesUnsafeHashesAndPaths) {
         EXPECT_EQ(m.error().full_text(), c.message);
         EXPECT_EQ(m.error().kind(), vrn::ErrorKind::InvalidData);
     }
-    for (std::string_view ok : {"a..b/c", "dir/.../x", "./a.exe", "a/b/c.txt"}) {
+    for (std::string_view ok : {"a..b/c", "dir/.../x", ".a/b.", "a/b/c.txt", "caf\xc3\xa9/x y"}) {
         EXPECT_TRUE(manifest::is_plain_relative_path(ok)) << ok;
+    }
+}
+
+// A system call cuts a path at a NUL ("..\0x" becomes ".."), control characters make names
+// the shell and the file system treat apart, and empty or "." components name the folder
+// itself: none of them is a plain name.
+TEST(ManifestReader, RefusesPathsThatAreNotPlainNames) {
+    const std::pair<std::string, std::string> cases[] = {
+        {R"(..\u0000x)", R"("..\u0000x")"},
+        {R"(bin/a\u0000.exe)", R"("bin/a\u0000.exe")"},
+        {R"(bin/a\t.exe)", R"("bin/a\t.exe")"},
+        {R"(bin/a\u001f.exe)", R"("bin/a\u001f.exe")"},
+        {R"(bin/a\u0085.exe)", "\"bin/a\xc2\x85.exe\""},
+        {"", R"("")"},
+        {".", R"(".")"},
+        {"./a.exe", R"("./a.exe")"},
+        {"bin/./a.exe", R"("bin/./a.exe")"},
+        {R"(bin\\.\\a.exe)", R"("bin\\.\\a.exe")"},
+        {"bin//a.exe", R"("bin//a.exe")"},
+        {"bin/", R"("bin/")"},
+        {R"(bin\\)", R"("bin\\")"},
+    };
+    for (const auto& [path, quoted] : cases) {
+        auto m = read(replaced(kDoc, "bin/a.exe", path));
+        ASSERT_FALSE(m) << path;
+        EXPECT_EQ(m.error().full_text(),
+                  "invalid value for `path`: " + quoted + " is not a relative path inside the installation folder");
+        EXPECT_EQ(m.error().kind(), vrn::ErrorKind::InvalidData);
+    }
+    for (std::string_view bad : {std::string_view("..\0x", 4), std::string_view("a\0", 2)}) {
+        EXPECT_FALSE(manifest::is_plain_relative_path(bad));
     }
 }
 
