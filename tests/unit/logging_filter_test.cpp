@@ -143,6 +143,14 @@ TEST(FilterText, DirectiveVariableChoice) {
     EXPECT_EQ(choose_filter_text("\xff\xfe"), defaults);  // not UTF-8
     EXPECT_EQ(choose_filter_text("debug"), "debug");
     EXPECT_EQ(choose_filter_text(" debug "), " debug ");  // used untrimmed
+    // Unicode white space counts as blank, as in the settings file: no-break space, NEL,
+    // ogham space mark, en quad, hair space, line and paragraph separators, narrow no-break,
+    // medium mathematical and ideographic spaces.
+    EXPECT_EQ(choose_filter_text("\xc2\xa0\xc2\x85\xe1\x9a\x80\xe2\x80\x80\xe2\x80\x8a\xe2\x80\xa8"
+                                 "\xe2\x80\xa9\xe2\x80\xaf\xe2\x81\x9f\xe3\x80\x80\v\f\r"),
+              defaults);
+    EXPECT_EQ(choose_filter_text("\xe2\x80\x8b"), "\xe2\x80\x8b");  // zero-width space is none
+    EXPECT_EQ(choose_filter_text("\xc2\xa0" "debug\xe3\x80\x80"), "\xc2\xa0" "debug\xe3\x80\x80");
 }
 
 TEST(FilterText, DatabaseDirective) {
@@ -167,6 +175,8 @@ TEST(ForceStderr, Values) {
         {std::nullopt, false}, {"", false},     {"1", true},           {"true", true},
         {"TRUE", true},        {" Yes ", true}, {"\tyes\n", true},     {"on", false},
         {"2", false},          {"y", false},    {"yes please", false}, {"\xff", false},
+        {"\xc2\xa0yes\xe2\x80\x83", true},    {"\xe3\x80\x80" "1\xc2\x85", true},
+        {"\xe2\x80\x8btrue", false},            {"y\xc2\xa0" "es", false},
     };
     for (const auto& [value, forced] : cases) {
         EXPECT_EQ(parse_force_stderr(value), forced) << value.value_or("<unset>");
