@@ -30,7 +30,8 @@ TEST(Licenses, PreambleThenTheWholeLicence) {
 // a full stop made one, and the licences' address in its https form.
 std::string normalised(std::string text) {
     for (std::size_t at; (at = text.find(".  ")) != std::string::npos;) text.erase(at + 1, 1);
-    for (std::size_t at; (at = text.find("<http://")) != std::string::npos;) text.insert(at + 5, "s");
+    for (std::size_t at; (at = text.find("<http://")) != std::string::npos;)
+        text.insert(at + 5, "s");
     return text;
 }
 
@@ -48,7 +49,8 @@ TEST(Licenses, NoticeParagraphsAreTheLicencesOwn) {
         EXPECT_EQ(paragraphs[i].size(), sizes[i]) << paragraphs[i];
         EXPECT_EQ(paragraphs[i].find("  "), std::string::npos) << paragraphs[i];
         // Each stands in the licence's "How to Apply" section as a paragraph of its own.
-        EXPECT_NE(licence.find("\n\n     " + paragraphs[i] + "\n\n"), std::string::npos) << paragraphs[i];
+        EXPECT_NE(licence.find("\n\n     " + paragraphs[i] + "\n\n"), std::string::npos)
+            << paragraphs[i];
     }
 }
 

@@ -146,11 +146,11 @@ TEST(FilterText, DirectiveVariableChoice) {
     // Unicode white space counts as blank, as in the settings file: no-break space, NEL,
     // ogham space mark, en quad, hair space, line and paragraph separators, narrow no-break,
     // medium mathematical and ideographic spaces.
-    EXPECT_EQ(choose_filter_text("\xc2\xa0\xc2\x85\xe1\x9a\x80\xe2\x80\x80\xe2\x80\x8a\xe2\x80\xa8"
-                                 "\xe2\x80\xa9\xe2\x80\xaf\xe2\x81\x9f\xe3\x80\x80\v\f\r"),
-              defaults);
-    EXPECT_EQ(choose_filter_text("\xe2\x80\x8b"), "\xe2\x80\x8b");  // zero-width space is none
-    EXPECT_EQ(choose_filter_text("\xc2\xa0" "debug\xe3\x80\x80"), "\xc2\xa0" "debug\xe3\x80\x80");
+    EXPECT_EQ(
+        choose_filter_text("\u00a0\u0085\u1680\u2000\u200a\u2028\u2029\u202f\u205f\u3000\v\f\r"),
+        defaults);
+    EXPECT_EQ(choose_filter_text("\u200b"), "\u200b");  // zero-width space is none
+    EXPECT_EQ(choose_filter_text("\u00a0debug\u3000"), "\u00a0debug\u3000");
 }
 
 TEST(FilterText, DatabaseDirective) {
@@ -175,11 +175,16 @@ TEST(ForceStderr, Values) {
         {std::nullopt, false}, {"", false},     {"1", true},           {"true", true},
         {"TRUE", true},        {" Yes ", true}, {"\tyes\n", true},     {"on", false},
         {"2", false},          {"y", false},    {"yes please", false}, {"\xff", false},
-        {"\xc2\xa0yes\xe2\x80\x83", true},    {"\xe3\x80\x80" "1\xc2\x85", true},
-        {"\xe2\x80\x8btrue", false},            {"y\xc2\xa0" "es", false},
     };
     for (const auto& [value, forced] : cases) {
         EXPECT_EQ(parse_force_stderr(value), forced) << value.value_or("<unset>");
+    }
+    // Trimmed of Unicode white space as the settings file is; a zero-width space is none.
+    for (const char* value : {"\u00a0yes\u2003", "\u30001\u0085"}) {
+        EXPECT_TRUE(parse_force_stderr(value)) << value;
+    }
+    for (const char* value : {"\u200btrue", "y\u00a0es"}) {
+        EXPECT_FALSE(parse_force_stderr(value)) << value;
     }
 }
 

@@ -86,8 +86,7 @@ std::optional<std::string> value_given_to_flag(std::string_view arg) {
     } else {
         return std::nullopt;
     }
-    return fmt::format("unexpected value '{}' for '{}' found; no more were expected", value,
-                       name);
+    return fmt::format("unexpected value '{}' for '{}' found; no more were expected", value, name);
 }
 
 std::string join(const std::vector<std::string>& words) {

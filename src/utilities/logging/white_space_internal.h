@@ -23,8 +23,8 @@ constexpr std::size_t white_space_length_at(std::string_view text, std::size_t a
         case 0xe1:  // U+1680
             return b1 == 0x9a && b2 == 0x80 ? 3 : 0;
         case 0xe2:  // U+2000 to U+200A, U+2028, U+2029, U+202F, U+205F
-            if (b1 == 0x80 && ((b2 >= 0x80 && b2 <= 0x8a) || b2 == 0xa8 || b2 == 0xa9 ||
-                               b2 == 0xaf))
+            if (b1 == 0x80 &&
+                ((b2 >= 0x80 && b2 <= 0x8a) || b2 == 0xa8 || b2 == 0xa9 || b2 == 0xaf))
                 return 3;
             return b1 == 0x81 && b2 == 0x9f ? 3 : 0;
         case 0xe3:  // U+3000
