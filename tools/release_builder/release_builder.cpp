@@ -116,12 +116,11 @@ const FeatureSpec* feature_for(const std::vector<FeatureSpec>& features, std::st
 
 // The chunk pipeline: the reading thread cuts the files into pieces and queues them; each
 // worker hashes a piece, and the first to see a hash compresses that chunk and writes its
-// files. The queue and the spare buffers are bounded, so at most `capacity` pieces plus one
-// per worker are in memory at once.
+// files. At most two pieces more than there are workers are in memory at once: each worker
+// also holds about 10 MB of Brotli state, which is what the builder's memory grows with.
 class ChunkPipeline {
   public:
-    ChunkPipeline(const BuildOptions& options, unsigned threads)
-        : options_(options), capacity_(threads + 2) {
+    ChunkPipeline(const BuildOptions& options, unsigned threads) : options_(options), capacity_(2) {
         workers_.reserve(threads);
         for (unsigned i = 0; i < threads; ++i) workers_.emplace_back([this] { work(); });
     }
