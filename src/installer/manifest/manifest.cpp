@@ -1,7 +1,5 @@
 #include "installer/manifest/manifest.h"
 
-#include <array>
-
 #include "utilities/json/json.h"
 
 namespace vrn_installer::manifest {
@@ -36,16 +34,6 @@ vrn::Result<std::uint64_t> FileEntry::total_chunk_length() const {
 
 namespace {
 
-// 1 for the bytes 0-9 and a-f. A table lookup per byte and one test at the end: the manifest
-// reader runs this for every chunk, and a data-dependent branch per character costs more
-// than the lookups.
-constexpr std::array<std::uint8_t, 256> kLowerHexDigit = [] {
-    std::array<std::uint8_t, 256> t{};
-    for (int c = '0'; c <= '9'; ++c) t[c] = 1;
-    for (int c = 'a'; c <= 'f'; ++c) t[c] = 1;
-    return t;
-}();
-
 bool is_separator(char c) { return c == '/' || c == '\\'; }
 
 // C0 controls, DEL, and the C1 controls as UTF-8 (C2 80 to C2 9F).
@@ -63,12 +51,18 @@ bool has_control_character(std::string_view text) {
 
 }  // namespace
 
+// No branch per character: every byte's test is folded into one flag, which the compiler turns
+// into a few vector compares over the 64 bytes. The manifest reader runs this for every chunk.
 bool is_lower_hex_sha256(std::string_view hash) {
     if (hash.size() != 64) return false;
     const auto* p = reinterpret_cast<const unsigned char*>(hash.data());
-    unsigned digits = 0;
-    for (std::size_t i = 0; i < 64; ++i) digits += kLowerHexDigit[p[i]];
-    return digits == 64;
+    unsigned char bad = 0;
+    for (std::size_t i = 0; i < 64; ++i) {
+        const unsigned char not_digit = static_cast<unsigned char>(p[i] - '0') > 9;
+        const unsigned char not_letter = static_cast<unsigned char>(p[i] - 'a') > 5;
+        bad |= not_digit & not_letter;
+    }
+    return bad == 0;
 }
 
 bool is_plain_relative_path(std::string_view path) {
