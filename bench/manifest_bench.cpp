@@ -216,8 +216,10 @@ int main() {
     const double dom = best_of(5, [&] { files += nlohmann::json::parse(text)["files"].size(); });
     std::printf(
         "manifest %.1f MB, 20000 files x 10 chunks, into the records with hash and path checks: "
-        "ours (text) %.3f s vs simdjson On-Demand %.3f s: %.2fx its time (goal <= 1.00x)%s\n",
-        text.size() / 1e6, ours_text, simd, ours_text / simd,
+        "ours (text) %.3f s vs simdjson On-Demand (%s kernel, the CPU baseline ours is built "
+        "for) %.3f s: %.2fx its time (goal <= 1.00x)%s\n",
+        text.size() / 1e6, ours_text, simdjson::builtin_implementation()->name().c_str(), simd,
+        ours_text / simd,
         ours_text <= simd ? "" : "  ABOVE GOAL");
     std::printf(
         "manifest %.1f MB: ours (bytes, UTF-8 checked) %.3f s vs simdjson On-Demand %.3f s: "
