@@ -219,8 +219,7 @@ int main() {
         "ours (text) %.3f s vs simdjson On-Demand (%s kernel, the CPU baseline ours is built "
         "for) %.3f s: %.2fx its time (goal <= 1.00x)%s\n",
         text.size() / 1e6, ours_text, simdjson::builtin_implementation()->name().c_str(), simd,
-        ours_text / simd,
-        ours_text <= simd ? "" : "  ABOVE GOAL");
+        ours_text / simd, ours_text <= simd ? "" : "  ABOVE GOAL");
     std::printf(
         "manifest %.1f MB: ours (bytes, UTF-8 checked) %.3f s vs simdjson On-Demand %.3f s: "
         "%.2fx its time\n",
