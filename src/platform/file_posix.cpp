@@ -1,5 +1,6 @@
+#include "platform/file.h"
+
 #include <fcntl.h>
-#include <fmt/format.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,7 +10,8 @@
 #include <mutex>
 #include <utility>
 
-#include "platform/file.h"
+#include <fmt/format.h>
+
 #include "platform/process.h"
 
 namespace vrn::platform {
@@ -41,29 +43,16 @@ vrn::Status set_lock(File& file, short type) {
 int open_flags(const OpenOptions& options) {
     int flags = O_CLOEXEC;
     switch (options.access) {
-        case Access::Read:
-            flags |= O_RDONLY;
-            break;
-        case Access::Write:
-            flags |= O_WRONLY;
-            break;
-        case Access::ReadWrite:
-            flags |= O_RDWR;
-            break;
+        case Access::Read: flags |= O_RDONLY; break;
+        case Access::Write: flags |= O_WRONLY; break;
+        case Access::ReadWrite: flags |= O_RDWR; break;
     }
     switch (options.disposition) {
-        case Disposition::OpenExisting:
-            break;
-        case Disposition::OpenOrCreate:
-            flags |= O_CREAT;
-            break;
+        case Disposition::OpenExisting: break;
+        case Disposition::OpenOrCreate: flags |= O_CREAT; break;
         // O_EXCL never follows a link at the path.
-        case Disposition::CreateNew:
-            flags |= O_CREAT | O_EXCL;
-            break;
-        case Disposition::CreateOrTruncate:
-            flags |= O_CREAT | O_TRUNC;
-            break;
+        case Disposition::CreateNew: flags |= O_CREAT | O_EXCL; break;
+        case Disposition::CreateOrTruncate: flags |= O_CREAT | O_TRUNC; break;
     }
     if (!options.follow_links) flags |= O_NOFOLLOW;
     return flags;
@@ -127,12 +116,13 @@ vrn::Result<std::size_t> read_some(File& file, void* buffer, std::size_t size) {
     }
 }
 
-vrn::Result<std::size_t> read_at(File& file, std::uint64_t offset, void* buffer, std::size_t size) {
+vrn::Result<std::size_t> read_at(File& file, std::uint64_t offset, void* buffer,
+                                 std::size_t size) {
     std::size_t done = 0;
     auto* out = static_cast<char*>(buffer);
     while (done < size) {
-        const ssize_t n = ::pread(FileAccess::fd(file), out + done, size - done,
-                                  static_cast<off_t>(offset + done));
+        const ssize_t n =
+            ::pread(FileAccess::fd(file), out + done, size - done, static_cast<off_t>(offset + done));
         if (n < 0) {
             if (errno == EINTR) continue;
             return vrn::fail(last_os_error());
@@ -206,7 +196,8 @@ vrn::Status write_at(File& file, std::uint64_t offset, std::string_view bytes) {
 }
 
 vrn::Status set_length(File& file, std::uint64_t length) {
-    if (length > static_cast<std::uint64_t>(INT64_MAX)) return vrn::fail(vrn::os_error(EFBIG));
+    if (length > static_cast<std::uint64_t>(INT64_MAX))
+        return vrn::fail(vrn::os_error(EFBIG));
     for (;;) {
         if (::ftruncate(FileAccess::fd(file), static_cast<off_t>(length)) == 0) return vrn::ok();
         if (errno != EINTR) return vrn::fail(last_os_error());
