@@ -17,8 +17,10 @@ if [ -z "$base" ]; then
     exit 0
   fi
 fi
+# A hunk that only removes lines at the top of a file starts at line 0, which the diff
+# formatter refuses; it adds no line to judge, so it is dropped.
 diff=$(git diff -U0 --no-color "$base" -- '*.cpp' '*.cc' '*.h' '*.hpp' |
-  clang-format-diff-16 -p1 -binary "$format")
+  sed '/^@@ [^@]* +0,0 @@/d' | clang-format-diff-16 -p1 -binary "$format")
 if [ -n "$diff" ]; then
   echo "check-format: these changed lines are not clang-formatted (fix: git clang-format-16 --binary $format $base):"
   echo "$diff"
