@@ -74,4 +74,7 @@ struct Release {
 // the size of the input.
 vrn::Result<Release> build_release(const BuildOptions& options, const signing::SigningKey& key);
 
+// The manifest document the builder writes; it lives with the signing code.
+using signing::write_manifest_document;
+
 }  // namespace vrn_tools::release_builder
