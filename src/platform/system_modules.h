@@ -10,7 +10,8 @@
 //   "ws2_32.dll"      loadable; gethostname (the POSIX host name), no GetHostNameW
 //
 // Every other module ("combase.dll", the api-ms-win-* sets, "shlwapi.dll") is missing. Names
-// compare without regard to ASCII case, as Windows compares them. A loaded module stays loaded.
+// compare without regard to ASCII case, as Windows compares them, and are taken whole (no
+// ".dll" is added). A loaded module stays loaded.
 #pragma once
 
 #include <cstdint>

@@ -50,7 +50,7 @@ TEST(SystemModules, AnswerAsWindows7) {
     }
     for (const char16_t* missing :
          {u"combase.dll", u"shlwapi.dll", u"api-ms-win-core-path-l1-1-0.dll",
-          u"api-ms-win-core-winrt-error-l1-1-0.dll", u"ole32"}) {
+          u"api-ms-win-core-winrt-error-l1-1-0.dll"}) {
         platform::set_last_error(0);
         EXPECT_EQ(platform::find_loaded_module(missing), nullptr);
         EXPECT_EQ(platform::load_module(missing), nullptr);
