@@ -3,6 +3,7 @@
 // ICU / ours (above 1: we are faster); goal >= 0.80x each.
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <span>
@@ -92,11 +93,20 @@ std::uint64_t sum_icu(const std::string& text) {
 int main() {
     const std::string text = mixed_text(std::size_t{64} << 20);
     std::uint64_t icu = 0, utf = 0, kivo = 0;
-    const double t_icu = best_of(5, [&] { icu = sum_icu(text); });
-    const double t_utf = best_of(
-        5, [&] { utf = sum_ours(text, [](auto in) { return codec::decode_utf_8e_128_buf(in); }); });
-    const double t_kivo = best_of(
-        5, [&] { kivo = sum_ours(text, [](auto in) { return codec::decode_kivo_buf(in); }); });
+    // Rounds of all three, each keeping its best, so that a change of load on a shared machine
+    // weighs on all of them alike.
+    double t_icu = 1e100, t_utf = 1e100, t_kivo = 1e100;
+    for (int round = 0; round < 5; ++round) {
+        t_icu = std::min(t_icu, best_of(1, [&] { icu = sum_icu(text); }));
+        t_utf = std::min(t_utf, best_of(1, [&] {
+                             utf = sum_ours(
+                                 text, [](auto in) { return codec::decode_utf_8e_128_buf(in); });
+                         }));
+        t_kivo =
+            std::min(t_kivo, best_of(1, [&] {
+                         kivo = sum_ours(text, [](auto in) { return codec::decode_kivo_buf(in); });
+                     }));
+    }
     if (icu == 0 || utf != icu || kivo != icu) {
         std::fprintf(stderr, "decoders disagree: ICU %llu, utf_8e_128 %llu, Kivo %llu\n",
                      static_cast<unsigned long long>(icu), static_cast<unsigned long long>(utf),
