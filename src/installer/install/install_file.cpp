@@ -25,11 +25,11 @@ constexpr int kGzipWindowBits = 15 + 16;  // 32 KiB window, gzip wrapper
 constexpr int kGzipMemLevel = 8;
 constexpr int kGzipOsUnknown = 255;
 
+constexpr std::string_view kElfMagic = "\177ELF";
+
 // The manifest has no file modes: a script or an ELF program is what must stay runnable.
 unsigned permissions_for(std::string_view head) {
-    const bool executable = head.starts_with("#!") || head.starts_with(
-                                                          "\x7f"
-                                                          "ELF");
+    const bool executable = head.starts_with("#!") || head.starts_with(kElfMagic);
     return executable ? 0755 : 0644;
 }
 
