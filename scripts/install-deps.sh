@@ -14,6 +14,11 @@ packages=(
   fonts-noto-core fonts-noto-cjk fonts-firacode fonts-symbola
   xvfb xdotool imagemagick x11-apps python3-xlib libglib2.0-bin pango1.0-tools
 )
+# The catalogue tests compare our Fluent reader with the reference implementation, which runs
+# on Node.js (npm installs it into the build folder); a machine that has node and npm keeps
+# its own.
+command -v node >/dev/null 2>&1 || packages+=(nodejs)
+command -v npm >/dev/null 2>&1 || packages+=(npm)
 
 missing=()
 for p in "${packages[@]}"; do
