@@ -1,6 +1,5 @@
-#include "platform/file.h"
-
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,9 +8,9 @@
 #include <functional>
 #include <mutex>
 #include <utility>
+#include <vector>
 
-#include <fmt/format.h>
-
+#include "platform/file.h"
 #include "platform/process.h"
 
 namespace vrn::platform {
@@ -43,16 +42,29 @@ vrn::Status set_lock(File& file, short type) {
 int open_flags(const OpenOptions& options) {
     int flags = O_CLOEXEC;
     switch (options.access) {
-        case Access::Read: flags |= O_RDONLY; break;
-        case Access::Write: flags |= O_WRONLY; break;
-        case Access::ReadWrite: flags |= O_RDWR; break;
+        case Access::Read:
+            flags |= O_RDONLY;
+            break;
+        case Access::Write:
+            flags |= O_WRONLY;
+            break;
+        case Access::ReadWrite:
+            flags |= O_RDWR;
+            break;
     }
     switch (options.disposition) {
-        case Disposition::OpenExisting: break;
-        case Disposition::OpenOrCreate: flags |= O_CREAT; break;
+        case Disposition::OpenExisting:
+            break;
+        case Disposition::OpenOrCreate:
+            flags |= O_CREAT;
+            break;
         // O_EXCL never follows a link at the path.
-        case Disposition::CreateNew: flags |= O_CREAT | O_EXCL; break;
-        case Disposition::CreateOrTruncate: flags |= O_CREAT | O_TRUNC; break;
+        case Disposition::CreateNew:
+            flags |= O_CREAT | O_EXCL;
+            break;
+        case Disposition::CreateOrTruncate:
+            flags |= O_CREAT | O_TRUNC;
+            break;
     }
     if (!options.follow_links) flags |= O_NOFOLLOW;
     return flags;
@@ -116,13 +128,12 @@ vrn::Result<std::size_t> read_some(File& file, void* buffer, std::size_t size) {
     }
 }
 
-vrn::Result<std::size_t> read_at(File& file, std::uint64_t offset, void* buffer,
-                                 std::size_t size) {
+vrn::Result<std::size_t> read_at(File& file, std::uint64_t offset, void* buffer, std::size_t size) {
     std::size_t done = 0;
     auto* out = static_cast<char*>(buffer);
     while (done < size) {
-        const ssize_t n =
-            ::pread(FileAccess::fd(file), out + done, size - done, static_cast<off_t>(offset + done));
+        const ssize_t n = ::pread(FileAccess::fd(file), out + done, size - done,
+                                  static_cast<off_t>(offset + done));
         if (n < 0) {
             if (errno == EINTR) continue;
             return vrn::fail(last_os_error());
@@ -196,8 +207,7 @@ vrn::Status write_at(File& file, std::uint64_t offset, std::string_view bytes) {
 }
 
 vrn::Status set_length(File& file, std::uint64_t length) {
-    if (length > static_cast<std::uint64_t>(INT64_MAX))
-        return vrn::fail(vrn::os_error(EFBIG));
+    if (length > static_cast<std::uint64_t>(INT64_MAX)) return vrn::fail(vrn::os_error(EFBIG));
     for (;;) {
         if (::ftruncate(FileAccess::fd(file), static_cast<off_t>(length)) == 0) return vrn::ok();
         if (errno != EINTR) return vrn::fail(last_os_error());
@@ -311,6 +321,84 @@ vrn::Status create_private_dir_all(const fs::path& path) {
 vrn::Status create_private_dir_new(const fs::path& path) {
     if (::mkdir(path.c_str(), 0700) == 0) return vrn::ok();
     return vrn::fail(last_os_error());
+}
+
+vrn::Status create_hard_link(const fs::path& existing, const fs::path& link) {
+    // No AT_SYMLINK_FOLLOW: a link is linked itself.
+    if (::linkat(AT_FDCWD, existing.c_str(), AT_FDCWD, link.c_str(), 0) != 0)
+        return vrn::fail(last_os_error());
+    return vrn::ok();
+}
+
+namespace {
+
+// Copies from the start of `from` to its end into `to`, in the kernel when it can.
+vrn::Status copy_bytes(File& from, File& to) {
+    const int in = FileAccess::fd(from);
+    const int out = FileAccess::fd(to);
+    for (;;) {
+        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, std::size_t{1} << 30, 0);
+        if (n == 0) return vrn::ok();
+        if (n > 0) continue;
+        if (errno == EINTR) continue;
+        // Across file systems, or where the kernel cannot copy: plain reads and writes.
+        if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ||
+            errno == EBADF) {
+            break;
+        }
+        return vrn::fail(last_os_error());
+    }
+    std::vector<char> buf(std::size_t{1} << 20);
+    for (;;) {
+        VRN_TRY(const std::size_t n, read_some(from, buf.data(), buf.size()));
+        if (n == 0) return vrn::ok();
+        VRN_TRY_VOID(write_all(to, std::string_view(buf.data(), n)));
+    }
+}
+
+vrn::Status copy_file(const fs::path& from, const fs::path& to, const struct stat& st) {
+    VRN_TRY(File in, open_file(from, OpenOptions{.follow_links = false}));
+    VRN_TRY(File out, open_file(to, OpenOptions{.access = Access::Write,
+                                                .disposition = Disposition::CreateNew,
+                                                .follow_links = false,
+                                                .permissions = 0600}));
+    auto copied = [&]() -> vrn::Status {
+        VRN_TRY_VOID(copy_bytes(in, out));
+        if (::fchmod(FileAccess::fd(out), st.st_mode & 07777) != 0)
+            return vrn::fail(last_os_error());
+        const struct timespec times[2] = {st.st_atim, st.st_mtim};
+        if (::futimens(FileAccess::fd(out), times) != 0) return vrn::fail(last_os_error());
+        return out.close();
+    }();
+    if (!copied) {
+        (void)out.close();
+        (void)remove_file(to);
+    }
+    return copied;
+}
+
+vrn::Status copy_link_entry(const fs::path& from, const fs::path& to) {
+    std::vector<char> buf(4096);
+    for (;;) {
+        const ssize_t n = ::readlink(from.c_str(), buf.data(), buf.size());
+        if (n < 0) return vrn::fail(last_os_error());
+        if (static_cast<std::size_t>(n) < buf.size()) {
+            const std::string target(buf.data(), static_cast<std::size_t>(n));
+            if (::symlink(target.c_str(), to.c_str()) != 0) return vrn::fail(last_os_error());
+            return vrn::ok();
+        }
+        buf.resize(buf.size() * 2);
+    }
+}
+
+}  // namespace
+
+vrn::Status copy_entry(const fs::path& from, const fs::path& to) {
+    struct stat st {};
+    if (::lstat(from.c_str(), &st) != 0) return vrn::fail(last_os_error());
+    if (S_ISREG(st.st_mode)) return copy_file(from, to, st);
+    if (S_ISLNK(st.st_mode)) return copy_link_entry(from, to);
+    return vrn::fail("not a file or a symbolic link", vrn::ErrorKind::InvalidInput);
 }
 
 }  // namespace vrn::platform
