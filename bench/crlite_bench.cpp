@@ -13,7 +13,7 @@
 #include "crlite/crlite_test_support.h"
 #include "platform/process.h"
 #include "timing.h"
-#include "utilities/https/crlite/crlite.h"
+#include "utilities/https/crlite/crlite_internal.h"
 
 namespace {
 

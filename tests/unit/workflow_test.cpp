@@ -1,6 +1,9 @@
 #include "installer/workflow/workflow.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
 
 #include "engine_test_support.h"
 #include "tools/release_builder/release_builder.h"
@@ -106,11 +109,16 @@ class Workflow : public ::testing::Test {
         c.add_to_path = c.add_to_start_menu = c.add_desktop_shortcut = false;
         return c;
     }
+    // This process's run folders only: other test processes run at the same time and make
+    // their own, named by their process id.
     std::vector<fs::path> run_folders() const {
+        const std::string ours = fmt::format("-{}-", ::getpid());
         std::vector<fs::path> out;
-        for (const auto& e : fs::directory_iterator(fs::temp_directory_path()))
-            if (e.path().filename().string().starts_with("varnel-installer-"))
+        for (const auto& e : fs::directory_iterator(fs::temp_directory_path())) {
+            const std::string name = e.path().filename().string();
+            if (name.starts_with("varnel-installer-") && name.find(ours) != std::string::npos)
                 out.push_back(e.path());
+        }
         return out;
     }
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <system_error>
 
-#include "utilities/https/crlite/crlite.h"
+#include "utilities/https/crlite/crlite_internal.h"
 #include "utilities/https/crlite/crlite_io.h"
 #include "utilities/json/json.h"
 #include "utilities/storage/storage.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <limits>
 
-#include "utilities/https/crlite/crlite.h"
+#include "utilities/https/crlite/crlite_internal.h"
 
 namespace vrn_utilities::https::crlite {
 

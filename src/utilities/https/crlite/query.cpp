@@ -6,7 +6,7 @@
 #include <limits>
 #include <vector>
 
-#include "utilities/https/crlite/crlite.h"
+#include "utilities/https/crlite/crlite_internal.h"
 
 namespace vrn_utilities::https::crlite {
 
