@@ -1,0 +1,13 @@
+# The folder picker: its model (places, columns, history, new folder, hidden entries) over the
+# platform's listings and known folders, and its dialog.
+vrn_library(vrn_gui_picker SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/picker_model.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/picker_view.cpp
+  DEPS vrn_gui_toolkit)
+target_link_libraries(vrn_gui_picker PRIVATE vrn_i18n vrn_strings vrn_platform_dir_listing
+  vrn_platform_places vrn_win7compat ICU::uc fmt::fmt)
+
+vrn_unit_test(picker_model_test SOURCES ${CMAKE_SOURCE_DIR}/tests/unit/picker_model_test.cpp
+  DEPS vrn_gui_picker vrn_platform_file)
+vrn_unit_test(picker_places_test SOURCES ${CMAKE_SOURCE_DIR}/tests/unit/picker_places_test.cpp
+  DEPS vrn_platform_places vrn_platform_dir_listing vrn_win7compat)
