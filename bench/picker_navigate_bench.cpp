@@ -3,6 +3,7 @@
 // folder, both with the folder in the page cache. Goal: at most 1.5x.
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -54,14 +55,19 @@ int main() {
 
     FilePicker picker{GuiState{}};
     std::size_t listed = 0;
-    const double ours = vrn_bench::best_of(15, [&] {
-        picker.navigate_to(big, false);
-        listed = picker.columns.back().entries.size();
-    });
     const std::string command =
         "find '" + big.string() + "' -maxdepth 1 -printf '%y %f\\n' | sort -f > /dev/null";
     int status = 0;
-    const double theirs = vrn_bench::best_of(15, [&] { status |= shell(command); });
+    // Alternating rounds, so that the load of a shared machine weighs on both sides alike.
+    double ours = 1e100;
+    double theirs = 1e100;
+    for (int round = 0; round < 15; ++round) {
+        ours = std::min(ours, vrn_bench::best_of(1, [&] {
+                            picker.navigate_to(big, false);
+                            listed = picker.columns.back().entries.size();
+                        }));
+        theirs = std::min(theirs, vrn_bench::best_of(1, [&] { status |= shell(command); }));
+    }
     fs::remove_all(root);
     if (status != 0 || listed != kEntries) {
         std::fprintf(stderr, "picker navigate bench failed (listed %zu, status %d)\n", listed,
