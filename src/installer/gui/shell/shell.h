@@ -97,6 +97,7 @@ class Window {
     float wheel_y_ = 0.0f;
     Modifiers modifiers_;
     bool close_requested_ = false;
+    int settle_frames_ = 0;
     bool capture_ = false;
     std::vector<std::uint32_t> pixels_;
     int pixel_w_ = 0;

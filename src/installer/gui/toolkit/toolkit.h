@@ -265,6 +265,23 @@ bool combo_begin(Context& ctx, std::string_view id, std::string_view preview);
 bool selectable(Context& ctx, std::string_view id, std::string_view text, bool selected);
 void combo_end();
 
+// A grid: cells left to right, row by row, `spacing` between columns and between rows.
+void begin_grid(std::string_view id, int columns, ImVec2 spacing);
+void grid_cell();  // moves to the next cell (call before each cell's contents)
+void end_grid();
+
+// Continues the row with an item of `width` placed at its right end.
+void align_right(float width);
+
+// A vertical scroll area as wide as the region and at most `max_height` high (lower when its
+// content is); `stick_to_bottom` keeps it at its end while content grows.
+void begin_scroll_area(std::string_view id, float max_height, bool stick_to_bottom = false);
+void end_scroll_area();
+
+// Insets what follows by `margin` on every side, until end_margin.
+void begin_margin(float margin);
+void end_margin();
+
 // The hover text of the item drawn last.
 void tooltip(Context& ctx, std::string_view text);
 
