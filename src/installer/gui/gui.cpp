@@ -18,15 +18,18 @@ vrn::Status run_in_window(std::string title, InstallerMode mode, std::string_vie
 }  // namespace
 
 vrn::Status run_installer() {
-    return run_in_window(common::window_title_installer(), InstallerMode::Install, "Failed to run installer");
+    return run_in_window(common::window_title_installer(), InstallerMode::Install,
+                         "Failed to run installer");
 }
 
 vrn::Status run_repair() {
-    return run_in_window(common::window_title_repair(), InstallerMode::Repair, "Failed to run repair");
+    return run_in_window(common::window_title_repair(), InstallerMode::Repair,
+                         "Failed to run repair");
 }
 
 vrn::Status run_uninstall() {
-    return run_in_window(common::window_title_uninstall(), InstallerMode::Uninstall, "Failed to run uninstaller");
+    return run_in_window(common::window_title_uninstall(), InstallerMode::Uninstall,
+                         "Failed to run uninstaller");
 }
 
 }  // namespace vrn_installer::gui

@@ -2,6 +2,8 @@
 
 namespace vrn_utilities::system_theme {
 
-vrn::Result<ColorScheme> read_system_color_scheme() { return vrn::platform::read_system_color_scheme(); }
+vrn::Result<ColorScheme> read_system_color_scheme() {
+    return vrn::platform::read_system_color_scheme();
+}
 
 }  // namespace vrn_utilities::system_theme

@@ -1,3 +1,5 @@
+#include "installer/gui/app/app.h"
+
 #include <imgui.h>
 #include <imgui_internal.h>
 
@@ -6,7 +8,6 @@
 #include <thread>
 
 #include "installer/common/common.h"
-#include "installer/gui/app/app.h"
 #include "installer/i18n/i18n.h"
 #include "installer/install/install.h"
 #include "licenses/licenses.h"
@@ -70,7 +71,9 @@ void busy_wait_300ms(const std::function<std::chrono::steady_clock::time_point()
 }
 
 float saturated_fraction(std::uint64_t numerator, std::uint64_t denominator) {
-    const auto cap = [](std::uint64_t v) { return static_cast<float>(std::min<std::uint64_t>(v, 65535)); };
+    const auto cap = [](std::uint64_t v) {
+        return static_cast<float>(std::min<std::uint64_t>(v, 65535));
+    };
     return cap(numerator) / cap(denominator);
 }
 
@@ -79,24 +82,31 @@ AppState AppState::make_default() {
     vrn::Result<std::filesystem::path> install_dir = common::default_user_install_dir();
     vrn::Result<std::filesystem::path> storage_dir = common::default_storage_dir();
     AppState s;
-    s.config = record::InstallConfig::make(install_dir ? *install_dir : std::filesystem::path("/opt/varnel"),
-                                           storage_dir ? *storage_dir : std::filesystem::path("/var/lib/varnel"));
+    s.config = record::InstallConfig::make(
+        install_dir ? *install_dir : std::filesystem::path("/opt/varnel"),
+        storage_dir ? *storage_dir : std::filesystem::path("/var/lib/varnel"));
     s.features = feature::placeholder_feature_tree();
     return s;
 }
 
 Services Services::real() {
     Services s;
-    s.load_manifest = [](std::string_view language) { return workflow::load_manifest_and_features(language); };
-    s.run_installation = [](const record::InstallConfig& config, const manifest::ReleaseManifest& manifest,
-                            const download::ProgressCallback& progress, const download::CancelFlag& cancel) {
-        return workflow::run_installation(config, manifest, progress, cancel);
+    s.load_manifest = [](std::string_view language) {
+        return workflow::load_manifest_and_features(language);
     };
-    s.run_uninstall = [](const record::InstallationRecord& record, const download::ProgressCallback& progress,
+    s.run_installation =
+        [](const record::InstallConfig& config, const manifest::ReleaseManifest& manifest,
+           const download::ProgressCallback& progress, const download::CancelFlag& cancel) {
+            return workflow::run_installation(config, manifest, progress, cancel);
+        };
+    s.run_uninstall = [](const record::InstallationRecord& record,
+                         const download::ProgressCallback& progress,
                          const download::CancelFlag& cancel) {
         return install::run_uninstall_with_progress(record, progress, cancel);
     };
-    s.launch = [](const record::InstallConfig& config) { return install::launch_installed_application(config); };
+    s.launch = [](const record::InstallConfig& config) {
+        return install::launch_installed_application(config);
+    };
     s.load_record = [] { return record::InstallationRecord::load(); };
     s.exit_process = [](int code) {
         // A worker that is still returning must not meet destroyed objects: no static
@@ -115,7 +125,9 @@ Services Services::real() {
 }
 
 InstallerApp::InstallerApp(Services services)
-    : app_state(AppState::make_default()), gui_state(services.theme_detector), services_(std::move(services)) {}
+    : app_state(AppState::make_default()),
+      gui_state(services.theme_detector),
+      services_(std::move(services)) {}
 
 std::unique_ptr<InstallerApp> InstallerApp::make(Context& ctx, Services services) {
     register_fonts(ctx);
@@ -191,19 +203,22 @@ void InstallerApp::render_license_contents(Context& ctx, bool& close_requested) 
     const text::TextStyle mono{text::Family::Monospace, text::Weight::Regular, 12.0f};
     const ImGuiStyle& style = ImGui::GetStyle();
     const float row_height = 24.0f + style.ItemSpacing.y;
-    const float area_height = std::max(ImGui::GetContentRegionAvail().y - row_height - 10.0f, 40.0f);
+    const float area_height =
+        std::max(ImGui::GetContentRegionAvail().y - row_height - 10.0f, 40.0f);
     ImGui::BeginChild("license_scroll", ImVec2(0.0f, area_height), false);
     {
         ImFont* font = ctx.text().font(mono);
         if (font) ImGui::PushFont(font);
         const float line_height = ImGui::GetTextLineHeight();
         const float width = ImGui::GetContentRegionAvail().x;
-        const auto& lines = ctx.text().wrapped(*license_text, mono, width - style.FramePadding.x * 2.0f);
-        const float text_height = std::max<float>(static_cast<float>(lines.size()), 24.0f) * line_height;
+        const auto& lines =
+            ctx.text().wrapped(*license_text, mono, width - style.FramePadding.x * 2.0f);
+        const float text_height =
+            std::max<float>(static_cast<float>(lines.size()), 24.0f) * line_height;
         const ImVec2 top = ImGui::GetCursorScreenPos();
         const ImVec2 size(width, text_height + style.FramePadding.y * 2.0f);
-        ImGui::RenderFrame(top, ImVec2(top.x + size.x, top.y + size.y), ImGui::GetColorU32(ImGuiCol_FrameBg), true,
-                           style.FrameRounding);
+        ImGui::RenderFrame(top, ImVec2(top.x + size.x, top.y + size.y),
+                           ImGui::GetColorU32(ImGuiCol_FrameBg), true, style.FrameRounding);
         // Only the lines in view are drawn; the view takes no focus and no input.
         const float clip_top = ImGui::GetWindowPos().y;
         const float clip_bottom = clip_top + ImGui::GetWindowHeight();
@@ -215,7 +230,8 @@ void InstallerApp::render_license_contents(Context& ctx, bool& close_requested) 
             const float y = top.y + style.FramePadding.y + static_cast<float>(i) * line_height;
             if (y > clip_bottom) break;
             const std::string& l = lines[i];
-            dl->AddText(ImVec2(top.x + style.FramePadding.x, y), colour, l.data(), l.data() + l.size());
+            dl->AddText(ImVec2(top.x + style.FramePadding.x, y), colour, l.data(),
+                        l.data() + l.size());
         }
         ImGui::Dummy(size);
         if (font) ImGui::PopFont();
@@ -248,7 +264,8 @@ void InstallerApp::update(Context& ctx) {
     const bool dialog_at_start = any_dialog_open();
     theme::update_theme(gui_state, ctx);
 
-    if (simulated_lag_requested(services_.simulated_lag_setting())) busy_wait_300ms(services_.clock);
+    if (simulated_lag_requested(services_.simulated_lag_setting()))
+        busy_wait_300ms(services_.clock);
 
     // The folder pickers come here once they exist.
 
@@ -266,9 +283,10 @@ void InstallerApp::update(Context& ctx) {
     const ImVec2 size = ctx.content_size();
     ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
     ImGui::SetNextWindowSize(size);
-    ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
-                             ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings |
-                             ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_HorizontalScrollbar;
+    ImGuiWindowFlags flags =
+        ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
+        ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings |
+        ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_HorizontalScrollbar;
     if (ctx.modal_layer_active()) flags |= ImGuiWindowFlags_NoInputs;
     ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
@@ -290,7 +308,8 @@ void InstallerApp::update(Context& ctx) {
 
 void InstallerApp::render_page(Context& ctx) {
     if (app_state.message) {
-        ui::label(ctx, *app_state.message, ui::LabelOptions{text::TextStyle{}, ui::rgb(255, 0, 0), true});
+        ui::label(ctx, *app_state.message,
+                  ui::LabelOptions{text::TextStyle{}, ui::rgb(255, 0, 0), true});
         ui::space(10.0f);
     }
     switch (page) {

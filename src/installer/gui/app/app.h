@@ -106,7 +106,8 @@ class InstallerApp final : public shell::App {
     static std::unique_ptr<InstallerApp> make(Context& ctx, Services services = Services::real());
     // Repair and uninstall open on their pages with the installation record loaded; they
     // register the same fonts and keep the interface language as it is.
-    static std::unique_ptr<InstallerApp> make_repair(Context& ctx, Services services = Services::real());
+    static std::unique_ptr<InstallerApp> make_repair(Context& ctx,
+                                                     Services services = Services::real());
     static std::unique_ptr<InstallerApp> make_uninstall(Context& ctx,
                                                         Services services = Services::real());
 
@@ -140,9 +141,11 @@ class InstallerApp final : public shell::App {
     void render_welcome(Context& ctx);
     void render_theme_selector(Context& ctx);
     void render_options(Context& ctx);
-    void render_folder_row(Context& ctx, std::string_view id, std::filesystem::path& folder, char32_t key);
+    void render_folder_row(Context& ctx, std::string_view id, std::filesystem::path& folder,
+                           char32_t key);
     void render_components(Context& ctx);
-    feature::Feature render_feature_tree(Context& ctx, feature::Feature feature, std::uint64_t depth);
+    feature::Feature render_feature_tree(Context& ctx, feature::Feature feature,
+                                         std::uint64_t depth);
     void render_progress(Context& ctx);
     void start_installation();
     void start_uninstall();

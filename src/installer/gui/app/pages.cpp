@@ -30,7 +30,8 @@ ui::LabelOptions sized(float size, Weight weight = Weight::Regular) {
 }
 
 bool page_button(Context& ctx, std::string_view id, std::string_view key, char32_t access,
-                 std::optional<TextStyle> font = std::nullopt, std::optional<ImU32> colour = std::nullopt) {
+                 std::optional<TextStyle> font = std::nullopt,
+                 std::optional<ImU32> colour = std::nullopt) {
     return access_key_button(ctx, id, AccessKeyButton{t(key), access, font, colour});
 }
 
@@ -42,10 +43,14 @@ std::string ascii_lower(std::string_view s) {
     return out;
 }
 
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) { return ascii_lower(a) == ascii_lower(b); }
+bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
+    return ascii_lower(a) == ascii_lower(b);
+}
 
 std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
-    return b > std::numeric_limits<std::uint64_t>::max() - a ? std::numeric_limits<std::uint64_t>::max() : a + b;
+    return b > std::numeric_limits<std::uint64_t>::max() - a
+               ? std::numeric_limits<std::uint64_t>::max()
+               : a + b;
 }
 
 std::string error_text(const vrn::Error& e) { return e.full_text(); }
@@ -82,7 +87,8 @@ void InstallerApp::render_welcome(Context& ctx) {
         ImGui::SetNextItemWidth(200.0f);
         if (ui::combo_begin(ctx, "language_combo_intro", preview)) {
             for (const i18n::Locale locale : i18n::Locale::ALL) {
-                const bool selected = equal_ignoring_ascii_case(locale.code(), app_state.config.language);
+                const bool selected =
+                    equal_ignoring_ascii_case(locale.code(), app_state.config.language);
                 if (ui::selectable(ctx, locale.code(), locale.native_name(), selected)) {
                     const std::string code = ascii_lower(locale.code());
                     app_state.config.language = code;
@@ -118,7 +124,8 @@ void InstallerApp::render_welcome(Context& ctx) {
         if (customize) page = WizardPage::Options;
         if (quick) {
             if (vrn::Status loaded = ensure_manifest_loaded(); !loaded) {
-                app_state.message = "Failed to load installer metadata: " + error_text(loaded.error());
+                app_state.message =
+                    "Failed to load installer metadata: " + error_text(loaded.error());
             } else {
                 app_state.config.selected_features.clear();
                 for (const feature::Feature& root : app_state.features) {
@@ -166,7 +173,9 @@ void InstallerApp::render_theme_selector(Context& ctx) {
         ui::ButtonOptions options;
         options.fill = theme == c.value ? selected : idle;
         options.stroke = stroke;
-        if (access_key_button(ctx, c.id, AccessKeyButton{t(c.key), c.access, std::nullopt, std::nullopt}, options)) {
+        if (access_key_button(ctx, c.id,
+                              AccessKeyButton{t(c.key), c.access, std::nullopt, std::nullopt},
+                              options)) {
             theme = c.value;
             gui_state.set_theme_preference(c.value);
             app_state.config.theme = c.value;
@@ -176,8 +185,8 @@ void InstallerApp::render_theme_selector(Context& ctx) {
 
 // ---- Options -------------------------------------------------------------------------------
 
-void InstallerApp::render_folder_row(Context& ctx, std::string_view id, std::filesystem::path& folder,
-                                     char32_t key) {
+void InstallerApp::render_folder_row(Context& ctx, std::string_view id,
+                                     std::filesystem::path& folder, char32_t key) {
     std::string text = vrn_utilities::strings::utf8_lossy(folder.native());
     if (ui::text_field(ctx, id, text, 240.0f)) folder = std::filesystem::path(text);
     ui::same_line();
@@ -229,7 +238,8 @@ void InstallerApp::render_options(Context& ctx) {
 
 // ---- Components ----------------------------------------------------------------------------
 
-feature::Feature InstallerApp::render_feature_tree(Context& ctx, feature::Feature f, std::uint64_t depth) {
+feature::Feature InstallerApp::render_feature_tree(Context& ctx, feature::Feature f,
+                                                   std::uint64_t depth) {
     const float indent = static_cast<float>(std::min<std::uint64_t>(depth, 65535)) * 20.0f;
     if (indent > 0.0f) {
         ImGui::Dummy(ImVec2(indent, 1.0f));
@@ -251,14 +261,15 @@ feature::Feature InstallerApp::render_feature_tree(Context& ctx, feature::Featur
     if (f.required) {
         ui::same_line();
         ui::label(ctx, t("required"),
-                  ui::LabelOptions{TextStyle{Family::Proportional, Weight::Italic, text::kBodySize}, std::nullopt,
-                                   false});
+                  ui::LabelOptions{TextStyle{Family::Proportional, Weight::Italic, text::kBodySize},
+                                   std::nullopt, false});
     }
     if (f.expanded && !f.children.empty()) {
         std::vector<feature::Feature> children = std::move(f.children);
         std::vector<feature::Feature> drawn;
         drawn.reserve(children.size());
-        const std::uint64_t next_depth = depth == std::numeric_limits<std::uint64_t>::max() ? depth : depth + 1;
+        const std::uint64_t next_depth =
+            depth == std::numeric_limits<std::uint64_t>::max() ? depth : depth + 1;
         for (std::size_t i = 0; i < children.size(); ++i) {
             ImGui::PushID(static_cast<int>(i));
             drawn.push_back(render_feature_tree(ctx, std::move(children[i]), next_depth));
@@ -313,7 +324,8 @@ void InstallerApp::render_components(Context& ctx) {
     ui::label(ctx, t_args("selected-size", {{"selected", selected_text}, {"total", total_text}}));
     ui::space(10.0f);
     ui::label(ctx, t("storage-space-note"),
-              ui::LabelOptions{TextStyle{Family::Proportional, Weight::Italic, 12.0f}, std::nullopt, true});
+              ui::LabelOptions{TextStyle{Family::Proportional, Weight::Italic, 12.0f}, std::nullopt,
+                               true});
     ui::space(15.0f);
 
     const bool back = page_button(ctx, "back", "back", U'B');
@@ -323,7 +335,8 @@ void InstallerApp::render_components(Context& ctx) {
     if (back) page = WizardPage::Options;
     if (install) {
         app_state.config.selected_features.clear();
-        for (const feature::Feature& root : app_state.features) root.collect_selected(app_state.config.selected_features);
+        for (const feature::Feature& root : app_state.features)
+            root.collect_selected(app_state.config.selected_features);
         page = WizardPage::Progress;
     }
 }

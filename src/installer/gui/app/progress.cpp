@@ -20,9 +20,8 @@ namespace ev = download::events;
 constexpr std::string_view kCancelledMessage = "Installation cancelled";
 
 download::ProgressCallback progress_sink(rt::Sender<DownloadEvent> sender) {
-    return download::ProgressCallback([sender = std::move(sender)](DownloadEvent e) {
-        (void)sender.send(std::move(e));
-    });
+    return download::ProgressCallback(
+        [sender = std::move(sender)](DownloadEvent e) { (void)sender.send(std::move(e)); });
 }
 
 // A failure the page shows; the plain cancellation is the end of a cancelled run instead, for
@@ -44,19 +43,22 @@ void InstallerApp::start_installation() {
         return;
     }
     if (vrn::Status loaded = ensure_manifest_loaded(); !loaded) {
-        app_state.progress.error = "Failed to load installer metadata: " + loaded.error().full_text();
+        app_state.progress.error =
+            "Failed to load installer metadata: " + loaded.error().full_text();
         return;
     }
     started = true;
     cancel_flag = std::make_shared<std::atomic<bool>>(false);
     app_state.progress = ProgressState{};
-    app_state.progress.log.push_back(mode == InstallerMode::Repair ? t("starting-repair")
-                                                                   : std::string("Starting installation..."));
+    app_state.progress.log.push_back(mode == InstallerMode::Repair
+                                         ? t("starting-repair")
+                                         : std::string("Starting installation..."));
     auto [sender, rx] = rt::channel<DownloadEvent>();
     receiver = std::move(rx);
     channel_closed = false;
-    services_.start_worker([sender = std::move(sender), config = app_state.config, manifest = app_state.manifest,
-                            flag = cancel_flag, run = services_.run_installation]() mutable {
+    services_.start_worker([sender = std::move(sender), config = app_state.config,
+                            manifest = app_state.manifest, flag = cancel_flag,
+                            run = services_.run_installation]() mutable {
         const download::ProgressCallback sink = progress_sink(sender);
         if (!manifest) {
             (void)sender.send(ev::Error{"Installer metadata was not loaded"});
@@ -81,8 +83,8 @@ void InstallerApp::start_uninstall() {
     auto [sender, rx] = rt::channel<DownloadEvent>();
     receiver = std::move(rx);
     channel_closed = false;
-    services_.start_worker([sender = std::move(sender), record = std::move(copy), flag = cancel_flag,
-                            run = services_.run_uninstall]() mutable {
+    services_.start_worker([sender = std::move(sender), record = std::move(copy),
+                            flag = cancel_flag, run = services_.run_uninstall]() mutable {
         const download::ProgressCallback sink = progress_sink(sender);
         vrn::Status done = run(record, sink, flag);
         if (!done) report_failure(sender, done.error());
@@ -96,28 +98,32 @@ void InstallerApp::apply_event(const DownloadEvent& event) {
             using E = std::decay_t<decltype(e)>;
             if constexpr (std::is_same_v<E, ev::Started>) {
                 p.files_total = e.count;
-                p.log.push_back((mode == InstallerMode::Uninstall ? "Removing " : "Installing ") + decimal(e.count) +
-                                " files...");
+                p.log.push_back((mode == InstallerMode::Uninstall ? "Removing " : "Installing ") +
+                                decimal(e.count) + " files...");
             } else if constexpr (std::is_same_v<E, ev::FileStarted>) {
                 p.current_file = e.path;
                 p.chunk_total = e.chunks;
                 p.chunk_current = 0;
                 p.chunk_fraction = 0.0f;
                 p.log.push_back("Processing: " + e.path + " (" + decimal(e.chunks) + " chunks)");
-            } else if constexpr (std::is_same_v<E, ev::ChunkProgress> || std::is_same_v<E, ev::ChunkCached>) {
+            } else if constexpr (std::is_same_v<E, ev::ChunkProgress> ||
+                                 std::is_same_v<E, ev::ChunkCached>) {
                 p.chunk_current = e.current;
                 p.chunk_total = e.total;
                 if (e.total != 0) p.chunk_fraction = saturated_fraction(e.current, e.total);
                 if constexpr (std::is_same_v<E, ev::ChunkCached>) {
-                    p.log.push_back("  Using cached chunk " + decimal(e.current) + "/" + decimal(e.total));
+                    p.log.push_back("  Using cached chunk " + decimal(e.current) + "/" +
+                                    decimal(e.total));
                 }
             } else if constexpr (std::is_same_v<E, ev::FileCompleted>) {
                 if (p.files_done != std::numeric_limits<std::uint64_t>::max()) ++p.files_done;
-                if (p.files_total != 0) p.overall_fraction = saturated_fraction(p.files_done, p.files_total);
-                p.log.push_back("Installed: " + e.path.string() + " (" + decimal(e.size) + " bytes)");
+                if (p.files_total != 0)
+                    p.overall_fraction = saturated_fraction(p.files_done, p.files_total);
+                p.log.push_back("Installed: " + e.path.string() + " (" + decimal(e.size) +
+                                " bytes)");
             } else if constexpr (std::is_same_v<E, ev::Retry>) {
-                p.log.push_back("  Retry " + std::to_string(e.attempt) + "/" + std::to_string(e.max) + ": " +
-                                e.message);
+                p.log.push_back("  Retry " + std::to_string(e.attempt) + "/" +
+                                std::to_string(e.max) + ": " + e.message);
             } else if constexpr (std::is_same_v<E, ev::Warning>) {
                 p.log.push_back("Warning: " + e.message);
             } else if constexpr (std::is_same_v<E, ev::Completed>) {
@@ -127,12 +133,14 @@ void InstallerApp::apply_event(const DownloadEvent& event) {
                 p.finished = true;
                 cancel_flag = nullptr;
                 started = false;
-                p.log.push_back("Installation completed. " + decimal(e.count) + " files installed.");
+                p.log.push_back("Installation completed. " + decimal(e.count) +
+                                " files installed.");
             } else if constexpr (std::is_same_v<E, ev::Cancelled>) {
                 cancel_flag = nullptr;
                 started = false;
                 app_state.progress = ProgressState{};
-                app_state.message = "Installation cancelled after processing " + decimal(e.count) + " files.";
+                app_state.message =
+                    "Installation cancelled after processing " + decimal(e.count) + " files.";
                 page = WizardPage::Welcome;
                 // Back on Welcome the wizard installs again: in uninstall mode Quick install
                 // would skip the manifest and uninstall once more.
@@ -160,7 +168,8 @@ void InstallerApp::drain_events() {
             channel_closed = true;
             // A worker that ended without a terminal event (a fault) would leave the run
             // looking active for ever.
-            if (started) apply_event(ev::Error{"Installation stopped unexpectedly before completion"});
+            if (started)
+                apply_event(ev::Error{"Installation stopped unexpectedly before completion"});
         }
         return;
     }
@@ -186,14 +195,17 @@ void InstallerApp::render_progress(Context& ctx) {
     drain_events();
 
     const ui::LabelOptions plain;
-    ui::label(ctx, t_args("overall-progress", {{"completed", decimal(p.files_done)}, {"total", decimal(p.files_total)}}),
+    ui::label(ctx,
+              t_args("overall-progress",
+                     {{"completed", decimal(p.files_done)}, {"total", decimal(p.files_total)}}),
               plain);
     ui::progress_bar(ctx, "overall_progress", std::clamp(p.overall_fraction, 0.0f, 1.0f), true);
     ui::space(10.0f);
     if (!p.current_file.empty()) {
         ui::label(ctx, t_args("current-file", {{"path", p.current_file}}), plain);
         ui::label(ctx,
-                  t_args("chunk-progress", {{"current", decimal(p.chunk_current)}, {"total", decimal(p.chunk_total)}}),
+                  t_args("chunk-progress", {{"current", decimal(p.chunk_current)},
+                                            {"total", decimal(p.chunk_total)}}),
                   plain);
         ui::progress_bar(ctx, "chunk_progress", std::clamp(p.chunk_fraction, 0.0f, 1.0f), false);
     }
@@ -210,7 +222,8 @@ void InstallerApp::render_progress(Context& ctx) {
         clipper.Begin(static_cast<int>(p.log.size()), ImGui::GetTextLineHeightWithSpacing());
         while (clipper.Step()) {
             for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
-                ui::label(ctx, p.log[static_cast<std::size_t>(i)], ui::LabelOptions{mono, std::nullopt, false});
+                ui::label(ctx, p.log[static_cast<std::size_t>(i)],
+                          ui::LabelOptions{mono, std::nullopt, false});
             }
         }
         clipper.End();
@@ -222,7 +235,8 @@ void InstallerApp::render_progress(Context& ctx) {
         ui::space(10.0f);
         ui::label(ctx, t_args("error", {{"message", *p.error}}),
                   ui::LabelOptions{text::TextStyle{}, ui::rgb(255, 0, 0), true});
-        if (access_key_button(ctx, "retry", AccessKeyButton{t("retry"), U'R', std::nullopt, std::nullopt})) {
+        if (access_key_button(ctx, "retry",
+                              AccessKeyButton{t("retry"), U'R', std::nullopt, std::nullopt})) {
             p.error.reset();
             cancel_flag = nullptr;
             started = false;
@@ -238,7 +252,8 @@ void InstallerApp::render_progress(Context& ctx) {
 
     ui::space(20.0f);
     if (!p.finished) {
-        if (access_key_button(ctx, "cancel", AccessKeyButton{t("cancel"), U'C', std::nullopt, std::nullopt})) {
+        if (access_key_button(ctx, "cancel",
+                              AccessKeyButton{t("cancel"), U'C', std::nullopt, std::nullopt})) {
             if (cancel_flag) {
                 cancel_flag->store(true);
                 p.log.push_back("Cancelling...");

@@ -281,7 +281,8 @@ FrameOutcome Window::frame(std::deque<SDL_Event>& events) {
     }
     ImGui_ImplSDLRenderer_NewFrame();
     // The renderer has its copy of the atlas now (it makes it on the first frame).
-    if (ctx_->atlas().TexPixelsRGBA32 != nullptr || ctx_->atlas().TexPixelsAlpha8 != nullptr) {
+    if (!keep_atlas_pixels_ &&
+        (ctx_->atlas().TexPixelsRGBA32 != nullptr || ctx_->atlas().TexPixelsAlpha8 != nullptr)) {
         ctx_->atlas().ClearTexData();
     }
     ctx_->begin_frame(std::move(presses), modifiers_, io.DisplaySize);

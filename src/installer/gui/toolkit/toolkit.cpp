@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cfloat>
 
-#include "utilities/system_theme/system_theme.h"
 #include "utilities/strings/strings.h"
+#include "utilities/system_theme/system_theme.h"
 
 namespace vrn_installer::gui {
 
@@ -55,7 +55,9 @@ Context::~Context() {
 }
 
 void Context::set_fonts(text::FontDefinitions definitions) {
+    if (text_ && definitions == definitions_) return;
     text::release_font_data(atlas_);
+    definitions_ = definitions;
     text_ = std::make_unique<text::TextSystem>(std::move(definitions));
     text_->build(atlas_);
     ImGui::GetIO().FontDefault = text_->font(body_style());
@@ -353,7 +355,8 @@ bool text_field(Context& ctx, std::string_view id, std::string& value, float wid
 bool combo_begin(Context& ctx, std::string_view id, std::string_view preview) {
     const std::string display(ctx.text().line(preview, body_style()));
     const std::string imgui_id = "##" + std::string(id);
-    const bool open = ImGui::BeginCombo(imgui_id.c_str(), display.c_str());
+    const bool open =
+        ImGui::BeginCombo(imgui_id.c_str(), display.c_str(), ImGuiComboFlags_HeightLargest);
     if (ctx.recording()) {
         WidgetRecord r = base_record("combo", id, preview);
         r.checked = open;

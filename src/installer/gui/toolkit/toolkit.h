@@ -129,7 +129,8 @@ class Context {
     void reset_toolkit_state();
     ImFontAtlas& atlas() { return atlas_; }
 
-    // Fonts: the definitions replace the toolkit's built-in font from the next frame on.
+    // Fonts: the definitions replace the toolkit's built-in font from the next frame on (the
+    // same definitions again keep the atlas as it is).
     void set_fonts(text::FontDefinitions definitions);
     bool has_fonts() const { return text_ != nullptr; }
     text::TextSystem& text();
@@ -182,6 +183,7 @@ class Context {
     ImFontAtlas atlas_;
     ImGuiContext* imgui_ = nullptr;
     std::unique_ptr<text::TextSystem> text_;
+    text::FontDefinitions definitions_;
     std::vector<KeyPress> presses_;
     Modifiers modifiers_;
     ImVec2 content_size_{0, 0};
