@@ -5,8 +5,9 @@ src/ (quoted includes only; system and library headers in angle brackets are not
   src/platform/                   only platform/ and utilities/error/
   src/utilities/                  never installer/
   src/ (all of it)                never tools/ (nor the release builder's own header)
-  src/installer/tui/, gui/        only the engine's API (workflow, feature, download, record,
-                                  manifest), localisation (i18n, common), utilities/ and their
+  src/installer/tui/, gui/        only the engine's API (workflow, feature, download, install,
+                                  record, manifest), localisation (i18n, common), the licence
+                                  texts (licenses/), utilities/ and their
                                   own folder; never another module's _internal.h
   src/installer/gui/picker/       also the platform's folder listings and places and the
                                   Windows 7 layer (the folder picker reads folders itself)
@@ -22,8 +23,8 @@ import tempfile
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 FRONT_END_ALLOWED = ('installer/workflow/', 'installer/feature/', 'installer/download/',
-                     'installer/record/', 'installer/manifest/', 'installer/i18n/',
-                     'installer/common/', 'utilities/')
+                     'installer/install/', 'installer/record/', 'installer/manifest/',
+                     'installer/i18n/', 'installer/common/', 'licenses/', 'utilities/')
 PICKER_ALLOWED = ('platform/dir_listing.h', 'platform/places.h', 'win7compat/win7compat.h')
 
 

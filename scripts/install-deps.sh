@@ -12,7 +12,8 @@ packages=(
   python3 curl nginx liblnk-utils gzip time
   libimgui-dev libsdl2-dev libharfbuzz-dev libfreetype-dev
   fonts-noto-core fonts-noto-cjk fonts-firacode fonts-symbola
-  xvfb xdotool imagemagick x11-apps python3-xlib libglib2.0-bin pango1.0-tools
+  xvfb xdotool imagemagick x11-apps python3-xlib libglib2.0-bin gsettings-desktop-schemas
+  pango1.0-tools
 )
 # The catalogue tests compare our Fluent reader with the reference implementation, which runs
 # on Node.js (npm installs it into the build folder); a machine that has node and npm keeps

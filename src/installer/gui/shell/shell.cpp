@@ -280,6 +280,11 @@ FrameOutcome Window::frame(std::deque<SDL_Event>& events) {
         io.NavInputs[ImGuiNavInput_Activate] = 1.0f;
     }
     ImGui_ImplSDLRenderer_NewFrame();
+    // The renderer has its copy of the atlas now (it makes it on the first frame).
+    if (!keep_atlas_pixels_ &&
+        (ctx_->atlas().TexPixelsRGBA32 != nullptr || ctx_->atlas().TexPixelsAlpha8 != nullptr)) {
+        ctx_->atlas().ClearTexData();
+    }
     ctx_->begin_frame(std::move(presses), modifiers_, io.DisplaySize);
     ImGui::NewFrame();
     if (app_) app_->update(*ctx_);
@@ -303,10 +308,17 @@ FrameOutcome Window::frame(std::deque<SDL_Event>& events) {
     if (close && !app_) out.ended = true;
     if (app_ && app_->wants_to_end()) out.ended = true;
 
+    if (settle_frames_ > 0) {
+        --settle_frames_;
+        out.redraw_now = true;
+    }
     if (ctx_->rebuild_fonts_if_needed()) {
         ImGui_ImplSDLRenderer_DestroyFontsTexture();
         ImGui_ImplSDLRenderer_CreateFontsTexture();
+        // Texts drawn with the fallback glyph had other sizes: the next frame draws them
+        // right and the one after settles the layout on those sizes.
         out.redraw_now = true;
+        settle_frames_ = 1;
     }
     if (!events.empty()) out.redraw_now = true;
     out.deadline = ctx_->take_repaint_deadline();

@@ -74,6 +74,9 @@ class Window {
     // The pixels of the last frame (RGBA, row by row), read before it was shown.
     const std::vector<std::uint32_t>& last_pixels() const { return pixels_; }
     void set_capture(bool on) { capture_ = on; }
+    // Keeps the toolkit's copy of the atlas pixels after upload (a fresh toolkit state needs
+    // them to upload again); the window itself frees them.
+    void set_keep_atlas_pixels(bool on) { keep_atlas_pixels_ = on; }
     int pixel_width() const { return pixel_w_; }
     int pixel_height() const { return pixel_h_; }
 
@@ -97,7 +100,9 @@ class Window {
     float wheel_y_ = 0.0f;
     Modifiers modifiers_;
     bool close_requested_ = false;
+    int settle_frames_ = 0;
     bool capture_ = false;
+    bool keep_atlas_pixels_ = false;
     std::vector<std::uint32_t> pixels_;
     int pixel_w_ = 0;
     int pixel_h_ = 0;

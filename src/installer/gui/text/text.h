@@ -58,6 +58,11 @@ std::span<const std::string_view> monospace_chain();
 struct FontData {
     std::string_view bytes;  // owned by the embedded tree, which lives as long as the program
     int face_index = 0;
+    // The same bytes (not merely equal ones) and face.
+    bool operator==(const FontData& o) const {
+        return bytes.data() == o.bytes.data() && bytes.size() == o.bytes.size() &&
+               face_index == o.face_index;
+    }
 };
 
 struct FontDefinitions {
@@ -66,6 +71,7 @@ struct FontDefinitions {
 
     // No fonts; both families present and empty.
     static FontDefinitions empty();
+    bool operator==(const FontDefinitions&) const = default;
 };
 
 // The fonts compiled into the program.

@@ -104,7 +104,7 @@ bool is_complex_script(UScriptCode sc) {
 }
 
 bool needs_shaping(char32_t cp) {
-    if (cp < 0x0300) return false;
+    if (cp < 0x0300 || is_zero_width(cp)) return false;
     const auto dir = u_charDirection(static_cast<UChar32>(cp));
     if (dir == U_RIGHT_TO_LEFT || dir == U_RIGHT_TO_LEFT_ARABIC) return true;
     const auto cat = u_charType(static_cast<UChar32>(cp));

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cfloat>
 
-#include "platform/color_scheme.h"
 #include "utilities/strings/strings.h"
+#include "utilities/system_theme/system_theme.h"
 
 namespace vrn_installer::gui {
 
@@ -55,7 +55,9 @@ Context::~Context() {
 }
 
 void Context::set_fonts(text::FontDefinitions definitions) {
+    if (text_ && definitions == definitions_) return;
     text::release_font_data(atlas_);
+    definitions_ = definitions;
     text_ = std::make_unique<text::TextSystem>(std::move(definitions));
     text_->build(atlas_);
     ImGui::GetIO().FontDefault = text_->font(body_style());
@@ -353,7 +355,8 @@ bool text_field(Context& ctx, std::string_view id, std::string& value, float wid
 bool combo_begin(Context& ctx, std::string_view id, std::string_view preview) {
     const std::string display(ctx.text().line(preview, body_style()));
     const std::string imgui_id = "##" + std::string(id);
-    const bool open = ImGui::BeginCombo(imgui_id.c_str(), display.c_str());
+    const bool open =
+        ImGui::BeginCombo(imgui_id.c_str(), display.c_str(), ImGuiComboFlags_HeightLargest);
     if (ctx.recording()) {
         WidgetRecord r = base_record("combo", id, preview);
         r.checked = open;
@@ -374,6 +377,79 @@ bool selectable(Context& ctx, std::string_view id, std::string_view text, bool s
 }
 
 void combo_end() { ImGui::EndCombo(); }
+
+void begin_grid(std::string_view id, int columns, ImVec2 spacing) {
+    ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(spacing.x * 0.5f, spacing.y * 0.5f));
+    const std::string table_id(id);
+    ImGui::BeginTable(table_id.c_str(), columns, ImGuiTableFlags_SizingFixedFit);
+}
+
+void grid_cell() { ImGui::TableNextColumn(); }
+
+void end_grid() {
+    ImGui::EndTable();
+    ImGui::PopStyleVar();
+}
+
+void align_right(float width) {
+    ImGui::SameLine();
+    const float x = ImGui::GetCursorPosX() + ImGui::GetContentRegionAvail().x - width;
+    if (x > ImGui::GetCursorPosX()) ImGui::SetCursorPosX(x);
+}
+
+namespace {
+
+struct ScrollFrame {
+    ImGuiID key = 0;
+    bool stick = false;
+    bool at_bottom = false;
+};
+std::vector<ScrollFrame> g_scroll_frames;
+
+struct MarginFrame {
+    float margin = 0.0f;
+};
+std::vector<MarginFrame> g_margins;
+
+}  // namespace
+
+void begin_scroll_area(std::string_view id, float max_height, bool stick_to_bottom) {
+    const std::string child_id(id);
+    const ImGuiID key = ImGui::GetID((child_id + "#height").c_str());
+    const float content = ImGui::GetStateStorage()->GetFloat(key, max_height);
+    const float height = std::max(1.0f, std::min(max_height, content));
+    ImGui::BeginChild(child_id.c_str(), ImVec2(0.0f, height), false);
+    ScrollFrame frame{key, stick_to_bottom, ImGui::GetScrollY() >= ImGui::GetScrollMaxY() - 1.0f};
+    g_scroll_frames.push_back(frame);
+}
+
+void end_scroll_area() {
+    const ScrollFrame frame = g_scroll_frames.back();
+    g_scroll_frames.pop_back();
+    const float content = std::max(0.0f, ImGui::GetCursorPosY() - ImGui::GetStyle().ItemSpacing.y);
+    if (frame.stick && frame.at_bottom) ImGui::SetScrollHereY(1.0f);
+    ImGui::EndChild();
+    ImGui::GetStateStorage()->SetFloat(frame.key, content);
+}
+
+void begin_margin(float margin) {
+    ImGuiWindow* w = ImGui::GetCurrentWindow();
+    ImGui::SetCursorPosY(ImGui::GetCursorPosY() + margin);
+    ImGui::Indent(margin);
+    w->WorkRect.Max.x -= margin;
+    w->ContentRegionRect.Max.x -= margin;
+    g_margins.push_back({margin});
+}
+
+void end_margin() {
+    const MarginFrame frame = g_margins.back();
+    g_margins.pop_back();
+    ImGuiWindow* w = ImGui::GetCurrentWindow();
+    w->WorkRect.Max.x += frame.margin;
+    w->ContentRegionRect.Max.x += frame.margin;
+    ImGui::Unindent(frame.margin);
+    ImGui::Dummy(ImVec2(0.0f, frame.margin));
+}
 
 void tooltip(Context& ctx, std::string_view text) {
     if (!ImGui::IsItemHovered()) return;
@@ -640,13 +716,14 @@ void GuiState::set_theme_preference(record::ThemePreference preference) {
 
 vrn::Result<SystemTheme> GuiState::detect() const {
     if (detector_) return (*detector_)();
-    VRN_TRY(const vrn::platform::ColorScheme scheme, vrn::platform::read_system_color_scheme());
+    namespace st = vrn_utilities::system_theme;
+    VRN_TRY(const st::ColorScheme scheme, st::read_system_color_scheme());
     switch (scheme) {
-        case vrn::platform::ColorScheme::Dark:
+        case st::ColorScheme::Dark:
             return SystemTheme::Dark;
-        case vrn::platform::ColorScheme::Light:
+        case st::ColorScheme::Light:
             return SystemTheme::Light;
-        case vrn::platform::ColorScheme::Unspecified:
+        case st::ColorScheme::Unspecified:
             return SystemTheme::Unspecified;
     }
     return SystemTheme::Unspecified;

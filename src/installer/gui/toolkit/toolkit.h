@@ -129,7 +129,8 @@ class Context {
     void reset_toolkit_state();
     ImFontAtlas& atlas() { return atlas_; }
 
-    // Fonts: the definitions replace the toolkit's built-in font from the next frame on.
+    // Fonts: the definitions replace the toolkit's built-in font from the next frame on (the
+    // same definitions again keep the atlas as it is).
     void set_fonts(text::FontDefinitions definitions);
     bool has_fonts() const { return text_ != nullptr; }
     text::TextSystem& text();
@@ -182,6 +183,7 @@ class Context {
     ImFontAtlas atlas_;
     ImGuiContext* imgui_ = nullptr;
     std::unique_ptr<text::TextSystem> text_;
+    text::FontDefinitions definitions_;
     std::vector<KeyPress> presses_;
     Modifiers modifiers_;
     ImVec2 content_size_{0, 0};
@@ -264,6 +266,23 @@ bool text_field(Context& ctx, std::string_view id, std::string& value, float wid
 bool combo_begin(Context& ctx, std::string_view id, std::string_view preview);
 bool selectable(Context& ctx, std::string_view id, std::string_view text, bool selected);
 void combo_end();
+
+// A grid: cells left to right, row by row, `spacing` between columns and between rows.
+void begin_grid(std::string_view id, int columns, ImVec2 spacing);
+void grid_cell();  // moves to the next cell (call before each cell's contents)
+void end_grid();
+
+// Continues the row with an item of `width` placed at its right end.
+void align_right(float width);
+
+// A vertical scroll area as wide as the region and at most `max_height` high (lower when its
+// content is); `stick_to_bottom` keeps it at its end while content grows.
+void begin_scroll_area(std::string_view id, float max_height, bool stick_to_bottom = false);
+void end_scroll_area();
+
+// Insets what follows by `margin` on every side, until end_margin.
+void begin_margin(float margin);
+void end_margin();
 
 // The hover text of the item drawn last.
 void tooltip(Context& ctx, std::string_view text);
