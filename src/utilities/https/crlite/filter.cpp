@@ -1,10 +1,9 @@
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <bit>
 #include <cstring>
 #include <limits>
 
+#include "utilities/digest/digest.h"
 #include "utilities/https/crlite/crlite.h"
 
 namespace vrn_utilities::https::crlite {
@@ -120,7 +119,7 @@ bool less_bytes(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b
     return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end());
 }
 
-using Sha256Digest = std::array<std::uint8_t, 32>;
+using vrn_utilities::digest::Sha256Digest;
 
 Sha256Digest sha256_of_two(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
     std::uint8_t buf[256];
@@ -133,11 +132,8 @@ Sha256Digest sha256_of_two(std::span<const std::uint8_t> a, std::span<const std:
     }
     if (!a.empty()) std::memcpy(joined, a.data(), a.size());
     if (!b.empty()) std::memcpy(joined + a.size(), b.data(), b.size());
-    Sha256Digest out{};
-    unsigned len = 0;
-    if (EVP_Digest(joined, n, out.data(), &len, EVP_sha256(), nullptr) != 1 || len != out.size())
-        vrn::fault("SHA-256 is unavailable");
-    return out;
+    return vrn_utilities::digest::sha256(
+        std::string_view(reinterpret_cast<const char*>(joined), n));
 }
 
 vrn::Error parse_error(std::string_view name, vrn::Error detail) {
