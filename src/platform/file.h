@@ -56,6 +56,9 @@ struct OpenOptions {
     // When false, a symbolic link as the last component fails the open (ELOOP) instead of
     // being followed.
     bool follow_links = true;
+    // Every write goes to the end of the file, also when another handle or process wrote
+    // there meanwhile.
+    bool append = false;
     // Permissions of a file this open creates, less the umask.
     unsigned permissions = 0644;
 };

@@ -67,6 +67,7 @@ int open_flags(const OpenOptions& options) {
             break;
     }
     if (!options.follow_links) flags |= O_NOFOLLOW;
+    if (options.append) flags |= O_APPEND;
     return flags;
 }
 

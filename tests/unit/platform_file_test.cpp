@@ -68,6 +68,18 @@ TEST_F(FileTest, DispositionsAndLinks) {
         ASSERT_TRUE(f);
     }
     EXPECT_EQ(slurp(p), "");
+    // Appending handles write at the end, after what another handle wrote meanwhile.
+    {
+        const OpenOptions append{
+            .access = Access::Write, .disposition = Disposition::OpenOrCreate, .append = true};
+        auto a = open_file(p, append);
+        auto b = open_file(p, append);
+        ASSERT_TRUE(a && b);
+        ASSERT_TRUE(write_all(*a, "one "));
+        ASSERT_TRUE(write_all(*b, "two "));
+        ASSERT_TRUE(write_all(*a, "three"));
+    }
+    EXPECT_EQ(slurp(p), "one two three");
 }
 
 TEST_F(FileTest, DescriptorsAreCloseOnExec) {
