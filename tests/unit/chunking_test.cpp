@@ -185,10 +185,11 @@ TEST_F(ChunkingTest, StreamsLargeStoreFilesThroughTheDecoder) {
     }
 }
 
-// A chunk longer than what the decoder reserves at once (64 MiB) still decodes to its whole
-// length, and is refused one byte past its bound.
+// A stream that expands far more than chunks do (here 4 MiB from a few hundred bytes) outgrows
+// what the decoder reserves at first; it still decodes to its whole length, and is refused one
+// byte past its bound.
 TEST(ChunkDecoding, ChunksBeyondTheUpfrontBufferGrowUpToTheirBound) {
-    const std::string data((std::size_t{64} << 20) + 1000, 'q');
+    const std::string data((std::size_t{4} << 20) + 1000, 'q');
     const std::string packed = brotli(data, 1);
     const std::span<const std::uint8_t> in(reinterpret_cast<const std::uint8_t*>(packed.data()),
                                            packed.size());

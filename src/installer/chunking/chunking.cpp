@@ -18,10 +18,22 @@ namespace platform = vrn::platform;
 namespace {
 
 constexpr std::size_t kChunkReadBufferSize = 65536;
-// The most a decoder reserves before it has seen that the stream needs it. A manifest's chunks
-// are about 1 MiB, so their whole length fits; a larger claimed length grows by doubling from
-// here, so a wrong length in a manifest cannot reserve gigabytes for a small stream.
+// What a decoder reserves before the stream shows that it needs more: the chunk's whole length,
+// unless that is beyond kMaxUpfrontOutput or beyond kMaxUpfrontExpansion times the compressed
+// size (but at least kMinUpfrontOutput). Release chunks are about 1 MiB and compress a few
+// times, so they decode into one buffer of their length; a wrong length in a manifest, or a
+// tiny stream with a loose bound, does not make the decoder reserve and touch memory that
+// the stream may never fill. Past the reservation the buffer doubles, up to the bound.
 constexpr std::uint64_t kMaxUpfrontOutput = std::uint64_t{64} << 20;
+constexpr std::uint64_t kMinUpfrontOutput = std::uint64_t{64} << 10;
+constexpr std::uint64_t kMaxUpfrontExpansion = 64;
+
+std::uint64_t upfront_output(std::uint64_t max_length, std::uint64_t compressed_size) {
+    const std::uint64_t expanded = compressed_size > kMaxUpfrontOutput / kMaxUpfrontExpansion
+                                       ? kMaxUpfrontOutput
+                                       : compressed_size * kMaxUpfrontExpansion;
+    return std::min({max_length, kMaxUpfrontOutput, std::max(expanded, kMinUpfrontOutput)});
+}
 
 struct BrotliFree {
     void operator()(BrotliDecoderState* s) const { BrotliDecoderDestroyInstance(s); }
@@ -42,15 +54,15 @@ bool entry_exists(const fs::path& p) {
 }
 
 // One Brotli stream fed piece by piece into one buffer of the chunk's length, which the
-// decoder fills in place (growing only past kMaxUpfrontOutput). Its output never goes past
+// decoder fills in place (see upfront_output for when it grows). Its output never goes past
 // `max_length`: once the buffer of that length is full, one byte of scratch space shows
 // whether the stream has more.
 class BoundedBrotliDecoder {
   public:
-    explicit BoundedBrotliDecoder(std::uint64_t max_length)
+    BoundedBrotliDecoder(std::uint64_t max_length, std::uint64_t compressed_size)
         : state_(BrotliDecoderCreateInstance(nullptr, nullptr, nullptr)), max_length_(max_length) {
         if (!state_) vrn::fault("Brotli decoder could not be created");
-        out_.resize(static_cast<std::size_t>(std::min(max_length, kMaxUpfrontOutput)));
+        out_.resize(static_cast<std::size_t>(upfront_output(max_length, compressed_size)));
     }
 
     // Feeds the next input bytes; true once the stream has ended (what follows is ignored).
@@ -157,7 +169,7 @@ fs::path chunk_store_path(std::string_view hash, const fs::path& store) {
 
 vrn::Result<std::vector<std::uint8_t>> decode_brotli_bounded(std::span<const std::uint8_t> input,
                                                              std::uint64_t max_length) {
-    BoundedBrotliDecoder decoder(max_length);
+    BoundedBrotliDecoder decoder(max_length, input.size());
     VRN_TRY(const bool ended, decoder.feed(input));
     if (!ended) return vrn::fail(unexpected_end());
     return decoder.take();
@@ -176,7 +188,9 @@ vrn::Result<Chunk> read_chunk_from_directory_compressed(std::string_view hash,
     };
     auto file = platform::open_for_read(path);
     if (!file) return read_error(std::move(file.error()));
-    BoundedBrotliDecoder decoder(max_length);
+    // The stream may be followed by bytes it does not use; the size counts the whole file.
+    const auto file_size = platform::file_length(*file);
+    BoundedBrotliDecoder decoder(max_length, file_size ? *file_size : 0);
     std::array<std::uint8_t, kChunkReadBufferSize> buf;
     std::uint64_t consumed = 0;
     bool ended = false;
@@ -189,8 +203,6 @@ vrn::Result<Chunk> read_chunk_from_directory_compressed(std::string_view hash,
         ended = *fed;
         if (!ended && *n == 0) return decode_error(unexpected_end());
     }
-    // The stream may be followed by bytes it does not use; the size counts the whole file.
-    const auto file_size = platform::file_length(*file);
     std::vector<std::uint8_t> data = decoder.take();
     std::string computed = compute_sha256_hex(data);
     if (computed != hash) {
