@@ -16,7 +16,7 @@
 #include "platform/process.h"
 #include "timing.h"
 #include "utilities/digest/digest.h"
-#include "utilities/https/crlite/crlite.h"
+#include "utilities/https/crlite/crlite_internal.h"
 
 namespace {
 

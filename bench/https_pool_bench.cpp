@@ -77,7 +77,8 @@ int main() {
         auto t = Clock::now();
         std::size_t bytes = 0;
         for (const auto& u : urls) {
-            auto r = client->get_with_backoff(u, 10);
+            // With the body limit the engine gives a chunk of known length.
+            auto r = client->get_with_backoff(u, 10, {.body_limit = kChunkSize});
             if (!r || r->status() != 200) {
                 std::fprintf(
                     stderr, "https_pool_bench: GET %s failed: %s\n", u.c_str(),

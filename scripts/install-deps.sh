@@ -11,6 +11,11 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   python3 curl nginx liblnk-utils
 )
+# The catalogue tests compare our Fluent reader with the reference implementation, which runs
+# on Node.js (npm installs it into the build folder); a machine that has node and npm keeps
+# its own.
+command -v node >/dev/null 2>&1 || packages+=(nodejs)
+command -v npm >/dev/null 2>&1 || packages+=(npm)
 
 missing=()
 for p in "${packages[@]}"; do

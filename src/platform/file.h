@@ -149,4 +149,16 @@ vrn::Status create_private_dir_all(const std::filesystem::path& path);
 // Creates one folder with mode 0700; fails (AlreadyExists) when anything is at the path.
 vrn::Status create_private_dir_new(const std::filesystem::path& path);
 
+// Makes `link` a second name of the entry at `existing`; a symbolic link at `existing` is
+// linked itself, not followed. Fails (AlreadyExists) when anything is at `link`, and with the
+// system's EXDEV error when the two lie on different file systems.
+vrn::Status create_hard_link(const std::filesystem::path& existing,
+                             const std::filesystem::path& link);
+
+// Copies the entry at `from` (a link is not followed) to a new entry `to`: a file's bytes,
+// permissions and access and modification times, or a symbolic link's target text. Fails
+// (AlreadyExists) when anything is at `to`, and (InvalidInput) for any other kind of entry; a
+// failed copy removes what it made at `to`.
+vrn::Status copy_entry(const std::filesystem::path& from, const std::filesystem::path& to);
+
 }  // namespace vrn::platform

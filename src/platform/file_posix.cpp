@@ -9,6 +9,7 @@
 #include <functional>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 #include "platform/file.h"
 #include "platform/process.h"
@@ -362,6 +363,84 @@ vrn::Status create_private_dir_all(const fs::path& path) {
 vrn::Status create_private_dir_new(const fs::path& path) {
     if (::mkdir(path.c_str(), 0700) == 0) return vrn::ok();
     return vrn::fail(last_os_error());
+}
+
+vrn::Status create_hard_link(const fs::path& existing, const fs::path& link) {
+    // No AT_SYMLINK_FOLLOW: a link is linked itself.
+    if (::linkat(AT_FDCWD, existing.c_str(), AT_FDCWD, link.c_str(), 0) != 0)
+        return vrn::fail(last_os_error());
+    return vrn::ok();
+}
+
+namespace {
+
+// Copies from the start of `from` to its end into `to`, in the kernel when it can.
+vrn::Status copy_bytes(File& from, File& to) {
+    const int in = FileAccess::fd(from);
+    const int out = FileAccess::fd(to);
+    for (;;) {
+        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, std::size_t{1} << 30, 0);
+        if (n == 0) return vrn::ok();
+        if (n > 0) continue;
+        if (errno == EINTR) continue;
+        // Across file systems, or where the kernel cannot copy: plain reads and writes.
+        if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ||
+            errno == EBADF) {
+            break;
+        }
+        return vrn::fail(last_os_error());
+    }
+    std::vector<char> buf(std::size_t{1} << 20);
+    for (;;) {
+        VRN_TRY(const std::size_t n, read_some(from, buf.data(), buf.size()));
+        if (n == 0) return vrn::ok();
+        VRN_TRY_VOID(write_all(to, std::string_view(buf.data(), n)));
+    }
+}
+
+vrn::Status copy_file(const fs::path& from, const fs::path& to, const struct stat& st) {
+    VRN_TRY(File in, open_file(from, OpenOptions{.follow_links = false}));
+    VRN_TRY(File out, open_file(to, OpenOptions{.access = Access::Write,
+                                                .disposition = Disposition::CreateNew,
+                                                .follow_links = false,
+                                                .permissions = 0600}));
+    auto copied = [&]() -> vrn::Status {
+        VRN_TRY_VOID(copy_bytes(in, out));
+        if (::fchmod(FileAccess::fd(out), st.st_mode & 07777) != 0)
+            return vrn::fail(last_os_error());
+        const struct timespec times[2] = {st.st_atim, st.st_mtim};
+        if (::futimens(FileAccess::fd(out), times) != 0) return vrn::fail(last_os_error());
+        return out.close();
+    }();
+    if (!copied) {
+        (void)out.close();
+        (void)remove_file(to);
+    }
+    return copied;
+}
+
+vrn::Status copy_link_entry(const fs::path& from, const fs::path& to) {
+    std::vector<char> buf(4096);
+    for (;;) {
+        const ssize_t n = ::readlink(from.c_str(), buf.data(), buf.size());
+        if (n < 0) return vrn::fail(last_os_error());
+        if (static_cast<std::size_t>(n) < buf.size()) {
+            const std::string target(buf.data(), static_cast<std::size_t>(n));
+            if (::symlink(target.c_str(), to.c_str()) != 0) return vrn::fail(last_os_error());
+            return vrn::ok();
+        }
+        buf.resize(buf.size() * 2);
+    }
+}
+
+}  // namespace
+
+vrn::Status copy_entry(const fs::path& from, const fs::path& to) {
+    struct stat st {};
+    if (::lstat(from.c_str(), &st) != 0) return vrn::fail(last_os_error());
+    if (S_ISREG(st.st_mode)) return copy_file(from, to, st);
+    if (S_ISLNK(st.st_mode)) return copy_link_entry(from, to);
+    return vrn::fail("not a file or a symbolic link", vrn::ErrorKind::InvalidInput);
 }
 
 }  // namespace vrn::platform

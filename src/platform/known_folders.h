@@ -1,7 +1,7 @@
 // Per-user folders by their Windows known-folder names. On Linux they come from the XDG base
 // and user directories: RoamingAppData = $XDG_CONFIG_HOME (else ~/.config), LocalAppData =
 // $XDG_DATA_HOME (else ~/.local/share), UserProgramFiles = LocalAppData + "Programs", and
-// Desktop from user-dirs.dirs (else ~/Desktop).
+// Desktop from user-dirs.dirs (else ~/Desktop), Profile = $HOME.
 #pragma once
 
 #include <filesystem>
@@ -14,6 +14,7 @@ enum class KnownFolder {
     LocalAppData,
     UserProgramFiles,
     Desktop,
+    Profile,
 };
 
 // The folder's path, or nothing when it cannot be determined. The folder need not exist.

@@ -85,6 +85,8 @@ std::optional<fs::path> get_known_folder(KnownFolder folder) {
         }
         case KnownFolder::Desktop:
             return user_dir("XDG_DESKTOP_DIR", "Desktop");
+        case KnownFolder::Profile:
+            return home_dir();
     }
     return std::nullopt;
 }

@@ -14,8 +14,8 @@
 #include "crlite/crlite_test_support.h"
 #include "support/outside_test_mode.h"
 #include "support/servers.h"
-#include "utilities/https/crlite/crlite.h"
-#include "utilities/https/https.h"
+#include "utilities/https/crlite/crlite_internal.h"
+#include "utilities/https/https_internal.h"
 #include "utilities/invocation_settings/invocation_settings.h"
 #include "utilities/testing/testing.h"
 
@@ -70,6 +70,7 @@ struct World {
     // HTTPS servers makes a handshake whose verifier runs on its own.
     std::unique_ptr<ts::ReleaseServer> plain_server;
     std::vector<std::uint8_t> filter;
+    std::vector<std::uint8_t> filter_listing_nothing;  // covers the issuer, lists no serial
     std::uint64_t filter_time = now_ms();
 
     World() {
@@ -92,6 +93,9 @@ struct World {
                      kLog, 0, filter_time,
                      {t::revoked_only(t::sha256(*issuer_spki), {*serial, *expired_serial})})
                      .encode();
+        filter_listing_nothing =
+            t::filter_for_log(kLog, 0, filter_time, {t::nothing_revoked(t::sha256(*issuer_spki))})
+                .encode();
         const ts::fs::path root = dir.path() / "root";
         ts::fs::create_directories(root);
         std::ofstream(root / "hello.txt") << "hello\n";
@@ -128,14 +132,17 @@ struct World {
         setenv("SSL_CERT_FILE", ca.root_pem().c_str(), 1);
     }
 
-    // A storage folder of its own with the filter cached, stamped `age` ago.
-    ts::fs::path seed(const std::string& name, std::chrono::seconds age) {
+    // A storage folder of its own with the filter (`bytes`, else `filter`) cached, stamped
+    // `age` ago.
+    ts::fs::path seed(const std::string& name, std::chrono::seconds age,
+                      const std::vector<std::uint8_t>* bytes = nullptr) {
         const ts::fs::path storage = dir.path() / ("storage-" + name);
         setenv("VRN_TEST_STORAGE_DIR", storage.c_str(), 1);
         const auto stamp = std::chrono::duration_cast<std::chrono::seconds>(
                                std::chrono::system_clock::now().time_since_epoch() - age)
                                .count();
-        t::seed_cache(storage / "crlite", {{"full.filter", filter, filter_time, false}},
+        t::seed_cache(storage / "crlite",
+                      {{"full.filter", bytes != nullptr ? *bytes : filter, filter_time, false}},
                       static_cast<std::uint64_t>(stamp));
         return storage;
     }
@@ -215,6 +222,29 @@ TEST_F(CRLiteEndToEnd, LeafNotListedSucceeds) {
     EXPECT_EQ(*std::move(*r).bytes(), (std::vector<std::uint8_t>{'h', 'e', 'l', 'l', 'o', '\n'}));
 }
 
+TEST_F(CRLiteEndToEnd, EveryNewConnectionChecksRevocationAgain) {
+    // A session made while the leaf was not listed must not let a later connection skip the
+    // check once it is: each handshake is a full one.
+    world->seed("before-listing", 120s, &world->filter_listing_nothing);
+    world->revoked_server->set_rules(
+        nlohmann::json::array({{{"path", "/hello.txt"}, {"then", {{"close", true}}}}}));
+    const auto c1 = client(30s, "varnel-installer/crlite-e2e-resume");
+    const std::string url = world->revoked_server->url("/hello.txt", "localhost");
+    auto first = c1.get_with_backoff(url, 10);
+    ASSERT_TRUE(first) << first.error().full_text();
+    EXPECT_EQ(first->status(), 200);
+
+    world->seed("after-listing", 60s);
+    auto second = c1.get_with_backoff(url, 10);
+    ASSERT_FALSE(second) << "a resumed session skipped the revocation check";
+    EXPECT_NE(second.error().full_text().find("certificate revoked"), std::string::npos)
+        << second.error().full_text();
+    const auto stats = world->revoked_server->stats();
+    EXPECT_EQ(stats.at("connections").get<int>(), 2);
+    EXPECT_EQ(stats.at("resumed").get<int>(), 0);
+    EXPECT_EQ(stats.at("requests").get<int>(), 1);
+}
+
 TEST_F(CRLiteEndToEnd, SkipFlagAcceptsTheRevokedLeaf) {
     world->seed("skip", 60s);
     inv::set_settings(settings({"--insecure-skip-crlite-check"}));
@@ -233,7 +263,7 @@ TEST_F(CRLiteEndToEnd, ArtifactsAreDownloadedWithoutTheRevocationCheck) {
     record.effective_timestamp = world->filter_time;
     record.attachment = {t::sha256_hex(world->filter), world->filter.size(), "fetched.filter",
                          "full.filter", std::nullopt};
-    const c::RefreshDeadline deadline{std::chrono::steady_clock::now(), 20s};
+    const auto deadline = https::Deadline::in(20s);
     auto a = c::fetch_and_cache_artifact(source, record, deadline);
     ASSERT_TRUE(a) << a.error().full_text();
     EXPECT_EQ(a->relative_path, "default/fetched.filter");
@@ -257,6 +287,33 @@ TEST_F(CRLiteEndToEnd, ArtifactsAreDownloadedWithoutTheRevocationCheck) {
               0u)
         << wrong.error().full_text();
     EXPECT_FALSE(ts::fs::exists(storage / "crlite/default/other.filter"));
+
+    // A body longer than its record says is refused while it arrives.
+    record.attachment = {t::sha256_hex(world->filter), world->filter.size() - 1, "short.filter",
+                         "full.filter", std::nullopt};
+    auto longer = c::fetch_and_cache_artifact(source, record, deadline);
+    ASSERT_FALSE(longer);
+    EXPECT_EQ(longer.error().full_text(),
+              fmt::format("Failed to read HTTP response body: Response body exceeds {} bytes",
+                          world->filter.size() - 1));
+    EXPECT_FALSE(ts::fs::exists(storage / "crlite/default/short.filter"));
+}
+
+TEST_F(CRLiteEndToEnd, ARecordListPastSixteenMebibytesFailsTheRefresh) {
+    const ts::fs::path storage = world->dir.path() / "storage-huge-list";
+    setenv("VRN_TEST_STORAGE_DIR", storage.c_str(), 1);  // an empty cache
+    ts::ConnectProxy proxy = ts::ConnectProxy::redirecting_to(world->mirror_server->port());
+    setenv("https_proxy", proxy.url().c_str(), 1);
+    world->mirror_server->set_rules(nlohmann::json::array(
+        {{{"path", "/crlite/manifest.json"}, {"then", {{"brotli_zeros", 32 << 20}}}}}));
+    auto refreshed = c::ensure_crlite_cache_ready_with_timeout(20s);
+    unsetenv("https_proxy");
+    world->mirror_server->reset();
+    c::clear_refresh_failure();  // outside test mode the failure is remembered for 5 s
+    ASSERT_FALSE(refreshed);
+    EXPECT_EQ(refreshed.error().full_text(),
+              "Failed to read HTTP response body as text: Response body exceeds 16777216 bytes");
+    EXPECT_FALSE(ts::fs::exists(storage / "crlite/manifest.json"));
 }
 
 // A readiness step that succeeds but outlasts the GET's budget: it waits for another thread's

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "utilities/https/crlite/crlite.h"
+#include "utilities/https/crlite/crlite_internal.h"
 
 namespace vrn_test::crlite {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "utilities/https/crlite/crlite.h"
+#include "utilities/https/crlite/crlite_internal.h"
 
 using vrn_utilities::https::crlite::CRLiteFilter;
 using vrn_utilities::https::crlite::LogId;

@@ -4,4 +4,13 @@ if(NOT VRN_FUZZ)
   add_test(NAME e2e_cli COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/cli_test.py
     $<TARGET_FILE:varnel-installer>)
   set_tests_properties(e2e_cli PROPERTIES LABELS "e2e" TIMEOUT 300)
+
+  # The engine as a front end drives it, until the text mode runs installations itself.
+  add_executable(engine_driver ${CMAKE_CURRENT_LIST_DIR}/engine_driver.cpp)
+  target_include_directories(engine_driver PRIVATE ${CMAKE_SOURCE_DIR}/src)
+  target_link_libraries(engine_driver PRIVATE vrn_workflow vrn_install vrn_record vrn_logging
+    vrn_invocation_settings vrn_platform_file OpenSSL::SSL)
+  add_test(NAME e2e_engine COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/engine_test.py
+    $<TARGET_FILE:engine_driver> $<TARGET_FILE:release_builder> ${CMAKE_SOURCE_DIR}/tests)
+  set_tests_properties(e2e_engine PROPERTIES LABELS "e2e" TIMEOUT 600)
 endif()

@@ -3,6 +3,7 @@
 // This program runs outside test mode (its CTest entry sets no test variables, and main
 // clears them), since test mode refuses real requests. Only loopback addresses are used.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -11,7 +12,7 @@
 
 #include "support/outside_test_mode.h"
 #include "support/servers.h"
-#include "utilities/https/https.h"
+#include "utilities/https/https_internal.h"
 #include "utilities/invocation_settings/invocation_settings.h"
 #include "utilities/testing/testing.h"
 
@@ -33,6 +34,13 @@ std::string as_string(const std::vector<std::uint8_t>& v) {
 }
 
 constexpr int kSmallFiles = 2000;
+
+// The most memory this process has held at once so far.
+std::uint64_t peak_resident_bytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;
+}
 
 // Shared by every test: a trusted CA with good, expired and wrong-host leaves, an untrusted
 // CA, a release tree, and one server per certificate.
@@ -385,6 +393,71 @@ TEST_F(HttpsTransferTest, ABodyCutShortEveryTimeFailsItsRead) {
     EXPECT_EQ(requests(*world->server), 2);
 }
 
+TEST_F(HttpsTransferTest, ABodyLimitCountsDecodedBytes) {
+    world->server->set_rules(
+        json::array({{{"path", "/big.bin"}, {"then", {{"encoding", "gzip"}}}}}));
+    const std::uint64_t big = world->big.size();
+    struct Case {
+        const char* path;
+        std::uint64_t limit;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"/text.txt", 6, true},       {"/text.txt", 5, false},
+        {"/text.txt", 0, false},      {"/big.bin", big, true},  // gzip: the decoded length counts
+        {"/big.bin", big - 1, false},  // the last piece is one byte too many
+    };
+    for (const auto& c : cases) {
+        const std::string url = world->server->url(c.path);
+        auto a = async().get_with_backoff(url, 10, {.body_limit = c.limit});
+        ASSERT_TRUE(a) << a.error().full_text();
+        auto body = std::move(*a).bytes();
+        auto b = blocking().send_get(url, std::nullopt, {.body_limit = c.limit});
+        ASSERT_TRUE(b) << b.error().full_text();
+        auto blocking_body = b->bytes();
+        if (c.fits) {
+            ASSERT_TRUE(body) << c.path << " " << c.limit << ": " << body.error().full_text();
+            EXPECT_EQ(body->size(), c.limit);
+            ASSERT_TRUE(blocking_body) << blocking_body.error().full_text();
+            EXPECT_EQ(blocking_body->size(), c.limit);
+        } else {
+            const std::string expected =
+                "Failed to read HTTP response body: Response body exceeds " +
+                std::to_string(c.limit) + " bytes";
+            ASSERT_FALSE(body) << c.path << " " << c.limit;
+            EXPECT_EQ(body.error().full_text(), expected);
+            ASSERT_FALSE(blocking_body) << c.path << " " << c.limit;
+            EXPECT_EQ(blocking_body.error().full_text(), expected);
+        }
+    }
+    EXPECT_EQ(requests(*world->server), 10);  // never retried
+}
+
+TEST_F(HttpsTransferTest, ATinyBodyThatDecodesHugeStopsAtTheLimit) {
+    // About 800 bytes of Brotli that decode to 1 GiB of zeros.
+    constexpr std::uint64_t kDecoded = std::uint64_t{1} << 30;
+    constexpr std::uint64_t kLimit = 1 << 20;
+    world->server->set_rules(
+        json::array({{{"path", "/bomb"}, {"then", {{"brotli_zeros", kDecoded}}}}}));
+    const std::string url = world->server->url("/bomb");
+    const std::string expected = "Failed to read HTTP response body: Response body exceeds " +
+                                 std::to_string(kLimit) + " bytes";
+    const std::uint64_t peak_before = peak_resident_bytes();
+    auto a = async().get_with_backoff(url, 10, {.body_limit = kLimit});
+    ASSERT_TRUE(a) << a.error().full_text();
+    EXPECT_EQ(a->status(), 200);
+    auto body = std::move(*a).bytes();
+    ASSERT_FALSE(body) << "the whole body was kept";
+    EXPECT_EQ(body.error().full_text(), expected);
+    auto b = blocking().send_get(url, std::nullopt, {.body_limit = kLimit});
+    ASSERT_TRUE(b) << b.error().full_text();
+    auto blocking_body = b->bytes();
+    ASSERT_FALSE(blocking_body);
+    EXPECT_EQ(blocking_body.error().full_text(), expected);
+    EXPECT_EQ(requests(*world->server), 2);  // no retry
+    EXPECT_LT(peak_resident_bytes() - peak_before, std::uint64_t{64} << 20);
+}
+
 TEST_F(HttpsTransferTest, ASlowServerIsRetriedAfterTheReadTimeOut) {
     world->server->set_rules(
         json::array({{{"path", "/text.txt"}, {"sequence", {{{"delay_ms", 3500}}}}}}));
@@ -464,6 +537,47 @@ TEST_F(HttpsTransferTest, ProxyVariablesAreHonouredAndNoProxyBypassesThem) {
     EXPECT_EQ(requests(*world->server), 2);
 }
 
+TEST_F(HttpsTransferTest, AProxyThatRefusesTheTunnelFailsTheGetAtOnce) {
+    // The proxy's answer is not the server's response, and asking again cannot change it.
+    const std::string url = world->server->url("/text.txt", "localhost");
+    for (const int status : {407, 403}) {
+        ts::ConnectProxy proxy = ts::ConnectProxy::refusing(status);
+        setenv("https_proxy", proxy.url().c_str(), 1);
+        auto a = async().get_with_backoff(url, 10);
+        auto b = blocking().send_get(url);
+        unsetenv("https_proxy");
+        const std::string expected =
+            "Failed to GET " + url + ": CONNECT tunnel failed, response " + std::to_string(status);
+        ASSERT_FALSE(a) << status << ": the proxy's answer was taken as the response";
+        EXPECT_EQ(a.error().full_text(), expected);
+        ASSERT_FALSE(b) << status;
+        EXPECT_EQ(b.error().full_text(), expected);
+        EXPECT_EQ(proxy.refusals(), 2) << "one CONNECT per form, no retries";
+    }
+    EXPECT_EQ(requests(*world->server), 0);
+}
+
+TEST_F(HttpsTransferTest, AnUnreachableProxyIsAConnectionFailureThatIsRetried) {
+    inv::InvocationSettings s = inv::get_settings();
+    s.retry_on_host_error = 1;
+    inv::set_settings(s);
+    int port = 0;
+    {
+        ts::ConnectProxy gone;
+        port = gone.port();
+    }
+    setenv("https_proxy", ("http://127.0.0.1:" + std::to_string(port)).c_str(), 1);
+    auto c = https::get_or_build_shared_http_client(5s, 30s, agent(), true);
+    ASSERT_TRUE(c);
+    const std::string url = world->server->url("/text.txt", "localhost");
+    auto r = https::AsyncClient{20s, *c, true}.get_with_backoff(url, 0);
+    unsetenv("https_proxy");
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().own_message(), "Failed to GET " + url);
+    EXPECT_EQ(r.error().kind(), vrn::ErrorKind::Connect);
+    EXPECT_EQ(c->connections_opened(), 2u);  // the first try and one retry
+}
+
 TEST_F(HttpsTransferTest, AnHttpsProxyIsCheckedAgainstItsOwnName) {
     // The proxy is reached by name and the server by address: each handshake proves its own
     // host. A proxy whose certificate names another host is refused.
@@ -541,7 +655,7 @@ TEST_F(HttpsTransferTest, AStopEndsTheBackOffPause) {
             std::this_thread::sleep_for(10ms);
         stop.request_stop();
     });
-    auto r = async(30s).get_with_backoff(world->server->url("/text.txt"), 10, &stop);
+    auto r = async(30s).get_with_backoff(world->server->url("/text.txt"), 10, {.stop = &stop});
     stopper.join();
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().kind(), vrn::ErrorKind::Cancelled);
@@ -559,7 +673,7 @@ TEST_F(HttpsTransferTest, AStopAbortsARunningTransfer) {
         std::this_thread::sleep_for(200ms);
         stop.request_stop();
     });
-    auto r = async(60s).get_with_backoff(world->server->url("/big.bin"), 10, &stop);
+    auto r = async(60s).get_with_backoff(world->server->url("/big.bin"), 10, {.stop = &stop});
     stopper.join();
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().kind(), vrn::ErrorKind::Cancelled);

@@ -6,5 +6,5 @@ if(NOT VRN_FUZZ)
   target_link_libraries(https_transfer_test PRIVATE vrn_https vrn_invocation_settings vrn_testing
     vrn_test_support_servers GTest::gtest)
   add_test(NAME https_transfer_test COMMAND https_transfer_test)
-  set_tests_properties(https_transfer_test PROPERTIES LABELS "e2e;https" TIMEOUT 240)
+  set_tests_properties(https_transfer_test PROPERTIES LABELS "e2e;https;tsan" TIMEOUT 240)
 endif()

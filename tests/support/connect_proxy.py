@@ -2,13 +2,15 @@
 """A loopback HTTP CONNECT proxy for tests: tunnels to loopback targets only and counts them.
 
     connect_proxy.py --port-file FILE [--lifetime S] [--cert CHAIN.pem --key KEY.pem]
-                     [--redirect-port PORT]
+                     [--redirect-port PORT] [--refuse STATUS]
 
 "CONNECT host:port" opens a tunnel when host is a loopback address or "localhost" (others get
 403). With --redirect-port every CONNECT, whatever host it names, is tunnelled to that loopback
-port instead (so a test server can stand in for a public host; nothing leaves the machine). "GET /stats" on the same port answers {"tunnels": n, "targets": [..]}. With --cert and
---key the proxy speaks TLS to its clients (an https:// proxy). The proxy stops by itself after
---lifetime seconds.
+port instead (so a test server can stand in for a public host; nothing leaves the machine).
+With --refuse every CONNECT is answered with that status and a short body (407 also asks for
+credentials with Proxy-Authenticate), and no tunnel is opened. "GET /stats" on the same port
+answers {"tunnels": n, "targets": [..], "refused": n}. With --cert and --key the proxy speaks
+TLS to its clients (an https:// proxy). The proxy stops by itself after --lifetime seconds.
 """
 
 import argparse
@@ -23,7 +25,9 @@ import time
 
 LOCK = threading.Lock()
 TUNNELS = []
+REFUSED = [0]
 REDIRECT_PORT = None
+REFUSE_STATUS = None
 
 
 def is_loopback(host):
@@ -64,12 +68,22 @@ class Handler(socketserver.StreamRequestHandler):
         method, target = parts[0], parts[1]
         if method == "GET" and target == "/stats":
             with LOCK:
-                body = json.dumps({"tunnels": len(TUNNELS), "targets": list(TUNNELS)}).encode()
+                body = json.dumps({"tunnels": len(TUNNELS), "targets": list(TUNNELS),
+                                   "refused": REFUSED[0]}).encode()
             self.wfile.write(b"HTTP/1.0 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
                              + str(len(body)).encode() + b"\r\n\r\n" + body)
             return
         if method != "CONNECT":
             self.wfile.write(b"HTTP/1.0 405 Method Not Allowed\r\nContent-Length: 0\r\n\r\n")
+            return
+        if REFUSE_STATUS is not None:
+            with LOCK:
+                REFUSED[0] += 1
+            body = b"refused\n"
+            extra = b"Proxy-Authenticate: Basic realm=\"test\"\r\n" if REFUSE_STATUS == 407 else b""
+            self.wfile.write(b"HTTP/1.1 " + str(REFUSE_STATUS).encode() + b" Refused\r\n" + extra
+                             + b"Content-Length: " + str(len(body)).encode() + b"\r\n\r\n" + body)
+            self.wfile.flush()
             return
         host, _, port = target.rpartition(":")
         if REDIRECT_PORT is not None and port.isdigit():
@@ -109,9 +123,11 @@ def main():
     ap.add_argument("--cert")
     ap.add_argument("--key")
     ap.add_argument("--redirect-port", type=int)
+    ap.add_argument("--refuse", type=int)
     args = ap.parse_args()
-    global REDIRECT_PORT
+    global REDIRECT_PORT, REFUSE_STATUS
     REDIRECT_PORT = args.redirect_port
+    REFUSE_STATUS = args.refuse
     server = Server(("127.0.0.1", 0), Handler)
     if args.cert:
         ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)

@@ -11,9 +11,10 @@ The HTTPS port is written to --port-file once the server listens; a plain-HTTP c
     GET  /stats   {"requests": n, "by_path": {path: n}, "connections": n,
                    "current_connections": n, "max_concurrent_connections": n,
                    "max_concurrent_requests": n, "user_agents": [..],
-                   "request_versions": [..], "alpn": [..]}
-                  (the last three: every distinct value seen; "alpn" holds the protocol the
-                  client chose, or null when it offered none)
+                   "request_versions": [..], "alpn": [..], "resumed": n}
+                  (user_agents, request_versions, alpn: every distinct value seen; "alpn" holds
+                  the protocol the client chose, or null when it offered none; "resumed" counts
+                  connections whose TLS handshake resumed an earlier session)
     POST /rules   a JSON list of rules; replaces the rules and resets every counter
     POST /reset   no rules, counters reset
 
@@ -24,11 +25,14 @@ The first matching rule applies. An ACTION is
     503 (any integer)    answer with that status and a short text body
     "cut"                serve the file but close the connection after half of its bytes
     {"status": 200, "delay_ms": 0, "cut_after": None, "corrupt": False, "slow_chunk": 0,
-     "slow_delay_ms": 0, "encoding": None | "gzip" | "br", "redirect": None}
+     "slow_delay_ms": 0, "encoding": None | "gzip" | "br", "redirect": None, "close": False,
+     "brotli_zeros": None}
 where delay_ms waits before the headers, cut_after closes after that many body bytes,
 corrupt flips the body's first byte, slow_chunk/slow_delay_ms send the body in pieces with
-pauses, encoding compresses the body (when the client accepts it) and redirect answers 302
-with that Location.
+pauses, encoding compresses the body (when the client accepts it), redirect answers 302
+with that Location, close ends the connection after the response ("Connection: close"), and
+brotli_zeros answers with a Brotli body that decodes to that many zero bytes, whatever the
+client accepts (made once per size, when the rule is set; about 800 bytes per GiB).
 
 The server only binds loopback addresses and stops by itself after --lifetime seconds, or
 after --idle-exit seconds without a request.
@@ -69,6 +73,7 @@ class State:
         self.user_agents = set()
         self.request_versions = set()
         self.alpn = set()
+        self.resumed = 0
 
     def stats(self):
         with self.lock:
@@ -82,6 +87,7 @@ class State:
                 "user_agents": sorted(self.user_agents),
                 "request_versions": sorted(self.request_versions),
                 "alpn": sorted(self.alpn, key=lambda a: a or ""),
+                "resumed": self.resumed,
             }
 
     def action_for(self, path):
@@ -100,6 +106,21 @@ class State:
 
 
 STATE = State()
+
+BOMBS_LOCK = threading.Lock()
+BOMBS = {}
+
+
+def brotli_zeros(size):
+    """Brotli of `size` zero bytes, made once per size by the brotli tool."""
+    with BOMBS_LOCK:
+        if size not in BOMBS:
+            zeros = subprocess.Popen(["head", "-c", str(size), "/dev/zero"], stdout=subprocess.PIPE)
+            packed = subprocess.run(["brotli", "-q", "5", "-c"], stdin=zeros.stdout,
+                                    capture_output=True, check=True).stdout
+            zeros.wait()
+            BOMBS[size] = packed
+        return BOMBS[size]
 
 
 def normalise(action):
@@ -148,7 +169,12 @@ class ReleaseHandler(http.server.BaseHTTPRequestHandler):
         alpn = None
         if isinstance(self.connection, ssl.SSLSocket):
             alpn = self.connection.selected_alpn_protocol()
+        first_request = not getattr(self, "seen_session", False)
+        self.seen_session = True
         with STATE.lock:
+            if first_request and isinstance(self.connection, ssl.SSLSocket) \
+                    and self.connection.session_reused:
+                STATE.resumed += 1
             STATE.user_agents.add(self.headers.get("User-Agent", ""))
             STATE.request_versions.add(self.request_version)
             STATE.alpn.add(alpn)
@@ -172,7 +198,9 @@ class ReleaseHandler(http.server.BaseHTTPRequestHandler):
             return
         status = action.get("status", 200)
         content_type = "application/octet-stream"
-        if status != 200:
+        if action.get("brotli_zeros") is not None:
+            body = brotli_zeros(int(action["brotli_zeros"]))
+        elif status != 200:
             body = f"status {status}\n".encode()
             content_type = "text/plain; charset=utf-8"
         else:
@@ -187,7 +215,9 @@ class ReleaseHandler(http.server.BaseHTTPRequestHandler):
             body = bytes([body[0] ^ 0xFF]) + body[1:]
         encoding = action.get("encoding")
         accepted = self.headers.get("Accept-Encoding", "")
-        if encoding == "gzip" and "gzip" in accepted:
+        if action.get("brotli_zeros") is not None:
+            encoding = "br"
+        elif encoding == "gzip" and "gzip" in accepted:
             body = gzip.compress(body)
         elif encoding == "br" and "br" in accepted:
             body = subprocess.run(["brotli", "-c"], input=body, capture_output=True, check=True).stdout
@@ -199,6 +229,9 @@ class ReleaseHandler(http.server.BaseHTTPRequestHandler):
         self.send_header("Content-Length", str(len(body)))
         if encoding:
             self.send_header("Content-Encoding", encoding)
+        if action.get("close"):
+            self.send_header("Connection", "close")
+            self.close_connection = True
         cut = action.get("cut_after")
         if cut == "half":
             cut = len(body) // 2
@@ -269,7 +302,9 @@ class ControlHandler(http.server.BaseHTTPRequestHandler):
                     raise ValueError("rules must be a list")
                 for r in rules:
                     for a in r.get("sequence", []) + [r.get("then", "ok")]:
-                        normalise(a)
+                        a = normalise(a)
+                        if a.get("brotli_zeros") is not None:
+                            brotli_zeros(int(a["brotli_zeros"]))  # made now, not mid-request
             except ValueError as e:
                 self.reply(400, {"error": str(e)})
                 return

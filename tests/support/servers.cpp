@@ -223,6 +223,10 @@ ConnectProxy ConnectProxy::redirecting_to(int port, double lifetime_s) {
     return ConnectProxy({"--redirect-port", std::to_string(port)}, lifetime_s, false);
 }
 
+ConnectProxy ConnectProxy::refusing(int status, double lifetime_s) {
+    return ConnectProxy({"--refuse", std::to_string(status)}, lifetime_s, false);
+}
+
 ConnectProxy::ConnectProxy(std::vector<std::string> extra_args, double lifetime_s, bool tls)
     : tls_(tls) {
     const auto port_file = files_.path() / "port";
@@ -238,11 +242,13 @@ std::string ConnectProxy::url(const std::string& host) const {
     return (tls_ ? "https://" : "http://") + host + ":" + std::to_string(port_);
 }
 
-int ConnectProxy::tunnels() const {
-    if (tls_) throw std::runtime_error("tunnels() is for plain proxies");
-    return nlohmann::json::parse(plain_http_request(port_, "GET", "/stats"))
-        .at("tunnels")
-        .get<int>();
+nlohmann::json ConnectProxy::stats() const {
+    if (tls_) throw std::runtime_error("the counters are for plain proxies");
+    return nlohmann::json::parse(plain_http_request(port_, "GET", "/stats"));
 }
+
+int ConnectProxy::tunnels() const { return stats().at("tunnels").get<int>(); }
+
+int ConnectProxy::refusals() const { return stats().at("refused").get<int>(); }
 
 }  // namespace vrn_test_support

@@ -126,14 +126,19 @@ class ConnectProxy {
     explicit ConnectProxy(const TestCa::Leaf& tls_leaf, double lifetime_s = 120);
     // A plain proxy that tunnels every CONNECT, whatever host it names, to this loopback port.
     static ConnectProxy redirecting_to(int port, double lifetime_s = 120);
+    // A plain proxy that answers every CONNECT with `status` (407: with Proxy-Authenticate)
+    // and opens no tunnel.
+    static ConnectProxy refusing(int status, double lifetime_s = 120);
     int port() const { return port_; }
     // The proxy's URL, as proxy variables name it.
     std::string url(const std::string& host = "127.0.0.1") const;
-    // Tunnels opened so far (plain proxies only).
+    // Tunnels opened so far, and CONNECT requests refused (plain proxies only).
     int tunnels() const;
+    int refusals() const;
 
   private:
     ConnectProxy(std::vector<std::string> extra_args, double lifetime_s, bool tls);
+    nlohmann::json stats() const;
 
     TempDir files_{"vrn-proxy-"};
     ChildProcess process_;

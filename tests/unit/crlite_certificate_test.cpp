@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "crlite/crlite_test_support.h"
-#include "utilities/https/crlite/crlite.h"
+#include "utilities/https/crlite/crlite_internal.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "crlite/crlite_test_support.h"
-#include "utilities/https/crlite/crlite.h"
+#include "utilities/https/crlite/crlite_internal.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "crlite/crlite_test_support.h"
-#include "utilities/https/crlite/crlite.h"
+#include "utilities/https/crlite/crlite_internal.h"
 
 namespace {
 
@@ -27,10 +27,8 @@ class CRLiteQuery : public ::testing::Test {
   protected:
     void SetUp() override {
         c::set_crlite_clock_for_testing({[] {
-                                             return std::chrono::system_clock::time_point(
-                                                 std::chrono::seconds(kNowSeconds));
-                                         },
-                                         nullptr});
+            return std::chrono::system_clock::time_point(std::chrono::seconds(kNowSeconds));
+        }});
     }
     void TearDown() override { c::set_crlite_clock_for_testing({}); }
 };

@@ -7,7 +7,8 @@
 #include <thread>
 
 #include "crlite/crlite_test_support.h"
-#include "utilities/https/crlite/crlite.h"
+#include "utilities/https/crlite/crlite_internal.h"
+#include "utilities/https/https_internal.h"
 #include "utilities/invocation_settings/invocation_settings.h"
 #include "utilities/logging/log_sink.h"
 #include "utilities/testing/testing.h"
@@ -15,6 +16,7 @@
 namespace {
 
 namespace c = vrn_utilities::https::crlite;
+namespace https = vrn_utilities::https;
 namespace t = vrn_test::crlite;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -98,7 +100,7 @@ class CRLiteRefresh : public ::testing::Test {
         storage_.emplace(vrn_utilities::testing::set_test_storage_dir_sync(dir_));
         test_name_.emplace(vrn_utilities::testing::push_current_test_name(name_));
         now_ = SysTime(std::chrono::seconds(kNow));
-        c::set_crlite_clock_for_testing({[this] { return now_.load(); }, nullptr});
+        c::set_crlite_clock_for_testing({[this] { return now_.load(); }});
         c::reset_refresh_records_for_testing();
         c::set_test_download_override(name_,
                                       [this](std::string_view url) { return source_.get(url); });
@@ -406,12 +408,11 @@ TEST_F(CRLiteRefresh, SpentBudgetFailsAtTheCollectionGet) {
     c::clear_test_download_override(name_);
     // Every reading of the monotonic clock is 5 s later than the one before.
     auto ticks = std::make_shared<std::atomic<int>>(0);
-    c::set_crlite_clock_for_testing({[this] { return now_.load(); },
-                                     [ticks] {
-                                         return std::chrono::steady_clock::time_point(
-                                             std::chrono::seconds(5 * ticks->fetch_add(1)));
-                                     }});
+    https::set_steady_clock_for_testing([ticks] {
+        return std::chrono::steady_clock::time_point(std::chrono::seconds(5 * ticks->fetch_add(1)));
+    });
     auto m = c::ensure_crlite_cache_ready_with_timeout(5s);
+    https::set_steady_clock_for_testing({});
     ASSERT_FALSE(m);
     EXPECT_EQ(m.error().full_text(),
               "GET " + kSource.collection_url + ": Request timed out after 5s");
@@ -420,16 +421,16 @@ TEST_F(CRLiteRefresh, SpentBudgetFailsAtTheCollectionGet) {
 TEST_F(CRLiteRefresh, ArtifactsOnDiskAreReusedWithoutTheBudget) {
     source_.serve(files_);
     t::seed_cache(cache(), files_, 1);
-    const c::RefreshDeadline spent{std::chrono::steady_clock::now() - 1h, 1s};
+    const https::Deadline spent(std::chrono::steady_clock::now() - 1h, 1s);
     c::CRLiteCollectionRecord record;
     record.attachment = {
         t::sha256_hex(files_[0].bytes), files_[0].bytes.size(), "full.filter", "full.filter", {}};
     auto a = c::fetch_and_cache_artifact(kSource, record, spent);
     ASSERT_TRUE(a) << a.error().full_text();
     EXPECT_TRUE(source_.taken().empty());
-    EXPECT_EQ(c::remaining_timeout(spent, "https://x/y").error().full_text(),
+    EXPECT_EQ(c::ensure_time_left(spent, "https://x/y").error().full_text(),
               "GET https://x/y: Request timed out after 1s");
-    EXPECT_FALSE(*c::remaining_timeout({std::chrono::steady_clock::now(), std::nullopt}, "u"));
+    EXPECT_TRUE(c::ensure_time_left(https::Deadline(), "u"));
 }
 
 TEST_F(CRLiteRefresh, ConcurrentCallersRefreshOnce) {

@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "crlite/crlite_test_support.h"
-#include "utilities/https/crlite/crlite.h"
+#include "utilities/https/crlite/crlite_internal.h"
 #include "utilities/testing/testing.h"
 
 namespace {
@@ -35,8 +35,7 @@ class CRLiteState : public ::testing::Test {
         fs::create_directories(dir_);
         guard_.emplace(vrn_utilities::testing::set_test_storage_dir_sync(dir_));
         c::set_crlite_clock_for_testing(
-            {[] { return std::chrono::system_clock::time_point(std::chrono::seconds(kNow)); },
-             nullptr});
+            {[] { return std::chrono::system_clock::time_point(std::chrono::seconds(kNow)); }});
     }
     void TearDown() override {
         c::set_crlite_clock_for_testing({});

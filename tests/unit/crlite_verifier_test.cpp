@@ -2,7 +2,7 @@
 #include <openssl/x509.h>
 
 #include "crlite/crlite_test_support.h"
-#include "utilities/https/crlite/crlite.h"
+#include "utilities/https/crlite/crlite_internal.h"
 #include "utilities/invocation_settings/invocation_settings.h"
 #include "utilities/testing/testing.h"
 
@@ -131,11 +131,13 @@ TEST_F(CRLiteVerifier, ReadinessStepReportsTheRefreshError) {
                                   [](std::string_view) -> vrn::Result<std::vector<std::uint8_t>> {
                                       return vrn::fail("unreachable");
                                   });
-    auto r = c::ensure_crlite_cache_ready_for_get(std::chrono::seconds(5));
+    auto r = c::ensure_crlite_cache_ready_for_get(
+        vrn_utilities::https::Deadline::in(std::chrono::seconds(5)));
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().full_text(), "unreachable");
     seed_fresh(revoked_, {}, now_seconds());
-    EXPECT_TRUE(c::ensure_crlite_cache_ready_for_get(std::chrono::seconds(5)));
+    EXPECT_TRUE(c::ensure_crlite_cache_ready_for_get(
+        vrn_utilities::https::Deadline::in(std::chrono::seconds(5))));
 }
 
 }  // namespace

@@ -15,7 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "utilities/https/crlite/crlite.h"
+#include "utilities/https/crlite/crlite_internal.h"
+#include "utilities/https/https_internal.h"
 #include "utilities/invocation_settings/invocation_settings.h"
 #include "utilities/pc_settings/pc_settings.h"
 #include "utilities/testing/testing.h"
@@ -71,7 +72,7 @@ TEST(HttpsBackoffTest, PausesDoubleFromHalfASecondWithJitterUpToTenSeconds) {
     };
     for (const auto& c : cases) {
         for (int i = 0; i < 200; ++i) {
-            auto d = https::sleep_delay_bounded(c.attempt, Clock::now(), std::nullopt);
+            auto d = https::sleep_delay_bounded(c.attempt, https::Deadline());
             ASSERT_TRUE(d.has_value());
             EXPECT_GE(*d, c.low) << c.attempt;
             EXPECT_LE(*d, c.high) << c.attempt;
@@ -82,7 +83,7 @@ TEST(HttpsBackoffTest, PausesDoubleFromHalfASecondWithJitterUpToTenSeconds) {
 TEST(HttpsBackoffTest, JitterCoversTheWholeRange) {
     std::vector<bool> seen(100, false);
     for (int i = 0; i < 20000; ++i) {
-        auto d = https::sleep_delay_bounded(1, Clock::now(), std::nullopt);
+        auto d = https::sleep_delay_bounded(1, https::Deadline());
         seen[static_cast<std::size_t>(
             std::chrono::duration_cast<std::chrono::milliseconds>(*d).count() - 500)] = true;
     }
@@ -92,17 +93,54 @@ TEST(HttpsBackoffTest, JitterCoversTheWholeRange) {
 TEST(HttpsBackoffTest, NeverPausesPastTheBudget) {
     // 200 ms left of a 10-second budget.
     const auto start = Clock::now() - 9800ms;
-    auto d = https::sleep_delay_bounded(1, start, 10s);
+    auto d = https::sleep_delay_bounded(1, https::Deadline(start, 10s));
     ASSERT_TRUE(d.has_value());
     EXPECT_LE(*d, 200ms);
     EXPECT_GT(*d, 0ms);
     // Budget spent: no pause.
-    EXPECT_FALSE(https::sleep_delay_bounded(1, Clock::now() - 2s, 1s).has_value());
-    EXPECT_FALSE(https::sleep_delay_bounded(3, Clock::now(), 0s).has_value());
+    EXPECT_FALSE(https::sleep_delay_bounded(1, https::Deadline(Clock::now() - 2s, 1s)).has_value());
+    EXPECT_FALSE(https::sleep_delay_bounded(3, https::Deadline::in(0s)).has_value());
     // A start instant in the future counts as no time elapsed.
-    auto future = https::sleep_delay_bounded(1, Clock::now() + 1h, 30s);
+    auto future = https::sleep_delay_bounded(1, https::Deadline(Clock::now() + 1h, 30s));
     ASSERT_TRUE(future.has_value());
     EXPECT_GE(*future, 500ms);
+}
+
+TEST(HttpsDeadlineTest, WhatIsLeftNeverExceedsTheBudgetNorOverflows) {
+    using I = https::MonotonicInstant;
+    const I t0 = I(100s);
+    I now = t0;
+    https::set_steady_clock_for_testing([&] { return now; });
+    struct Case {
+        const char* name;
+        https::Deadline deadline;
+        I now;
+        std::optional<https::Duration> left;
+    };
+    const Case cases[] = {
+        {"no end", https::Deadline(), t0, std::nullopt},
+        {"at the start", https::Deadline(t0, 5s), t0, 5s},
+        {"part spent", https::Deadline(t0, 5s), t0 + 2s, 3s},
+        {"just spent", https::Deadline(t0, 5s), t0 + 5s, 0s},
+        {"long spent", https::Deadline(t0, 5s), t0 + 1h, -(1h - 5s)},
+        {"a clock before the start", https::Deadline(t0, 5s), t0 - 1h, 5s},
+        {"no budget", https::Deadline(t0, 0s), t0, 0s},
+        {"a start before the clock's zero", https::Deadline(I(-1h), 5s), I(-1h) + 1s, 4s},
+        {"an end past the clock's range", https::Deadline(I::max() - 1s, 1h), I::max() - 1s, 1s},
+        {"the clock's far ends", https::Deadline(I::max() - 1s, 1h), I::min(), 1h},
+        {"far behind a spent end", https::Deadline(I::min(), -1s), I::max(),
+         https::Duration::min()},
+    };
+    for (const auto& c : cases) {
+        now = c.now;
+        EXPECT_EQ(c.deadline.remaining(), c.left) << c.name;
+        EXPECT_EQ(c.deadline.is_spent(), c.left && *c.left <= 0s) << c.name;
+    }
+    now = t0;
+    EXPECT_EQ(https::Deadline::in(30s).remaining(), 30s);
+    EXPECT_EQ(https::Deadline::in(30s).budget(), 30s);
+    EXPECT_FALSE(https::Deadline::in(std::nullopt).is_bounded());
+    https::set_steady_clock_for_testing({});
 }
 
 TEST(HttpsRevocationStepTest, OnlyHttpsUrlsOfCheckingClients) {
@@ -427,17 +465,16 @@ TEST(HttpsGetTest, WithoutATimeoutTheRevocationStepGetsFiveSeconds) {
     {
         auto storage = vrn_utilities::testing::set_test_storage_dir_sync(dir);  // an empty cache
         const std::string collection_url = crlite::resolve_crlite_source().collection_url;
-        // The refresh's clock moves on 6 s at every reading, so whatever budget it was given
-        // is spent by its first download, whose message prints that budget.
+        // The monotonic clock moves on 6 s at every reading, so whatever budget the GET gave
+        // the refresh is spent by its first download, whose message prints that budget.
         std::atomic<int> readings{0};
-        crlite::set_crlite_clock_for_testing(
-            {nullptr, [&] { return Clock::time_point(6s * ++readings); }});
+        https::set_steady_clock_for_testing([&] { return Clock::time_point(6s * ++readings); });
         const std::string url = "https://127.0.0.1:9/never";
         const std::string expected = "Failed to ensure CRLite cache is ready: GET " +
                                      collection_url + ": Request timed out after 5s";
         auto a = https::AsyncClient{std::nullopt, test_client(), false}.get_with_backoff(url, 10);
         auto b = https::BlockingClient{std::nullopt, test_client(), false}.send_get(url);
-        crlite::set_crlite_clock_for_testing({});
+        https::set_steady_clock_for_testing({});
         ASSERT_FALSE(a);
         EXPECT_EQ(a.error().full_text(), expected);
         ASSERT_FALSE(b);
@@ -492,6 +529,40 @@ TEST(HttpsBodyTest, TextFollowsTheByteOrderMarkThenTheCharset) {
     }
 }
 
+TEST(HttpsBodyTest, LongTextsDecodeWholeAcrossEveryBufferBoundary) {
+    // Bodies of some hundred kilobytes whose characters straddle the decoder's buffers.
+    std::string latin1, latin1_text;
+    for (int i = 0; i < 150'000; ++i) {
+        latin1 += "caf\xE9";
+        latin1_text += "caf\u00e9";
+    }
+    std::string utf16 = "\xFF\xFE", utf16_text;
+    for (int i = 0; i < 60'000; ++i) {
+        // "h", "é", "€" and the surrogate pair of U+1D11E, little-endian.
+        utf16 += std::string("h\0\xE9\0\xAC\x20\x34\xD8\x1E\xDD", 10);
+        utf16_text += "h\u00e9\u20ac\U0001D11E";
+    }
+    std::string bad_utf8, bad_utf8_text;
+    for (int i = 0; i < 100'000; ++i) {
+        bad_utf8 += "ab\xE2\x82\xAC\xFF";
+        bad_utf8_text += "ab\u20ac\uFFFD";
+    }
+    const std::tuple<const char*, const std::string&, std::optional<std::string>,
+                     const std::string&>
+        cases[] = {
+            {"latin-1", latin1, "text/plain; charset=latin1", latin1_text},
+            {"utf-16 with a byte-order mark", utf16, std::nullopt, utf16_text},
+            {"utf-8 with bad bytes", bad_utf8, std::nullopt, bad_utf8_text},
+        };
+    for (const auto& [name, body, content_type, text] : cases) {
+        auto r = response_with(body, content_type);
+        auto decoded = r.text();
+        ASSERT_TRUE(decoded) << name;
+        EXPECT_TRUE(*decoded == text)
+            << name << ": " << decoded->size() << " bytes, expected " << text.size();
+    }
+}
+
 TEST(HttpsBodyTest, BytesAreTheBodyAsReceived) {
     auto r = response_with(std::string("\x00\xFF\x01", 3), "text/plain; charset=utf-8");
     auto b = r.bytes();
@@ -501,8 +572,8 @@ TEST(HttpsBodyTest, BytesAreTheBodyAsReceived) {
 }
 
 TEST(HttpsBodyTest, AFailedBodyReadNamesTheRead) {
-    const https::TransportError cut{https::TransportErrorKind::Body,
-                                    "transfer closed with 10 bytes remaining to read", false};
+    const vrn::Error cut("transfer closed with 10 bytes remaining to read",
+                         vrn::ErrorKind::UnexpectedEof);
     https::BlockingResponse r;
     r.body = https::BlockingResponseBody(to_bytes("part"), cut);
     auto t = r.text();

@@ -1,8 +1,9 @@
-// The client pool and libcurl underneath it. A client is a curl share handle (DNS cache and
-// TLS sessions) with the settings of its key, and a list of idle easy handles: each attempt
-// takes one, and each handle keeps its own open connections between attempts, so connections
-// and handles are reused between GETs. The connection cache itself is not in the share:
-// libcurl does not support one shared connection cache used by concurrent threads.
+// The client pool and libcurl underneath it. A client is a curl share handle (the DNS cache)
+// with the settings of its key, and a list of idle easy handles: each attempt takes one, and
+// each handle keeps its own open connections between attempts, so connections and handles are
+// reused between GETs. The connection cache itself is not in the share: libcurl does not
+// support one shared connection cache used by concurrent threads. TLS sessions are kept
+// nowhere, so a new connection never resumes one and skips no verification.
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -12,9 +13,8 @@
 #include <mutex>
 
 #include "utilities/branding/branding.h"
-#include "utilities/https/https.h"
+#include "utilities/https/https_internal.h"
 #include "utilities/https/tls_internal.h"
-#include "utilities/https/transfer.h"
 #include "utilities/invocation_settings/invocation_settings.h"
 
 namespace vrn_utilities::https {
@@ -100,10 +100,12 @@ std::uint64_t Client::connections_opened() const { return state_->sockets_opened
 
 namespace {
 
-void share_lock(CURL*, curl_lock_data data, curl_lock_access, void* userptr) {
+// libcurl's lock callbacks cannot report a failure. A mutex of ours fails to lock only when it
+// is broken; noexcept makes that end the process here instead of unwinding through libcurl.
+void share_lock(CURL*, curl_lock_data data, curl_lock_access, void* userptr) noexcept {
     static_cast<Client::State*>(userptr)->share_locks[static_cast<std::size_t>(data)].lock();
 }
-void share_unlock(CURL*, curl_lock_data data, void* userptr) {
+void share_unlock(CURL*, curl_lock_data data, void* userptr) noexcept {
     static_cast<Client::State*>(userptr)->share_locks[static_cast<std::size_t>(data)].unlock();
 }
 
@@ -125,8 +127,7 @@ vrn::Result<Client> build_http_client(const ClientPoolKey& key) {
     bool ok = curl_share_setopt(state->share, CURLSHOPT_USERDATA, state.get()) == CURLSHE_OK &&
               curl_share_setopt(state->share, CURLSHOPT_LOCKFUNC, share_lock) == CURLSHE_OK &&
               curl_share_setopt(state->share, CURLSHOPT_UNLOCKFUNC, share_unlock) == CURLSHE_OK;
-    for (auto data : {CURL_LOCK_DATA_DNS, CURL_LOCK_DATA_SSL_SESSION})
-        ok = ok && curl_share_setopt(state->share, CURLSHOPT_SHARE, data) == CURLSHE_OK;
+    ok = ok && curl_share_setopt(state->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS) == CURLSHE_OK;
     if (!ok)
         return vrn::fail(vrn::Error("builder error: cannot set up the share handle")
                              .context("Failed to build HTTP client"));
@@ -170,12 +171,14 @@ namespace {
 struct TransferState {
     const AttemptRequest* request = nullptr;
     Client::State* client = nullptr;
+    CURL* easy = nullptr;
     AttemptOutcome outcome;
     // The header block being received: a redirect's or the final response's.
-    std::uint16_t block_status = 0;
     HeaderMap block_headers;
     bool block_has_location = false;
     bool cancelled = false;
+    // Set by a callback that ended the transfer: what the attempt failed with.
+    std::optional<TransportError> failure;
 };
 
 bool ieq(std::string_view a, std::string_view b) {
@@ -193,65 +196,94 @@ std::string_view trim(std::string_view s) {
     return s;
 }
 
-bool is_followed_redirect(std::uint16_t status) {
+bool is_followed_redirect(long status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-size_t on_header(char* data, size_t size, size_t n, void* userp) {
+// What a callback caught, as the attempt's failure.
+void fail_from_callback(TransferState& st, std::string_view step) noexcept {
+    try {
+        st.failure =
+            TransportError{TransportErrorKind::Other,
+                           fmt::format("{}: {}", step, vrn::describe_current_exception()), false};
+    } catch (...) {
+        // Not even the message fits in memory; the transfer still ends as failed.
+        st.failure.emplace();
+    }
+}
+
+// The end of a header block. 1xx blocks and followed redirects are not the response. The
+// status is libcurl's (the proxy's answer to CONNECT never reaches this callback).
+void end_header_block(TransferState& st) {
+    long status = 0;
+    curl_easy_getinfo(st.easy, CURLINFO_RESPONSE_CODE, &status);
+    if (status < 200 || (is_followed_redirect(status) && st.block_has_location)) return;
+    st.outcome.response_started = true;
+    st.outcome.status = static_cast<std::uint16_t>(status);
+    st.outcome.headers = std::move(st.block_headers);
+    st.block_headers = {};
+    // Bodies announce their length; reserve up to it (within the limit) instead of growing.
+    if (auto cl = st.outcome.headers.get("content-length")) {
+        char* end = nullptr;
+        const long long v = std::strtoll(cl->c_str(), &end, 10);
+        if (end != cl->c_str() && v > 0) {
+            std::uint64_t reserve = std::min<std::uint64_t>(
+                static_cast<std::uint64_t>(v), static_cast<std::uint64_t>(kMaxReserve));
+            if (st.request->body_limit) reserve = std::min(reserve, *st.request->body_limit);
+            st.outcome.body.reserve(static_cast<size_t>(reserve));
+        }
+    }
+}
+
+size_t on_header(char* data, size_t size, size_t n, void* userp) noexcept {
     auto* st = static_cast<TransferState*>(userp);
     const size_t len = size * n;
-    std::string_view line(data, len);
-    if (line.starts_with("HTTP/")) {
-        st->block_headers.entries.clear();
-        st->block_has_location = false;
-        st->block_status = 0;
-        const auto sp = line.find(' ');
-        if (sp != std::string_view::npos && sp + 4 <= line.size()) {
-            unsigned v = 0;
-            for (size_t i = sp + 1; i < sp + 4; ++i) {
-                const char c = line[i];
-                if (c < '0' || c > '9') return len;
-                v = v * 10 + static_cast<unsigned>(c - '0');
-            }
-            st->block_status = static_cast<std::uint16_t>(v);
+    try {
+        std::string_view line(data, len);
+        if (line.starts_with("HTTP/")) {
+            st->block_headers.entries.clear();
+            st->block_has_location = false;
+            return len;
         }
-        return len;
-    }
-    if (trim(line).empty()) {
-        // The end of a header block. 1xx blocks and followed redirects are not the response.
-        const auto s = st->block_status;
-        if (s >= 200 && !(is_followed_redirect(s) && st->block_has_location)) {
-            st->outcome.response_started = true;
-            st->outcome.status = s;
-            st->outcome.headers = std::move(st->block_headers);
-            st->block_headers = {};
-            if (auto cl = st->outcome.headers.get("content-length")) {
-                char* end = nullptr;
-                const long long v = std::strtoll(cl->c_str(), &end, 10);
-                if (end != cl->c_str() && v > 0)
-                    st->outcome.body.reserve(
-                        static_cast<size_t>(std::min<long long>(v, kMaxReserve)));
-            }
+        if (trim(line).empty()) {
+            end_header_block(*st);
+            return len;
         }
+        const auto colon = line.find(':');
+        if (colon == std::string_view::npos) return len;
+        std::string name(trim(line.substr(0, colon)));
+        std::string value(trim(line.substr(colon + 1)));
+        if (ieq(name, "location")) st->block_has_location = true;
+        st->block_headers.entries.emplace_back(std::move(name), std::move(value));
         return len;
+    } catch (...) {
+        fail_from_callback(*st, "Cannot keep the response headers");
+        return 0;
     }
-    const auto colon = line.find(':');
-    if (colon == std::string_view::npos) return len;
-    std::string name(trim(line.substr(0, colon)));
-    std::string value(trim(line.substr(colon + 1)));
-    if (ieq(name, "location")) st->block_has_location = true;
-    st->block_headers.entries.emplace_back(std::move(name), std::move(value));
-    return len;
 }
 
-size_t on_body(char* data, size_t size, size_t n, void* userp) {
+size_t on_body(char* data, size_t size, size_t n, void* userp) noexcept {
     auto* st = static_cast<TransferState*>(userp);
-    const auto* p = reinterpret_cast<const std::uint8_t*>(data);
-    st->outcome.body.insert(st->outcome.body.end(), p, p + size * n);
-    return size * n;
+    const size_t len = size * n;
+    try {
+        Bytes& body = st->outcome.body;
+        if (const auto& limit = st->request->body_limit;
+            limit && (body.size() > *limit || len > *limit - body.size())) {
+            st->failure =
+                TransportError{TransportErrorKind::BodyLimit,
+                               fmt::format("Response body exceeds {} bytes", *limit), false};
+            return 0;
+        }
+        const auto* p = reinterpret_cast<const std::uint8_t*>(data);
+        body.insert(body.end(), p, p + len);
+        return len;
+    } catch (...) {
+        fail_from_callback(*st, "Cannot keep the response body");
+        return 0;
+    }
 }
 
-int on_progress(void* userp, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+int on_progress(void* userp, curl_off_t, curl_off_t, curl_off_t, curl_off_t) noexcept {
     auto* st = static_cast<TransferState*>(userp);
     if (st->request->stop != nullptr && st->request->stop->stop_requested()) {
         st->cancelled = true;
@@ -260,18 +292,24 @@ int on_progress(void* userp, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return 0;
 }
 
-int on_sockopt(void* userp, curl_socket_t, curlsocktype purpose) {
+int on_sockopt(void* userp, curl_socket_t, curlsocktype purpose) noexcept {
     if (purpose == CURLSOCKTYPE_IPCXN) static_cast<TransferState*>(userp)->client->sockets_opened++;
     return CURL_SOCKOPT_OK;
 }
 
-CURLcode on_ssl_ctx(CURL* easy, void* ssl_ctx, void* userp) {
+CURLcode on_ssl_ctx(CURL* easy, void* ssl_ctx, void* userp) noexcept {
     auto* st = static_cast<TransferState*>(userp);
-    char* effective = nullptr;
-    curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective);
-    auto host = host_of_url(effective);
-    if (!host || !apply_tls_config(ssl_ctx, st->client->tls, *host)) return CURLE_SSL_CERTPROBLEM;
-    return CURLE_OK;
+    try {
+        char* effective = nullptr;
+        curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective);
+        auto host = host_of_url(effective);
+        if (!host || !apply_tls_config(ssl_ctx, st->client->tls, *host))
+            return CURLE_SSL_CERTPROBLEM;
+        return CURLE_OK;
+    } catch (...) {
+        fail_from_callback(*st, "Cannot set up TLS for the connection");
+        return CURLE_SSL_CERTPROBLEM;
+    }
 }
 
 TransportErrorKind classify(CURLcode code, bool response_started) {
@@ -307,6 +345,14 @@ TransportErrorKind classify(CURLcode code, bool response_started) {
         default:
             return TransportErrorKind::Other;
     }
+}
+
+// Whether the proxy answered the tunnel request with a status other than success. libcurl
+// keeps that answer apart from the origin's response.
+bool proxy_refused_tunnel(CURL* h) {
+    long connect_code = 0;
+    curl_easy_getinfo(h, CURLINFO_HTTP_CONNECTCODE, &connect_code);
+    return connect_code != 0 && (connect_code < 200 || connect_code > 299);
 }
 
 // Parses the URL the way the transfer will; only http and https are sent.
@@ -369,6 +415,7 @@ AttemptOutcome perform_attempt(const Client& client, const AttemptRequest& reque
     TransferState st;
     st.request = &request;
     st.client = &cs;
+    st.easy = h;
     std::array<char, CURL_ERROR_SIZE> errbuf{};
 
     std::unique_ptr<curl_slist, SlistFree> header_list;
@@ -397,6 +444,8 @@ AttemptOutcome perform_attempt(const Client& client, const AttemptRequest& reque
                          static_cast<long>(CURL_SSLVERSION_MAX_TLSv1_3));
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    // A resumed session would skip the certificate verification, the revocation check with it.
+    curl_easy_setopt(h, CURLOPT_SSL_SESSIONID_CACHE, 0L);
     // The root store comes from our TLS configuration, not from libcurl's default bundle.
     curl_easy_setopt(h, CURLOPT_CAINFO, nullptr);
     curl_easy_setopt(h, CURLOPT_CAPATH, nullptr);
@@ -404,6 +453,8 @@ AttemptOutcome perform_attempt(const Client& client, const AttemptRequest& reque
     curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, &st);
     curl_easy_setopt(h, CURLOPT_USERAGENT, cs.key.user_agent.c_str());
     curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "gzip, br");
+    // The proxy's answer to CONNECT is not the response: its headers stay out of ours.
+    curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     if (cs.key.connect_timeout)
         curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, millis_rounded_up(*cs.key.connect_timeout));
     if (cs.key.read_timeout) {
@@ -413,8 +464,6 @@ AttemptOutcome perform_attempt(const Client& client, const AttemptRequest& reque
         curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME,
                          static_cast<long>(std::clamp<std::int64_t>(secs, 1, LONG_MAX)));
     }
-    if (request.request_timeout)
-        curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, millis_rounded_up(*request.request_timeout));
     if (header_list) curl_easy_setopt(h, CURLOPT_HTTPHEADER, header_list.get());
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, on_header);
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &st);
@@ -428,10 +477,16 @@ AttemptOutcome perform_attempt(const Client& client, const AttemptRequest& reque
         curl_easy_setopt(h, CURLOPT_XFERINFODATA, &st);
     }
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf.data());
+    // What is left of the GET's budget, read as late as possible.
+    if (request.deadline != nullptr) {
+        if (const auto left = request.deadline->remaining())
+            curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, millis_rounded_up(*left));
+    }
 
     const CURLcode rc = curl_easy_perform(h);
     long last_code = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &last_code);
+    const bool proxy_refused = rc != CURLE_OK && proxy_refused_tunnel(h);
     // Nothing of this attempt may point into our stack once the handle is idle.
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
@@ -445,13 +500,19 @@ AttemptOutcome perform_attempt(const Client& client, const AttemptRequest& reque
         }
         return out;
     }
+    if (st.failure) {
+        out.error = std::move(st.failure);
+        return out;
+    }
     TransportError err;
-    err.kind = st.cancelled ? TransportErrorKind::Cancelled : classify(rc, out.response_started);
+    err.kind = st.cancelled    ? TransportErrorKind::Cancelled
+               : proxy_refused ? TransportErrorKind::ProxyRefused
+                               : classify(rc, out.response_started);
     err.message =
         errbuf[0] != '\0' ? std::string(errbuf.data()) : std::string(curl_easy_strerror(rc));
     if (err.kind == TransportErrorKind::Cancelled) err.message = "request cancelled";
-    if (err.kind == TransportErrorKind::Timeout && request.budget_deadline &&
-        std::chrono::steady_clock::now() >= *request.budget_deadline)
+    if (err.kind == TransportErrorKind::Timeout && request.deadline != nullptr &&
+        request.deadline->is_spent())
         err.budget_spent = true;
     out.error = std::move(err);
     return out;

@@ -2,14 +2,17 @@
 // of transient transport failures and of some statuses, and jittered back-off pauses that
 // never reach past the budget.
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <climits>
+#include <functional>
+#include <mutex>
 #include <random>
 #include <thread>
+#include <type_traits>
 
-#include "utilities/https/crlite/crlite.h"
-#include "utilities/https/https.h"
-#include "utilities/https/transfer.h"
+#include "utilities/https/crlite/crlite_internal.h"
+#include "utilities/https/https_internal.h"
 #include "utilities/invocation_settings/invocation_settings.h"
 #include "utilities/testing/testing.h"
 #include "utilities/unasync/unasync.h"
@@ -18,22 +21,21 @@ namespace vrn_utilities::https {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 constexpr Duration kRevocationBudgetWithoutTimeout = 5s;
 constexpr std::uint64_t kBlockingTransportRetries = 3;
 constexpr std::uint64_t kBlockingStatusRetriesUpTo = 2;
 
-// Time since `start`; a clock that reads earlier counts as no time.
-Duration elapsed_since(MonotonicInstant start) {
-    const auto e = std::chrono::duration_cast<Duration>(Clock::now() - start);
-    return e < Duration::zero() ? Duration::zero() : e;
-}
+struct TestClock {
+    std::atomic<bool> replaced{false};
+    std::mutex mutex;
+    std::function<MonotonicInstant()> now;
+};
 
-// What is left of `budget`; zero or less when it is spent.
-Duration remaining_budget(MonotonicInstant start, Duration budget) {
-    return budget - elapsed_since(start);
+TestClock& test_clock() {
+    static TestClock clock;
+    return clock;
 }
 
 vrn::Error timed_out_error(std::string_view url, const std::string& timeout_text) {
@@ -69,7 +71,56 @@ bool is_server_error(std::uint16_t status) { return status >= 500 && status <= 5
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
-// Small helpers of the public surface.
+// The clock and deadlines.
+
+MonotonicInstant steady_now() {
+    TestClock& c = test_clock();
+    if (!c.replaced.load(std::memory_order_acquire)) return std::chrono::steady_clock::now();
+    std::function<MonotonicInstant()> now;
+    {
+        std::lock_guard lock(c.mutex);
+        now = c.now;
+    }
+    return now ? now() : std::chrono::steady_clock::now();
+}
+
+void set_steady_clock_for_testing(std::function<MonotonicInstant()> clock) {
+    TestClock& c = test_clock();
+    std::lock_guard lock(c.mutex);
+    c.replaced.store(static_cast<bool>(clock), std::memory_order_release);
+    c.now = std::move(clock);
+}
+
+Deadline::Deadline(MonotonicInstant start, Duration budget) : budget_(budget) {
+    static_assert(std::is_same_v<MonotonicInstant::duration, Duration>);
+    Duration::rep end = 0;
+    if (__builtin_add_overflow(start.time_since_epoch().count(), budget.count(), &end))
+        end_ = budget > Duration::zero() ? MonotonicInstant::max() : MonotonicInstant::min();
+    else
+        end_ = MonotonicInstant(Duration(end));
+}
+
+Deadline Deadline::in(std::optional<Duration> budget) {
+    return budget ? Deadline(steady_now(), *budget) : Deadline();
+}
+
+std::optional<Duration> Deadline::remaining() const {
+    if (!budget_) return std::nullopt;
+    const MonotonicInstant now = steady_now();
+    Duration::rep left = 0;
+    if (__builtin_sub_overflow(end_.time_since_epoch().count(), now.time_since_epoch().count(),
+                               &left))
+        return end_ > now ? *budget_ : Duration::min();
+    return std::min(Duration(left), *budget_);
+}
+
+bool Deadline::is_spent() const {
+    const auto left = remaining();
+    return left && *left <= Duration::zero();
+}
+
+// ---------------------------------------------------------------------------------------
+// Small helpers.
 
 std::string format_duration(Duration d) {
     using std::chrono::nanoseconds;
@@ -108,17 +159,16 @@ vrn::Status ensure_network_allowed_in_tests(std::string_view url) {
     return vrn::ok();
 }
 
-std::optional<Duration> sleep_delay_bounded(std::uint64_t attempt, MonotonicInstant start,
-                                            std::optional<Duration> budget) {
+std::optional<Duration> sleep_delay_bounded(std::uint64_t attempt, const Deadline& deadline) {
     const std::uint64_t a = std::min<std::uint64_t>(attempt, UINT32_MAX);
     const std::uint64_t k = a <= 1 ? 0 : std::min<std::uint64_t>(a - 1, 6);
     std::uint64_t ms = (500u << k) + random_byte() % 100u;
     ms = std::min<std::uint64_t>(ms, 10'000);
     const Duration delay = std::chrono::milliseconds(ms);
-    if (!budget) return delay;
-    const Duration left = remaining_budget(start, *budget);
-    if (left <= Duration::zero()) return std::nullopt;
-    return std::min(delay, left);
+    const auto left = deadline.remaining();
+    if (!left) return delay;
+    if (*left <= Duration::zero()) return std::nullopt;
+    return std::min(delay, *left);
 }
 
 bool is_transient_error(const TransportError& e) {
@@ -128,6 +178,8 @@ bool is_transient_error(const TransportError& e) {
         case TransportErrorKind::Body:
             return true;
         case TransportErrorKind::Certificate:
+        case TransportErrorKind::ProxyRefused:
+        case TransportErrorKind::BodyLimit:
         case TransportErrorKind::InvalidUrl:
         case TransportErrorKind::Redirect:
         case TransportErrorKind::Decode:
@@ -157,11 +209,13 @@ vrn::Error TransportError::to_error() const {
             k = vrn::ErrorKind::InvalidInput;
             break;
         case TransportErrorKind::Decode:
+        case TransportErrorKind::BodyLimit:
             k = vrn::ErrorKind::InvalidData;
             break;
         case TransportErrorKind::Cancelled:
             k = vrn::ErrorKind::Cancelled;
             break;
+        case TransportErrorKind::ProxyRefused:
         case TransportErrorKind::Redirect:
         case TransportErrorKind::Other:
             break;
@@ -183,7 +237,7 @@ std::optional<std::string> HeaderMap::get(std::string_view name) const {
 
 vrn::Result<Bytes> AsyncResponse::bytes() && {
     if (body_error_)
-        return vrn::fail(body_error_->to_error().context("Failed to read HTTP response body"));
+        return vrn::fail(std::move(*body_error_).context("Failed to read HTTP response body"));
     return std::move(body_);
 }
 
@@ -192,40 +246,39 @@ vrn::Result<Bytes> AsyncResponse::bytes() && {
 
 namespace {
 
-// One GET's way through its attempts: the start instant, the budget, the retry counter that
-// transport and status retries share, and the caller's stop flag.
+// One GET's way through its attempts: its deadline, the retry counter that transport and status
+// retries share, and the caller's stop flag.
 class Attempts {
   public:
-    Attempts(std::string_view url, MonotonicInstant start, std::optional<Duration> timeout,
-             std::string timeout_text, const runtime::StopFlag* stop)
-        : url_(url), start_(start), timeout_(timeout), timeout_text_(std::move(timeout_text)) {
+    Attempts(std::string_view url, const Deadline& deadline, std::string timeout_text,
+             const RequestOptions& options)
+        : url_(url), deadline_(deadline), timeout_text_(std::move(timeout_text)) {
         request_.url = std::string(url);
-        request_.stop = stop;
+        request_.deadline = &deadline_;
+        request_.body_limit = options.body_limit;
+        request_.stop = options.stop;
     }
+    Attempts(const Attempts&) = delete;
+    Attempts& operator=(const Attempts&) = delete;
 
     std::uint64_t count() const { return count_; }
+    const Deadline& deadline() const { return deadline_; }
     detail::AttemptRequest& request() { return request_; }
 
     vrn::Error timed_out() const { return timed_out_error(url_, timeout_text_); }
 
-    // Before an attempt: an error when a stop came or the budget is spent; otherwise what is
-    // left of the budget becomes the attempt's request time-out.
-    vrn::Status start_attempt() {
+    // Before an attempt: an error when a stop came or the budget is spent.
+    vrn::Status start_attempt() const {
         if (request_.stop != nullptr && request_.stop->stop_requested())
             return vrn::fail(cancelled_error(url_));
-        if (timeout_) {
-            const Duration left = remaining_budget(start_, *timeout_);
-            if (left <= Duration::zero()) return vrn::fail(timed_out());
-            request_.request_timeout = left;
-            request_.budget_deadline = start_ + *timeout_;
-        }
+        if (deadline_.is_spent()) return vrn::fail(timed_out());
         return vrn::ok();
     }
 
     // Counts a retry and takes its pause; false when no time is left for it or a stop ended it.
     bool back_off() {
         ++count_;
-        auto delay = sleep_delay_bounded(count_, start_, timeout_);
+        auto delay = sleep_delay_bounded(count_, deadline_);
         if (!delay) return false;
         if (!pause(*delay, request_.stop)) {
             cancelled_ = true;
@@ -252,21 +305,22 @@ class Attempts {
 
   private:
     std::string_view url_;
-    MonotonicInstant start_;
-    std::optional<Duration> timeout_;
+    Deadline deadline_;
     std::string timeout_text_;
     detail::AttemptRequest request_;
     std::uint64_t count_ = 0;
     bool cancelled_ = false;
 };
 
-// The wait budget of the revocation step: 5 s without a timeout, else what is left of it; none
-// when that is spent.
-std::optional<Duration> revocation_budget(MonotonicInstant start, std::optional<Duration> timeout) {
-    if (!timeout) return kRevocationBudgetWithoutTimeout;
-    const Duration left = remaining_budget(start, *timeout);
-    if (left <= Duration::zero()) return std::nullopt;
-    return left;
+// The deadline of the revocation step: 5 s from now without a budget, else the GET's own.
+Deadline revocation_deadline(const Deadline& get_deadline) {
+    return get_deadline.is_bounded() ? get_deadline : Deadline::in(kRevocationBudgetWithoutTimeout);
+}
+
+// The body of a response that carries its read failure on to the caller.
+std::optional<vrn::Error> body_error_of(const detail::AttemptOutcome& out) {
+    if (!out.error) return std::nullopt;
+    return out.error->to_error();
 }
 
 // The attempt loop of both forms. `send` performs one attempt; `retry_status` says whether a
@@ -304,9 +358,9 @@ vrn::Result<Response> run_attempts(Attempts& at, std::uint64_t transport_limit,
 // ---------------------------------------------------------------------------------------
 // The asynchronous form.
 
-vrn::Status AsyncClient::ensure_crlite_ready(Duration budget) const {
+vrn::Status AsyncClient::ensure_crlite_ready(const Deadline& deadline) const {
     auto task = runtime::spawn_blocking_with_current_test_name(
-        [budget] { return crlite::ensure_crlite_cache_ready_for_get(budget); });
+        [deadline] { return crlite::ensure_crlite_cache_ready_for_get(deadline); });
     auto joined = task.get();
     if (!joined)
         return vrn::fail(std::move(joined).error().context("CRLite ready check task panicked"));
@@ -318,15 +372,14 @@ vrn::Status AsyncClient::ensure_crlite_ready(Duration budget) const {
 
 vrn::Result<AsyncResponse> AsyncClient::get_with_backoff(std::string_view url,
                                                          std::uint64_t max_retries,
-                                                         const runtime::StopFlag* stop) const {
-    const MonotonicInstant start = Clock::now();
+                                                         const RequestOptions& options) const {
+    const Deadline deadline = options.deadline ? *options.deadline : Deadline::in(timeout);
     // The downloader's texts print the optional budget: "Some(30s)".
-    Attempts at(url, start, timeout, format_optional_duration(timeout), stop);
+    Attempts at(url, deadline, format_optional_duration(deadline.budget()), options);
 
     if (needs_revocation_step(url, skip_crlite)) {
-        const auto budget = revocation_budget(start, timeout);
-        if (!budget) return vrn::fail(at.timed_out());
-        VRN_TRY_VOID(ensure_crlite_ready(*budget));
+        if (deadline.is_spent()) return vrn::fail(at.timed_out());
+        VRN_TRY_VOID(ensure_crlite_ready(revocation_deadline(deadline)));
     }
     VRN_TRY_VOID(ensure_network_allowed_in_tests(url));
     const std::uint64_t transport_limit =
@@ -341,8 +394,9 @@ vrn::Result<AsyncResponse> AsyncClient::get_with_backoff(std::string_view url,
             return (is_server_error(status) || status == 429) && retries < max_retries;
         },
         [](detail::AttemptOutcome&& out) {
+            auto body_error = body_error_of(out);
             return AsyncResponse(out.status, std::move(out.headers), std::move(out.body),
-                                 std::move(out.error));
+                                 std::move(body_error));
         });
 }
 
@@ -351,15 +405,15 @@ vrn::Result<AsyncResponse> AsyncClient::get_with_backoff(std::string_view url,
 
 vrn::Result<BlockingResponse> BlockingClient::send_get(std::string_view url,
                                                        const std::optional<HeaderMap>& headers,
-                                                       const runtime::StopFlag* stop) const {
-    const MonotonicInstant start = Clock::now();
+                                                       const RequestOptions& options) const {
+    const Deadline deadline = options.deadline ? *options.deadline : Deadline::in(timeout);
     // The refresh's texts print the plain budget: "30s". Only a GET with a budget times out.
-    Attempts at(url, start, timeout, timeout ? format_duration(*timeout) : std::string(), stop);
+    Attempts at(url, deadline, deadline.budget() ? format_duration(*deadline.budget()) : "",
+                options);
 
     if (needs_revocation_step(url, skip_crlite)) {
-        const auto budget = revocation_budget(start, timeout);
-        if (!budget) return vrn::fail(at.timed_out());
-        auto ready = crlite::ensure_crlite_cache_ready_for_get(*budget);
+        if (deadline.is_spent()) return vrn::fail(at.timed_out());
+        auto ready = crlite::ensure_crlite_cache_ready_for_get(revocation_deadline(deadline));
         if (!ready)
             return vrn::fail(
                 std::move(ready).error().context("Failed to ensure CRLite cache is ready"));
@@ -380,9 +434,10 @@ vrn::Result<BlockingResponse> BlockingClient::send_get(std::string_view url,
             return retries <= kBlockingStatusRetriesUpTo && is_server_error(status);
         },
         [](detail::AttemptOutcome&& out) {
+            auto body_error = body_error_of(out);
             return BlockingResponse{
                 out.status, std::move(out.headers),
-                BlockingResponseBody(std::move(out.body), std::move(out.error))};
+                BlockingResponseBody(std::move(out.body), std::move(body_error))};
         });
 }
 

@@ -1,12 +1,16 @@
-# The HTTPS client. The compiled-in roots are assembled from resources/certs/roots.pem.
+# The HTTPS client with its CRLite revocation check (crlite/): one library, since the client
+# runs the check and the check's refresh downloads with the client. The compiled-in roots are
+# assembled from resources/certs/roots.pem.
+include(${CMAKE_CURRENT_LIST_DIR}/crlite/sources.cmake)
 set(VRN_HTTPS_ROOTS_PEM ${CMAKE_SOURCE_DIR}/resources/certs/roots.pem)
 vrn_library(vrn_https SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/client.cpp
   ${CMAKE_CURRENT_LIST_DIR}/get.cpp
   ${CMAKE_CURRENT_LIST_DIR}/text.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tls.cpp
-  DEPS vrn_crlite vrn_invocation_settings vrn_pc_settings vrn_testing vrn_unasync vrn_runtime vrn_branding vrn_error
-       CURL::libcurl OpenSSL::SSL OpenSSL::Crypto ICU::uc Threads::Threads)
+  ${VRN_CRLITE_SOURCES}
+  DEPS vrn_invocation_settings vrn_pc_settings vrn_testing vrn_unasync vrn_runtime vrn_branding vrn_error
+       vrn_strings ${VRN_CRLITE_DEPS} CURL::libcurl ICU::uc Threads::Threads)
 set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/tls.cpp PROPERTIES
   COMPILE_DEFINITIONS "VRN_HTTPS_ROOTS_PEM=\"${VRN_HTTPS_ROOTS_PEM}\""
   OBJECT_DEPENDS ${VRN_HTTPS_ROOTS_PEM})

@@ -5,9 +5,12 @@
 #include <unicode/ustring.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <memory>
 
 #include "utilities/https/https.h"
+#include "utilities/strings/strings.h"
 #include "utilities/unasync/unasync.h"
 
 namespace vrn_utilities::https {
@@ -136,43 +139,49 @@ std::optional<std::string> encoding_for_label(std::string_view label) {
     return l;
 }
 
-// Decodes with U+FFFD for malformed input; UTF-8 out.
+struct ConverterClose {
+    void operator()(UConverter* c) const { ucnv_close(c); }
+};
+using Converter = std::unique_ptr<UConverter, ConverterClose>;
+
+// Decodes with U+FFFD for malformed input; UTF-8 out. The text streams through fixed buffers,
+// so no length passes through ICU's 32-bit counts, whatever the body's size.
 std::string decode_with(const std::string& converter, std::string_view bytes) {
+    if (converter == "UTF-8" && vrn_utilities::strings::is_valid_utf8(bytes))
+        return std::string(bytes);
     UErrorCode status = U_ZERO_ERROR;
-    UConverter* conv = ucnv_open(converter.c_str(), &status);
-    if (U_FAILURE(status) || conv == nullptr) conv = ucnv_open("UTF-8", &(status = U_ZERO_ERROR));
-    if (conv == nullptr) return std::string(bytes);
+    Converter source(ucnv_open(converter.c_str(), &status));
+    if (U_FAILURE(status) || !source) source.reset(ucnv_open("UTF-8", &(status = U_ZERO_ERROR)));
+    Converter utf8(ucnv_open("UTF-8", &(status = U_ZERO_ERROR)));
+    if (!source || !utf8) return std::string(bytes);
     const UChar replacement[] = {0xFFFD};
     status = U_ZERO_ERROR;
-    ucnv_setSubstString(conv, replacement, 1, &status);
+    ucnv_setSubstString(source.get(), replacement, 1, &status);
     status = U_ZERO_ERROR;
-    ucnv_setToUCallBack(conv, UCNV_TO_U_CALLBACK_SUBSTITUTE, nullptr, nullptr, nullptr, &status);
+    ucnv_setToUCallBack(source.get(), UCNV_TO_U_CALLBACK_SUBSTITUTE, nullptr, nullptr, nullptr,
+                        &status);
 
-    std::u16string wide(bytes.size() * 2 + 16, u'\0');
-    status = U_ZERO_ERROR;
-    int32_t n = ucnv_toUChars(conv, reinterpret_cast<UChar*>(wide.data()),
-                              static_cast<int32_t>(wide.size()), bytes.data(),
-                              static_cast<int32_t>(bytes.size()), &status);
-    if (status == U_BUFFER_OVERFLOW_ERROR) {
-        wide.assign(static_cast<std::size_t>(n) + 1, u'\0');
+    std::string out;
+    out.reserve(bytes.size() + bytes.size() / 4);
+    const char* in = bytes.data();
+    const char* const in_end = in + bytes.size();
+    std::array<UChar, 4096> pivot;
+    UChar* pivot_source = pivot.data();
+    UChar* pivot_target = pivot.data();
+    std::array<char, 64 * 1024> buffer;
+    bool reset = true;
+    for (;;) {
+        char* target = buffer.data();
         status = U_ZERO_ERROR;
-        n = ucnv_toUChars(conv, reinterpret_cast<UChar*>(wide.data()),
-                          static_cast<int32_t>(wide.size()), bytes.data(),
-                          static_cast<int32_t>(bytes.size()), &status);
+        ucnv_convertEx(utf8.get(), source.get(), &target, buffer.data() + buffer.size(), &in,
+                       in_end, pivot.data(), &pivot_source, &pivot_target,
+                       pivot.data() + pivot.size(), reset, /*flush=*/true, &status);
+        reset = false;
+        out.append(buffer.data(), static_cast<std::size_t>(target - buffer.data()));
+        if (status == U_BUFFER_OVERFLOW_ERROR) continue;
+        if (U_FAILURE(status)) return std::string(bytes);
+        return out;
     }
-    ucnv_close(conv);
-    if (U_FAILURE(status)) return std::string(bytes);
-    wide.resize(static_cast<std::size_t>(n));
-
-    std::string out(wide.size() * 3 + 1, '\0');
-    int32_t out_len = 0;
-    status = U_ZERO_ERROR;
-    u_strToUTF8WithSub(out.data(), static_cast<int32_t>(out.size()), &out_len,
-                       reinterpret_cast<const UChar*>(wide.data()),
-                       static_cast<int32_t>(wide.size()), 0xFFFD, nullptr, &status);
-    if (U_FAILURE(status)) return std::string(bytes);
-    out.resize(static_cast<std::size_t>(out_len));
-    return out;
 }
 
 std::string decode_body_text(std::string_view bytes, const HeaderMap& headers) {
@@ -195,7 +204,7 @@ vrn::Result<std::string> BlockingResponse::text() {
     VRN_TRY_VOID(unasync::shared_executor());
     if (taken.error_)
         return vrn::fail(
-            taken.error_->to_error().context("Failed to read HTTP response body as text"));
+            std::move(*taken.error_).context("Failed to read HTTP response body as text"));
     return decode_body_text(
         std::string_view(reinterpret_cast<const char*>(taken.bytes_.data()), taken.bytes_.size()),
         headers);
@@ -207,7 +216,7 @@ vrn::Result<Bytes> BlockingResponse::bytes() {
     body = BlockingResponseBody();
     VRN_TRY_VOID(unasync::shared_executor());
     if (taken.error_)
-        return vrn::fail(taken.error_->to_error().context("Failed to read HTTP response body"));
+        return vrn::fail(std::move(*taken.error_).context("Failed to read HTTP response body"));
     return std::move(taken.bytes_);
 }
 

@@ -9,8 +9,8 @@
 
 #include <climits>
 
-#include "utilities/https/crlite/crlite.h"
-#include "utilities/https/https.h"
+#include "utilities/https/crlite/crlite_internal.h"
+#include "utilities/https/https_internal.h"
 #include "utilities/https/tls_internal.h"
 #include "utilities/invocation_settings/invocation_settings.h"
 #include "utilities/pc_settings/pc_settings.h"
@@ -117,11 +117,11 @@ bool expect_sent_server_name(X509_STORE_CTX* store_ctx) {
            X509_VERIFY_PARAM_set1_host(param, name, 0) == 1;
 }
 
-// Stands in for OpenSSL's certificate verification of each full handshake: X509_verify_cert
-// does every check of its own (chain, signatures, validity, host name, name constraints), and
-// only a chain it accepted reaches the revocation hook, which can refuse it but never accept
-// what OpenSSL refused.
-int verify_certificate(X509_STORE_CTX* store_ctx, void* arg) {
+// Stands in for OpenSSL's certificate verification of each handshake (every one is a full one):
+// X509_verify_cert does every check of its own (chain, signatures, validity, host name, name
+// constraints), and only a chain it accepted reaches the revocation check, which can refuse it
+// but never accept what OpenSSL refused.
+int verify_certificate_steps(X509_STORE_CTX* store_ctx, void* arg) {
     if (!expect_sent_server_name(store_ctx)) {
         X509_STORE_CTX_set_error(store_ctx, X509_V_ERR_UNSPECIFIED);
         return 0;
@@ -146,6 +146,16 @@ int verify_certificate(X509_STORE_CTX* store_ctx, void* arg) {
     return 0;
 }
 
+// OpenSSL calls this from C: whatever is thrown stops here and refuses the certificate.
+int verify_certificate(X509_STORE_CTX* store_ctx, void* arg) noexcept {
+    try {
+        return verify_certificate_steps(store_ctx, arg);
+    } catch (...) {
+        X509_STORE_CTX_set_error(store_ctx, X509_V_ERR_UNSPECIFIED);
+        return 0;
+    }
+}
+
 }  // namespace
 
 namespace detail {
@@ -167,6 +177,9 @@ bool apply_tls_config(void* ssl_ctx_ptr, const TlsClientConfig& config, const st
         ERR_clear_error();
         if (X509_VERIFY_PARAM_set1_host(param, host.c_str(), host.size()) != 1) return false;
     }
+    // No session is kept or offered: a resumed handshake would skip the verification below.
+    SSL_CTX_set_session_cache_mode(ctx, SSL_SESS_CACHE_OFF);
+    SSL_CTX_set_options(ctx, SSL_OP_NO_TICKET);
     SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
     const void* mark = config.checks_revocation() ? &kChecksRevocation : nullptr;
     SSL_CTX_set_cert_verify_callback(ctx, verify_certificate, const_cast<void*>(mark));

@@ -4,7 +4,7 @@
 
 #include <openssl/x509_vfy.h>
 
-#include "utilities/https/https.h"
+#include "utilities/https/https_internal.h"
 
 namespace vrn_utilities::https {
 
@@ -22,7 +22,8 @@ namespace detail {
 // host name check inside OpenSSL's verification (of the server name the handshake sends, else
 // of `host`, the URL's host: a name or an address literal), and our verification step, which
 // calls the revocation hook on the end-entity certificate once OpenSSL's whole verification
-// accepted it, when the configuration checks revocation. False when OpenSSL refuses a step.
+// accepted it, when the configuration checks revocation. Sessions are neither kept nor offered,
+// so every handshake is a full one. False when OpenSSL refuses a step.
 bool apply_tls_config(void* ssl_ctx, const TlsClientConfig& config, const std::string& host);
 
 }  // namespace detail

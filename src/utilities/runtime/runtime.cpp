@@ -2,6 +2,7 @@
 
 #include "platform/thread_name.h"
 #include "utilities/logging/log.h"
+#include "utilities/runtime/runtime_internal.h"
 #include "utilities/testing/testing.h"
 
 namespace vrn_utilities::runtime {

@@ -3,6 +3,7 @@
 // task sets whose results come back to the owner, and blocking tasks. Every job runs on one
 // thread from start to end and inherits the test context of the thread that started it.
 // There is no async framework and no scheduler here beyond "at most N jobs at once".
+// The templates' bodies are in runtime_internal.h, which this header includes at its end.
 #pragma once
 
 #include <atomic>
@@ -10,7 +11,6 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <expected>
 #include <filesystem>
 #include <functional>
@@ -70,12 +70,6 @@ class CarriedTestContext {
 
 enum class Wake : std::uint8_t { Elapsed, Stopped };
 
-namespace detail {
-// The monotonic time `d` from now; a duration past the clock's range gives its last point,
-// which a wait treats as "no time limit". A negative duration gives a point already passed.
-std::chrono::steady_clock::time_point deadline_after(std::chrono::nanoseconds d);
-}  // namespace detail
-
 // A shared stop request. Copies share one state, so a job can hold a copy of its owner's
 // flag. Once requested, a stop stays requested. Waits on the flag return at once when a stop
 // is requested, also while they sleep.
@@ -116,17 +110,17 @@ enum class RecvError : std::uint8_t {
 
 namespace detail {
 template <typename T>
-struct ChannelState {
-    std::mutex mutex;
-    std::condition_variable cv;
-    std::deque<T> queue;
-    std::size_t senders = 1;
-    std::size_t receivers = 1;
-};
+struct ChannelState;
 }  // namespace detail
 
 template <typename T>
+class Sender;
+template <typename T>
 class Receiver;
+
+// A new channel: its first sender and its first receiver.
+template <typename T>
+std::pair<Sender<T>, Receiver<T>> channel();
 
 // The sending end. Copies count as further senders; the channel closes for its receivers
 // once the last sender is destroyed (also when a thread holding one ends by a fault and
@@ -134,12 +128,7 @@ class Receiver;
 template <typename T>
 class Sender {
   public:
-    Sender(const Sender& other) : state_(other.state_) {
-        if (state_) {
-            std::lock_guard lock(state_->mutex);
-            ++state_->senders;
-        }
-    }
+    Sender(const Sender& other);
     Sender(Sender&& other) noexcept : state_(std::move(other.state_)) {}
     Sender& operator=(Sender other) noexcept {
         std::swap(state_, other.state_);
@@ -148,39 +137,16 @@ class Sender {
     ~Sender() { release(); }
 
     // Queues `value`; false (and the value dropped) when every receiver is gone.
-    [[nodiscard]] bool send(T value) const {
-        if (!state_) return false;
-        {
-            std::lock_guard lock(state_->mutex);
-            if (state_->receivers == 0) return false;
-            state_->queue.push_back(std::move(value));
-        }
-        state_->cv.notify_one();
-        return true;
-    }
+    [[nodiscard]] bool send(T value) const;
 
     // True when every receiver is gone.
-    bool is_closed() const {
-        if (!state_) return true;
-        std::lock_guard lock(state_->mutex);
-        return state_->receivers == 0;
-    }
+    bool is_closed() const;
 
   private:
     template <typename U>
     friend std::pair<Sender<U>, Receiver<U>> channel();
     explicit Sender(std::shared_ptr<detail::ChannelState<T>> s) : state_(std::move(s)) {}
-
-    void release() {
-        if (!state_) return;
-        bool last = false;
-        {
-            std::lock_guard lock(state_->mutex);
-            last = --state_->senders == 0;
-        }
-        if (last) state_->cv.notify_all();
-        state_.reset();
-    }
+    void release();
 
     std::shared_ptr<detail::ChannelState<T>> state_;
 };
@@ -190,72 +156,30 @@ class Sender {
 template <typename T>
 class Receiver {
   public:
-    Receiver(const Receiver& other) : state_(other.state_) {
-        if (state_) {
-            std::lock_guard lock(state_->mutex);
-            ++state_->receivers;
-        }
-    }
+    Receiver(const Receiver& other);
     Receiver(Receiver&& other) noexcept : state_(std::move(other.state_)) {}
     Receiver& operator=(Receiver other) noexcept {
         std::swap(state_, other.state_);
         return *this;
     }
-    ~Receiver() {
-        if (!state_) return;
-        std::deque<T> dropped;  // destroyed outside the lock
-        std::lock_guard lock(state_->mutex);
-        if (--state_->receivers == 0) dropped.swap(state_->queue);
-    }
+    ~Receiver();
 
     // Waits without a time limit for the next value.
-    std::expected<T, RecvError> recv() {
-        if (!state_) return std::unexpected(RecvError::Closed);
-        std::unique_lock lock(state_->mutex);
-        state_->cv.wait(lock, [&] { return !state_->queue.empty() || state_->senders == 0; });
-        return take(lock);
-    }
-
+    std::expected<T, RecvError> recv();
     // Waits at most `timeout` for the next value; a time-out past the clock's range waits
     // without a limit.
-    std::expected<T, RecvError> recv_for(std::chrono::nanoseconds timeout) {
-        if (!state_) return std::unexpected(RecvError::Closed);
-        const auto deadline = detail::deadline_after(timeout);
-        std::unique_lock lock(state_->mutex);
-        const bool ready = state_->cv.wait_until(
-            lock, deadline, [&] { return !state_->queue.empty() || state_->senders == 0; });
-        if (!ready) return std::unexpected(RecvError::TimedOut);
-        return take(lock);
-    }
-
+    std::expected<T, RecvError> recv_for(std::chrono::nanoseconds timeout);
     // Takes the next value when one is queued, without waiting.
-    std::expected<T, RecvError> try_recv() {
-        if (!state_) return std::unexpected(RecvError::Closed);
-        std::unique_lock lock(state_->mutex);
-        if (state_->queue.empty() && state_->senders != 0) return std::unexpected(RecvError::Empty);
-        return take(lock);
-    }
+    std::expected<T, RecvError> try_recv();
 
   private:
     template <typename U>
     friend std::pair<Sender<U>, Receiver<U>> channel();
     explicit Receiver(std::shared_ptr<detail::ChannelState<T>> s) : state_(std::move(s)) {}
-
-    std::expected<T, RecvError> take(std::unique_lock<std::mutex>&) {
-        if (state_->queue.empty()) return std::unexpected(RecvError::Closed);
-        std::expected<T, RecvError> out(std::in_place, std::move(state_->queue.front()));
-        state_->queue.pop_front();
-        return out;
-    }
+    std::expected<T, RecvError> take(std::unique_lock<std::mutex>& lock);
 
     std::shared_ptr<detail::ChannelState<T>> state_;
 };
-
-template <typename T>
-std::pair<Sender<T>, Receiver<T>> channel() {
-    auto state = std::make_shared<detail::ChannelState<T>>();
-    return {Sender<T>(state), Receiver<T>(state)};
-}
 
 // ---------------------------------------------------------------------------------------
 // Failed tasks.
@@ -266,29 +190,6 @@ vrn::Error task_fault_error(const std::string& what);
 // The error of a job that a stop removed before it started: "task was cancelled"
 // (ErrorKind::Cancelled).
 vrn::Error task_cancelled_error();
-
-namespace detail {
-// Logs a fault that ended a job or a thread (ERROR, target vrn_utilities::runtime).
-void report_fault(const char* where, const std::string& what) noexcept;
-
-// Runs `f` and turns a fault or any exception it throws into task_fault_error.
-template <typename F>
-auto run_catching(F& f) -> vrn::Result<std::invoke_result_t<F&>> {
-    using R = std::invoke_result_t<F&>;
-    try {
-        if constexpr (std::is_void_v<R>) {
-            f();
-            return {};
-        } else {
-            return vrn::Result<R>(std::in_place, f());
-        }
-    } catch (...) {
-        std::string what = vrn::describe_current_exception();
-        report_fault("task", what);
-        return task_fault_error(what);
-    }
-}
-}  // namespace detail
 
 // ---------------------------------------------------------------------------------------
 // Named detached threads.
@@ -302,6 +203,17 @@ vrn::Status spawn_detached(std::string name, std::move_only_function<void()> bod
 
 // ---------------------------------------------------------------------------------------
 // Blocking tasks.
+
+template <typename R>
+class JoinHandle;
+
+// Runs `f` on a thread of its own. On that thread the caller's test name is installed with
+// push_current_test_name and, when the caller has a test storage folder, the thread's
+// blocking-task folder slot is set to it; both slots are restored after `f` (folder first,
+// then name). A thread that cannot be started gives a handle whose get() fails with
+// "Failed to start blocking task thread" over the operating-system error.
+template <typename F>
+auto spawn_blocking_with_current_test_name(F f) -> JoinHandle<std::invoke_result_t<F&>>;
 
 // The handle of a blocking task. get() waits for it and gives its result, or a failed-task
 // error when it ended by a fault. The destructor waits for the task when get() was not
@@ -317,13 +229,7 @@ class JoinHandle {
     }
 
     // Waits for the task. Call once.
-    vrn::Result<R> get() {
-        if (thread_.joinable()) thread_.join();
-        VRN_ASSERT(result_ && result_->has_value(), "JoinHandle::get called twice");
-        vrn::Result<R> out = std::move(**result_);
-        result_->reset();
-        return out;
-    }
+    vrn::Result<R> get();
 
   private:
     template <typename F>
@@ -334,29 +240,6 @@ class JoinHandle {
         std::make_unique<std::optional<vrn::Result<R>>>();
     std::thread thread_;
 };
-
-// Runs `f` on a thread of its own. On that thread the caller's test name is installed with
-// push_current_test_name and, when the caller has a test storage folder, the thread's
-// blocking-task folder slot is set to it; both slots are restored after `f` (folder first,
-// then name). A thread that cannot be started gives a handle whose get() fails with
-// "Failed to start blocking task thread" over the operating-system error.
-template <typename F>
-auto spawn_blocking_with_current_test_name(F f) -> JoinHandle<std::invoke_result_t<F&>> {
-    using R = std::invoke_result_t<F&>;
-    JoinHandle<R> handle;
-    auto* slot = handle.result_.get();
-    try {
-        handle.thread_ =
-            std::thread([slot, ctx = CarriedTestContext::capture(), f = std::move(f)]() mutable {
-                CarriedTestContext::Scope scope(ctx);
-                slot->emplace(detail::run_catching(f));
-            });
-    } catch (const std::system_error& e) {
-        handle.result_->emplace(vrn::Error(vrn::os_error(e.code().value()))
-                                    .context("Failed to start blocking task thread"));
-    }
-    return handle;
-}
 
 // ---------------------------------------------------------------------------------------
 // Task sets.
@@ -396,156 +279,33 @@ class TaskSet {
   public:
     using Job = std::move_only_function<T(const JobContext&)>;
 
-    explicit TaskSet(std::size_t max_concurrent) : state_(std::make_shared<State>()) {
-        VRN_ASSERT(max_concurrent > 0, "TaskSet needs room for at least one job");
-        max_workers_ = max_concurrent;
-    }
+    explicit TaskSet(std::size_t max_concurrent);
     TaskSet(const TaskSet&) = delete;
     TaskSet& operator=(const TaskSet&) = delete;
-
-    ~TaskSet() {
-        abort();
-        {
-            std::lock_guard lock(state_->mutex);
-            state_->closing = true;
-        }
-        state_->work_cv.notify_all();
-        for (auto& w : workers_) w.join();
-    }
+    ~TaskSet();
 
     // Adds a job. After abort() it is reported as cancelled without running.
-    void spawn(Job job) {
-        std::unique_lock lock(state_->mutex);
-        ++state_->outstanding;
-        if (state_->stop.stop_requested()) {
-            state_->done.push_back(task_cancelled_error());
-            return;
-        }
-        state_->pending.push_back(Pending{std::move(job), CarriedTestContext::capture()});
-        const bool need_worker =
-            state_->idle_workers < state_->pending.size() && workers_.size() < max_workers_;
-        lock.unlock();
-        if (need_worker) start_worker();
-        state_->work_cv.notify_one();
-    }
+    void spawn(Job job);
 
     // Waits for the next job to finish and gives its result; nullopt when the set holds no
     // job. Runs what jobs posted to the owner while it waits.
-    std::optional<vrn::Result<T>> join_next() {
-        std::unique_lock lock(state_->mutex);
-        for (;;) {
-            while (!state_->posted.empty()) {
-                auto fn = std::move(state_->posted.front());
-                state_->posted.pop_front();
-                lock.unlock();
-                fn();
-                lock.lock();
-            }
-            if (!state_->done.empty()) {
-                vrn::Result<T> r = std::move(state_->done.front());
-                state_->done.pop_front();
-                --state_->outstanding;
-                return r;
-            }
-            if (state_->outstanding == 0) return std::nullopt;
-            state_->owner_cv.wait(lock, [&] {
-                return !state_->done.empty() || !state_->posted.empty() || state_->outstanding == 0;
-            });
-        }
-    }
+    std::optional<vrn::Result<T>> join_next();
 
     // Requests a stop for every job of the set and removes the jobs that have not started.
-    void abort() {
-        std::deque<Pending> dropped;
-        {
-            std::lock_guard lock(state_->mutex);
-            state_->stop.request_stop();
-            dropped.swap(state_->pending);
-            for (std::size_t i = 0; i < dropped.size(); ++i)
-                state_->done.push_back(task_cancelled_error());
-        }
-        state_->owner_cv.notify_all();
-    }
+    void abort();
 
     // Jobs spawned and not yet collected by join_next.
-    std::size_t len() const {
-        std::lock_guard lock(state_->mutex);
-        return state_->outstanding;
-    }
+    std::size_t len() const;
     bool is_empty() const { return len() == 0; }
 
-    const StopFlag& stop_flag() const { return state_->stop; }
+    const StopFlag& stop_flag() const;
 
   private:
-    struct Pending {
-        Job job;
-        CarriedTestContext ctx;
-    };
-    struct State {
-        mutable std::mutex mutex;
-        std::condition_variable work_cv;
-        std::condition_variable owner_cv;
-        std::deque<Pending> pending;
-        std::deque<vrn::Result<T>> done;
-        std::deque<std::move_only_function<void()>> posted;
-        std::size_t outstanding = 0;  // spawned, not yet returned by join_next
-        std::size_t idle_workers = 0;
-        bool closing = false;
-        StopFlag stop;
-    };
+    struct Pending;
+    struct State;
 
-    void start_worker() {
-        try {
-            workers_.emplace_back([state = state_] { work(state); });
-        } catch (const std::system_error& e) {
-            // With no worker at all nothing would ever run the queued jobs: fail them.
-            if (!workers_.empty()) return;
-            std::deque<Pending> dropped;
-            {
-                std::lock_guard lock(state_->mutex);
-                dropped.swap(state_->pending);
-                for (std::size_t i = 0; i < dropped.size(); ++i)
-                    state_->done.push_back(vrn::Error(vrn::os_error(e.code().value()))
-                                               .context("Failed to start task worker thread"));
-            }
-            state_->owner_cv.notify_all();
-        }
-    }
-
-    static void work(const std::shared_ptr<State>& shared) {
-        // A copy of the JobContext may outlive the set: it posts only while the set lives.
-        auto post = [weak = std::weak_ptr<State>(shared)](std::move_only_function<void()> fn) {
-            const std::shared_ptr<State> alive = weak.lock();
-            if (!alive) return;
-            {
-                std::lock_guard lock(alive->mutex);
-                alive->posted.push_back(std::move(fn));
-            }
-            alive->owner_cv.notify_all();
-        };
-        JobContext ctx(shared->stop, std::move(post));
-        State& state = *shared;
-        std::unique_lock lock(state.mutex);
-        for (;;) {
-            ++state.idle_workers;
-            state.work_cv.wait(lock, [&] { return state.closing || !state.pending.empty(); });
-            --state.idle_workers;
-            if (state.pending.empty()) return;  // closing
-            Pending p = std::move(state.pending.front());
-            state.pending.pop_front();
-            lock.unlock();
-            std::optional<vrn::Result<T>> result;
-            {
-                CarriedTestContext::Scope scope(p.ctx);
-                auto call = [&]() -> T { return p.job(ctx); };
-                result.emplace(detail::run_catching(call));
-            }
-            p.job = nullptr;  // the job's captures go before its result is handed over
-            lock.lock();
-            state.done.push_back(std::move(*result));
-            state.owner_cv.notify_all();
-        }
-    }
+    void start_worker();
+    static void work(const std::shared_ptr<State>& shared);
 
     std::shared_ptr<State> state_;
     std::vector<std::thread> workers_;
@@ -553,3 +313,5 @@ class TaskSet {
 };
 
 }  // namespace vrn_utilities::runtime
+
+#include "utilities/runtime/runtime_internal.h"  // IWYU pragma: export

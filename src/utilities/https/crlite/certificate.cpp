@@ -4,7 +4,7 @@
 #include <openssl/objects.h>
 #include <openssl/x509v3.h>
 
-#include "utilities/https/crlite/crlite.h"
+#include "utilities/https/crlite/crlite_internal.h"
 
 namespace vrn_utilities::https::crlite {
 

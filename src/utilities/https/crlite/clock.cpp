@@ -1,7 +1,7 @@
-// The clocks of the refresh and the query, which tests replace.
+// The wall clock of the refresh and the query, which tests replace.
 #include <mutex>
 
-#include "utilities/https/crlite/crlite.h"
+#include "utilities/https/crlite/crlite_internal.h"
 
 namespace vrn_utilities::https::crlite {
 
@@ -30,15 +30,6 @@ std::chrono::system_clock::time_point crlite_system_now() {
         f = clock_slot().system_now;
     }
     return f ? f() : std::chrono::system_clock::now();
-}
-
-std::chrono::steady_clock::time_point crlite_steady_now() {
-    std::function<std::chrono::steady_clock::time_point()> f;
-    {
-        std::lock_guard lock(clock_mutex());
-        f = clock_slot().steady_now;
-    }
-    return f ? f() : std::chrono::steady_clock::now();
 }
 
 }  // namespace vrn_utilities::https::crlite

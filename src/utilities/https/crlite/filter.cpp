@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "utilities/digest/digest.h"
-#include "utilities/https/crlite/crlite.h"
+#include "utilities/https/crlite/crlite_internal.h"
 
 namespace vrn_utilities::https::crlite {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "utilities/digest/digest.h"
-#include "utilities/https/crlite/crlite.h"
+#include "utilities/https/crlite/crlite_internal.h"
 
 namespace vrn_utilities::https::crlite {
 

@@ -3,7 +3,7 @@
 // form of manifest.json.
 #include <set>
 
-#include "utilities/https/crlite/crlite.h"
+#include "utilities/https/crlite/crlite_internal.h"
 #include "utilities/json/json.h"
 
 namespace vrn_utilities::https::crlite {

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <mutex>
 
-#include "utilities/https/crlite/crlite.h"
+#include "utilities/https/crlite/crlite_internal.h"
 #include "utilities/https/crlite/crlite_io.h"
-#include "utilities/https/https.h"
+#include "utilities/https/https_internal.h"
 #include "utilities/invocation_settings/invocation_settings.h"
 #include "utilities/json/json.h"
 #include "utilities/logging/log.h"
@@ -62,22 +62,22 @@ std::string bytes_as_text(const std::vector<std::uint8_t>& bytes) {
 }
 
 // The pooled client of the refresh's downloads: no revocation check, so a refresh never waits
-// for itself.
-vrn::Result<BlockingClient> refresh_client(std::optional<std::chrono::nanoseconds> budget) {
+// for itself. Its GETs run by the refresh's own deadline.
+vrn::Result<BlockingClient> refresh_client(const Deadline& deadline) {
     // A start failure of the background executor is returned with its own text.
     if (auto executor = unasync::shared_executor(); !executor)
         return vrn::fail(std::move(executor).error());
     VRN_TRY(Client client,
             get_or_build_shared_http_client(kConnectTimeout, kReadTimeout, std::nullopt, true));
-    return BlockingClient{budget, std::move(client), true};
+    return BlockingClient{deadline.budget(), std::move(client), true};
 }
 
 enum class Body { Text, Bytes };
 
-// One GET of the refresh, or the test override's bytes. Text bodies are decoded per the
-// response's charset; override bytes must be UTF-8.
-vrn::Result<std::vector<std::uint8_t>> download(std::string_view url,
-                                                const RefreshDeadline& deadline, Body body) {
+// One GET of the refresh, or the test override's bytes, of at most `limit` bytes. Text bodies
+// are decoded per the response's charset; override bytes must be UTF-8.
+vrn::Result<std::vector<std::uint8_t>> download(std::string_view url, const Deadline& deadline,
+                                                Body body, std::uint64_t limit) {
     VRN_TRY(std::optional<std::vector<std::uint8_t>> overridden, try_download_from_override(url));
     if (overridden) {
         if (body == Body::Text &&
@@ -86,9 +86,11 @@ vrn::Result<std::vector<std::uint8_t>> download(std::string_view url,
                                  .context("Failed to decode CRLite test response body as UTF-8"));
         return std::move(*overridden);
     }
-    VRN_TRY(const std::optional<std::chrono::nanoseconds> budget, remaining_timeout(deadline, url));
-    VRN_TRY(BlockingClient client, refresh_client(budget));
-    VRN_TRY(BlockingResponse response, client.send_get(url).context(fmt::format("GET {}", url)));
+    VRN_TRY_VOID(ensure_time_left(deadline, url));
+    VRN_TRY(BlockingClient client, refresh_client(deadline));
+    VRN_TRY(BlockingResponse response,
+            client.send_get(url, std::nullopt, {.body_limit = limit, .deadline = deadline})
+                .context(fmt::format("GET {}", url)));
     if (response.status < 200 || response.status > 299)
         return vrn::failf("HTTP GET {} failed with status {}", url, response.status);
     if (body == Body::Bytes) return response.bytes();
@@ -104,10 +106,10 @@ CRLiteCacheManifest placeholder_manifest() {
 }
 
 // Steps 8 to 13: fetch the record list and the filters, then write the list and the manifest.
-vrn::Result<CRLiteCacheManifest> refresh(const RefreshDeadline& deadline) {
+vrn::Result<CRLiteCacheManifest> refresh(const Deadline& deadline) {
     const CRLiteSource source = resolve_crlite_source();
     VRN_TRY(const std::vector<std::uint8_t> collection_bytes,
-            download(source.collection_url, deadline, Body::Text));
+            download(source.collection_url, deadline, Body::Text, kRecordListLimit));
     const std::string collection_text = bytes_as_text(collection_bytes);
     VRN_TRY(const CRLiteCollectionResponse response,
             CRLiteCollectionResponse::from_json(collection_text)
@@ -137,14 +139,14 @@ vrn::Result<CRLiteCacheManifest> refresh(const RefreshDeadline& deadline) {
 }
 
 // Steps 5 to 15, with the refresh lock held.
-vrn::Result<CRLiteCacheManifest> locked_refresh(const RefreshDeadline& deadline, bool damaged) {
+vrn::Result<CRLiteCacheManifest> locked_refresh(const Deadline& deadline, bool damaged) {
     VRN_TRY(CheckOutcome recheck, check_cache());
     if (recheck.check == CacheCheck::Serve) return std::move(*recheck.manifest);
     if (recheck.check == CacheCheck::RefreshDamaged) damaged = true;
 
     const bool in_test = testing::is_in_test();
     if (!in_test) {
-        if (auto remembered = remembered_refresh_failure(crlite_steady_now()))
+        if (auto remembered = remembered_refresh_failure(steady_now()))
             return vrn::fail(std::move(*remembered));
     }
     if (damaged) {
@@ -158,7 +160,7 @@ vrn::Result<CRLiteCacheManifest> locked_refresh(const RefreshDeadline& deadline,
         if (result)
             clear_refresh_failure();
         else
-            remember_refresh_failure(crlite_steady_now(), result.error().full_text());
+            remember_refresh_failure(steady_now(), result.error().full_text());
     }
     return result;
 }
@@ -166,9 +168,11 @@ vrn::Result<CRLiteCacheManifest> locked_refresh(const RefreshDeadline& deadline,
 }  // namespace
 
 vrn::Result<CRLiteCacheManifest> ensure_crlite_cache_ready_with_timeout(
-    std::optional<std::chrono::nanoseconds> budget) {
-    const RefreshDeadline deadline{crlite_steady_now(), budget};
+    std::optional<Duration> budget) {
+    return ensure_crlite_cache_ready_by(Deadline::in(budget));
+}
 
+vrn::Result<CRLiteCacheManifest> ensure_crlite_cache_ready_by(const Deadline& deadline) {
     if (invocation_settings::get_settings().insecure_skip_crlite_check) {
         VRN_TRY(std::optional<CRLiteCacheManifest> manifest, load_crlite_manifest());
         if (manifest) return std::move(*manifest);
@@ -227,7 +231,7 @@ std::string resolve_attachment_url(const CRLiteSource& source, std::string_view 
 
 vrn::Result<CRLiteArtifact> fetch_and_cache_artifact(const CRLiteSource& source,
                                                      const CRLiteCollectionRecord& record,
-                                                     const RefreshDeadline& deadline) {
+                                                     const Deadline& deadline) {
     const CRLiteAttachment& attachment = record.attachment;
     const std::string relative_path = fmt::format("{}/{}", kCRLiteChannel, attachment.filename);
     VRN_TRY(const fs::path dir, get_crlite_cache_dir());
@@ -241,7 +245,9 @@ vrn::Result<CRLiteArtifact> fetch_and_cache_artifact(const CRLiteSource& source,
         return artifact;
 
     const std::string url = resolve_attachment_url(source, attachment.location);
-    VRN_TRY(const std::vector<std::uint8_t> bytes, download(url, deadline, Body::Bytes));
+    // A body longer than the record says is refused while it arrives.
+    VRN_TRY(const std::vector<std::uint8_t> bytes,
+            download(url, deadline, Body::Bytes, attachment.size));
     const std::string actual = sha256_hex_of(bytes);
     if (actual != attachment.hash)
         return vrn::failf("CRLite artifact hash mismatch for {}: expected {}, got {}", url,
@@ -253,17 +259,11 @@ vrn::Result<CRLiteArtifact> fetch_and_cache_artifact(const CRLiteSource& source,
     return artifact;
 }
 
-vrn::Result<std::optional<std::chrono::nanoseconds>> remaining_timeout(
-    const RefreshDeadline& deadline, std::string_view url) {
-    if (!deadline.budget) return std::optional<std::chrono::nanoseconds>();
-    auto elapsed = crlite_steady_now() - deadline.start;
-    if (elapsed < std::chrono::nanoseconds::zero()) elapsed = std::chrono::nanoseconds::zero();
-    const auto left = *deadline.budget - elapsed;
-    if (left <= std::chrono::nanoseconds::zero())
+vrn::Status ensure_time_left(const Deadline& deadline, std::string_view url) {
+    if (deadline.is_spent())
         return vrn::failf("GET {}: Request timed out after {}", url,
-                          format_duration(*deadline.budget));
-    return std::optional<std::chrono::nanoseconds>(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(left));
+                          format_duration(*deadline.budget()));
+    return vrn::ok();
 }
 
 }  // namespace vrn_utilities::https::crlite

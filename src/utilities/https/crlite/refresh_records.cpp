@@ -3,7 +3,7 @@
 #include <map>
 #include <mutex>
 
-#include "utilities/https/crlite/crlite.h"
+#include "utilities/https/crlite/crlite_internal.h"
 #include "utilities/testing/testing.h"
 
 namespace vrn_utilities::https::crlite {

@@ -1,7 +1,7 @@
 // The choice of revocation source: Mozilla's settings service when the PC settings name the
 // official domain, else the mirror under the official web address.
 #include "utilities/branding/branding.h"
-#include "utilities/https/crlite/crlite.h"
+#include "utilities/https/crlite/crlite_internal.h"
 #include "utilities/pc_settings/pc_settings.h"
 
 namespace vrn_utilities::https::crlite {

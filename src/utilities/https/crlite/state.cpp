@@ -3,7 +3,7 @@
 #include <mutex>
 #include <shared_mutex>
 
-#include "utilities/https/crlite/crlite.h"
+#include "utilities/https/crlite/crlite_internal.h"
 #include "utilities/https/crlite/crlite_io.h"
 
 namespace vrn_utilities::https::crlite {

@@ -1,7 +1,7 @@
 // The hooks of the HTTPS client: the readiness step before a GET and the revocation check of a
 // server certificate inside the TLS verify callback. The check refuses a certificate only when
 // the filters list it as revoked; every failure of the check itself lets the connection go on.
-#include "utilities/https/crlite/crlite.h"
+#include "utilities/https/crlite/crlite_internal.h"
 #include "utilities/invocation_settings/invocation_settings.h"
 
 namespace vrn_utilities::https::crlite {
@@ -53,8 +53,8 @@ CertificateVerdict check_revocation(X509* end_entity, STACK_OF(X509) * verified_
 
 }  // namespace
 
-vrn::Status ensure_crlite_cache_ready_for_get(std::chrono::nanoseconds budget) {
-    VRN_TRY(const CRLiteCacheManifest manifest, ensure_crlite_cache_ready_with_timeout(budget));
+vrn::Status ensure_crlite_cache_ready_for_get(const Deadline& deadline) {
+    VRN_TRY(const CRLiteCacheManifest manifest, ensure_crlite_cache_ready_by(deadline));
     (void)manifest;
     return vrn::ok();
 }
