@@ -8,7 +8,7 @@ packages=(
   clang-16 libclang-rt-16-dev
   libssl-dev openssl libcurl4-openssl-dev libbrotli-dev brotli zlib1g-dev
   libcli11-dev libfmt-dev libhowardhinnant-date-dev libicu-dev
-  libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
+  libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libsimdjson-dev clang-format-16
   python3 curl nginx liblnk-utils
 )
 # The catalogue tests compare our Fluent reader with the reference implementation, which runs

@@ -29,7 +29,8 @@ std::string get_license_text() {
 }
 
 // The notices that the licence's "How to Apply These Terms" section asks a program to carry,
-// word for word as they stand there (without its indent).
+// as they stand there without the indent, with one space after each full stop and the
+// licences' address in its https form.
 std::string get_license_boilerplate_line1() {
     return "This program is free software: you can redistribute it and/or modify it under the "
            "terms of the GNU Affero General Public License as published by the Free Software "
@@ -39,12 +40,12 @@ std::string get_license_boilerplate_line1() {
 std::string get_license_boilerplate_line2() {
     return "This program is distributed in the hope that it will be useful, but WITHOUT ANY "
            "WARRANTY; without even the implied warranty of MERCHANTABILITY or FITNESS FOR A "
-           "PARTICULAR PURPOSE.  See the GNU Affero General Public License for more details.";
+           "PARTICULAR PURPOSE. See the GNU Affero General Public License for more details.";
 }
 
 std::string get_license_boilerplate_line3() {
     return "You should have received a copy of the GNU Affero General Public License along with "
-           "this program.  If not, see <http://www.gnu.org/licenses/>.";
+           "this program. If not, see <https://www.gnu.org/licenses/>.";
 }
 
 }  // namespace vrn_licenses

@@ -141,6 +141,11 @@ class CliTest(unittest.TestCase):
             (["--retry-on-host-error", "5"], "The following arguments were not expected: --retry-on-host-error 5"),
             (["--recover-graph"], "The following argument was not expected: --recover-graph"),
             (["frobnicate"], "The following argument was not expected: frobnicate"),
+            (["-h=1"], "unexpected value '1' for '-h' found"),
+            (["-hfoo"], "unexpected value 'foo' for '-h' found"),
+            (["-V=1"], "unexpected value '1' for '-V' found"),
+            (["--bogus", "--help"], "The following argument was not expected: --bogus"),
+            (["--repair=1", "-V"], "unexpected value '1' for '--repair' found"),
         ]
         for args, message in cases:
             with self.subTest(args=args):
@@ -160,6 +165,10 @@ class CliTest(unittest.TestCase):
                 self.assertEqual(r.stderr, b"")
                 self.assertTrue(r.stdout.startswith(b"varnel installer\n" + USAGE.encode()), r.stdout)
                 self.assertIn(b"--insecure-skip-crlite-check", r.stdout)
+        # What follows the help flag is not looked at.
+        r = self.run_binary(["--repair", "--help", "--bogus"])
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertTrue(r.stdout.startswith(b"varnel installer\n" + USAGE.encode()), r.stdout)
         for flag in ("--version", "-V"):
             with self.subTest(flag=flag):
                 r = self.run_binary([flag])
@@ -197,6 +206,14 @@ class CliTest(unittest.TestCase):
             '"info", "warn", "error"\n')
         # The settings were read (and created) before the filter was judged.
         self.assertEqual(self.settings_text(), DEFAULT_SETTINGS)
+
+    def test_a_log_directive_variable_of_unicode_white_space_is_unset(self):
+        # No-break, ideographic and em spaces are white space as in the settings file, so the
+        # built-in filter applies instead of a directive that does not parse.
+        r = self.run_binary(["--repair", "--uninstall"],
+                            env_extra={"VRN_LOG": "\u00a0\u3000\u2003 ", "VRN_FORCE_STDERR_LOGS": "\u00a0yes\u3000"})
+        self.assertEqual(r.returncode, 1)
+        self.assertEqual(r.stderr, b"Error: --repair and --uninstall cannot be used together\n")
 
     def test_only_the_test_run_signs_make_a_test_run(self):
         # An installed copy in a folder whose path holds "test" is an ordinary run; only the

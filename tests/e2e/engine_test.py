@@ -36,8 +36,8 @@ def tree(root):
     return out
 
 
-def run_folders():
-    return sorted(glob.glob(os.path.join(tempfile.gettempdir(), "varnel-installer-*")))
+def run_folders(tmp):
+    return sorted(glob.glob(os.path.join(tmp, "varnel-installer-*")))
 
 
 class Release:
@@ -128,7 +128,9 @@ class Sandbox:
         self.storage = os.path.join(self.root, "storage")
         self.work = os.path.join(self.root, "work")
         self.install = os.path.join(self.root, "install")
-        for d in (self.home, self.work, os.path.join(self.storage, "config")):
+        # The driver's own temporary folder, so run folders of other tests never count here.
+        self.tmp = os.path.join(self.root, "tmp")
+        for d in (self.home, self.work, self.tmp, os.path.join(self.storage, "config")):
             os.makedirs(d)
         self.ca = ca
         subprocess.run([sys.executable, os.path.join(TESTS, "crlite", "seed_fresh_cache.py"), self.storage],
@@ -158,7 +160,7 @@ class Sandbox:
                if k not in ("VRN_TEST_THREADS", "VRN_TEST_TMPDIR", "VRN_LOG", "VRN_FORCE_STDERR_LOGS")}
         env.update({"HOME": self.home, "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
                     "XDG_DATA_HOME": os.path.join(self.home, ".local", "share"),
-                    "VRN_TEST_STORAGE_DIR": self.storage,
+                    "VRN_TEST_STORAGE_DIR": self.storage, "TMPDIR": self.tmp,
                     "SSL_CERT_FILE": os.path.join(self.ca, "ca.pem")})
         return env
 
@@ -194,7 +196,7 @@ class EngineTest(unittest.TestCase):
 
     def setUp(self):
         self.box = Sandbox(self.servers.ca)
-        self.folders = run_folders()
+        self.folders = run_folders(self.box.tmp)
 
     def tearDown(self):
         self.box.remove()
@@ -214,7 +216,7 @@ class EngineTest(unittest.TestCase):
         self.assert_clean()
 
     def assert_clean(self):
-        self.assertEqual(run_folders(), self.folders)
+        self.assertEqual(run_folders(self.box.tmp), self.folders)
         partial = [p for p in glob.glob(os.path.join(self.box.root, "**"), recursive=True)
                    if p.endswith(".vrn-partial")]
         self.assertEqual(partial, [])

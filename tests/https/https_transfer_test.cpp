@@ -393,6 +393,22 @@ TEST_F(HttpsTransferTest, ABodyCutShortEveryTimeFailsItsRead) {
     EXPECT_EQ(requests(*world->server), 2);
 }
 
+TEST_F(HttpsTransferTest, ACountingLimitKeepsTheFirstBytesAndCountsTheRest) {
+    const std::uint64_t big = world->big.size();
+    const std::uint64_t limits[] = {0, 1, 4096, big - 1, big, big + 1};
+    for (const std::uint64_t limit : limits) {
+        auto a = async().get_with_backoff(world->server->url("/big.bin"), 10,
+                                          {.body_limit = limit, .count_past_limit = true});
+        ASSERT_TRUE(a) << a.error().full_text();
+        EXPECT_EQ(a->received_bytes(), big) << limit;
+        auto body = std::move(*a).bytes();
+        ASSERT_TRUE(body) << body.error().full_text();
+        const std::size_t kept = static_cast<std::size_t>(std::min(limit, big));
+        ASSERT_EQ(body->size(), kept) << limit;
+        EXPECT_EQ(as_string(*body), world->big.substr(0, kept)) << limit;
+    }
+}
+
 TEST_F(HttpsTransferTest, ABodyLimitCountsDecodedBytes) {
     world->server->set_rules(
         json::array({{{"path", "/big.bin"}, {"then", {{"encoding", "gzip"}}}}}));

@@ -145,7 +145,9 @@ def main():
     os.makedirs(os.path.join(src, 'bin'))
     os.makedirs(os.path.join(src, 'docs'))
     open(os.path.join(src, 'bin', 'app.exe'), 'wb').write(b'MZ' + bytes(range(256)) * 3)
-    open(os.path.join(src, 'docs', 'caf\u00e9\tnotes.txt'), 'wb').write(b'same bytes ' * 4)
+    # A path holds no control character (the installer refuses one), so the tab that the
+    # signed bytes must escape stands in a feature name.
+    open(os.path.join(src, 'docs', 'caf\u00e9 notes.txt'), 'wb').write(b'same bytes ' * 4)
     open(os.path.join(src, 'docs', 'copy.txt'), 'wb').write(b'same bytes ' * 4)
     features = os.path.join(WORK, 'features.txt')
     open(features, 'w', encoding='utf-8').write(
@@ -153,7 +155,7 @@ def main():
         'name en Core\nname de Kern\nname en-us Core (US)\nname zh \u6838\u5fc3\n'
         'path bin/\n'
         'feature docs gzip\n'
-        'name en "Docs" \\ guide\n'
+        'name en "Docs"\t\\ guide\n'
         'requires core\n'
         'path docs/\n')
 

@@ -76,6 +76,21 @@ TEST(InstallerCli, RefusedCommandLines) {
         {argv({"--recover-graph"}), "The following argument was not expected: --recover-graph"},
         {argv({"install"}), "The following argument was not expected: install"},
         {argv({"--Repair"}), "The following argument was not expected: --Repair"},
+        // Short flags take no value either; the parser alone would read these as -h or -V.
+        {argv({"-h=1"}), "unexpected value '1' for '-h' found; no more were expected"},
+        {argv({"-hfoo"}), "unexpected value 'foo' for '-h' found; no more were expected"},
+        {argv({"-V=1"}), "unexpected value '1' for '-V' found; no more were expected"},
+        {argv({"-Vx"}), "unexpected value 'x' for '-V' found; no more were expected"},
+        {argv({"--help=1"}), "unexpected value '1' for '--help' found; no more were expected"},
+        // The first refused argument wins over a help or version flag after it.
+        {argv({"--bogus", "--help"}), "The following argument was not expected: --bogus"},
+        {argv({"install", "-V"}), "The following argument was not expected: install"},
+        {argv({"--repair=1", "--help"}),
+         "unexpected value '1' for '--repair' found; no more were expected"},
+        {argv({"--bogus", "--repair=1"}), "The following argument was not expected: --bogus"},
+        {argv({"--repair", "--repair", "-h"}), "--repair: At Most 1 required but received 2"},
+        {argv({"--use-system-tls-validator", "--use-bundled-tls-validator", "--help"}),
+         "--use-bundled-tls-validator excludes --use-system-tls-validator"},
     };
     for (const auto& c : cases) {
         auto r = vi::parse_installer_cli(c.args);
@@ -109,6 +124,13 @@ TEST(InstallerCli, HelpAndVersion) {
               "Skip CRLite revocation checking for this run only", "-V,--version"}) {
             EXPECT_NE(exit.out.find(text), std::string::npos) << text;
         }
+    }
+    // What follows the help flag is not looked at.
+    for (auto args : {argv({"--repair", "--help", "--bogus"}), argv({"-h", "-hfoo"})}) {
+        auto r = vi::parse_installer_cli(args);
+        ASSERT_TRUE(std::holds_alternative<vi::CliExit>(r));
+        EXPECT_EQ(std::get<vi::CliExit>(r).code, 0);
+        EXPECT_TRUE(std::get<vi::CliExit>(r).out.starts_with("varnel installer\n"));
     }
     const std::string version = "varnel-installer " + std::string(vrn::build_version()) +
                                 " (build " + std::string(vrn::build_commit()) + ")\n";

@@ -143,6 +143,14 @@ TEST(FilterText, DirectiveVariableChoice) {
     EXPECT_EQ(choose_filter_text("\xff\xfe"), defaults);  // not UTF-8
     EXPECT_EQ(choose_filter_text("debug"), "debug");
     EXPECT_EQ(choose_filter_text(" debug "), " debug ");  // used untrimmed
+    // Unicode white space counts as blank, as in the settings file: no-break space, NEL,
+    // ogham space mark, en quad, hair space, line and paragraph separators, narrow no-break,
+    // medium mathematical and ideographic spaces.
+    EXPECT_EQ(
+        choose_filter_text("\u00a0\u0085\u1680\u2000\u200a\u2028\u2029\u202f\u205f\u3000\v\f\r"),
+        defaults);
+    EXPECT_EQ(choose_filter_text("\u200b"), "\u200b");  // zero-width space is none
+    EXPECT_EQ(choose_filter_text("\u00a0debug\u3000"), "\u00a0debug\u3000");
 }
 
 TEST(FilterText, DatabaseDirective) {
@@ -170,6 +178,13 @@ TEST(ForceStderr, Values) {
     };
     for (const auto& [value, forced] : cases) {
         EXPECT_EQ(parse_force_stderr(value), forced) << value.value_or("<unset>");
+    }
+    // Trimmed of Unicode white space as the settings file is; a zero-width space is none.
+    for (const char* value : {"\u00a0yes\u2003", "\u30001\u0085"}) {
+        EXPECT_TRUE(parse_force_stderr(value)) << value;
+    }
+    for (const char* value : {"\u200btrue", "y\u00a0es"}) {
+        EXPECT_FALSE(parse_force_stderr(value)) << value;
     }
 }
 

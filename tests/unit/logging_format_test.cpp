@@ -146,6 +146,9 @@ TEST(LogEventFormatter, MarkerAndColumnVariants) {
         {"before" + kMarker + "   ", "", "before"},
         {"before" + kMarker, "", "before"},
         {"a" + kMarker + "1 b" + kMarker + "2", ":1", "ab" + kMarker + "2"},
+        // Unicode white space separates the words too (no-break, em and ideographic spaces).
+        {"m" + kMarker + "\u00a04\u2003x\u3000y\u00a0", ":4", "mx y"},
+        {"m" + kMarker + "\u200b5", ":\u200b5", "m"},  // zero-width space is none
     };
     for (const auto& c : cases) {
         EXPECT_EQ(own_line(f, Level::Info, "src/x/y.cpp", 3, c.message),

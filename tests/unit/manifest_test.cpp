@@ -71,11 +71,15 @@ TEST(ManifestReader, AcceptedVariants) {
         std::function<void(const manifest::ReleaseManifest&)> check;
     };
     const Case cases[] = {
-        {{"no signature", R"("signature":"c2ln",)", ""}, [](auto& m) { EXPECT_EQ(m.signature, std::nullopt); }},
-        {{"null signature", R"("c2ln")", "null"}, [](auto& m) { EXPECT_EQ(m.signature, std::nullopt); }},
-        {{"revoked ids", R"("revoked_key_ids":[])", R"("revoked_key_ids":["0011223344556677","0011223344556677"])"},
+        {{"no signature", R"("signature":"c2ln",)", ""},
+         [](auto& m) { EXPECT_EQ(m.signature, std::nullopt); }},
+        {{"null signature", R"("c2ln")", "null"},
+         [](auto& m) { EXPECT_EQ(m.signature, std::nullopt); }},
+        {{"revoked ids", R"("revoked_key_ids":[])",
+          R"("revoked_key_ids":["0011223344556677","0011223344556677"])"},
          [](auto& m) { EXPECT_EQ(m.revoked_key_ids.size(), 2u); }},
-        {{"flags given", R"("requires":[])", R"("requires":["a","a"],"required":true,"unavailable":true)"},
+        {{"flags given", R"("requires":[])",
+          R"("requires":["a","a"],"required":true,"unavailable":true)"},
          [](auto& m) {
              EXPECT_TRUE(m.files[0].required);
              EXPECT_TRUE(m.files[0].unavailable);
@@ -88,18 +92,26 @@ TEST(ManifestReader, AcceptedVariants) {
         {{"unknown keys at every level", R"("length":3})",
           R"("length":3,"x":{"a":[1,2.5,{"b":[[[null]]]}],"s":"\u00e9"}})"},
          [](auto& m) { EXPECT_EQ(m.files[0].chunks[0].length, 3u); }},
-        {{"unknown top-level key", R"({"format_version")", R"({"extra":[{"deep":{"deeper":true}}],"format_version")"},
+        {{"unknown top-level key", R"({"format_version")",
+          R"({"extra":[{"deep":{"deeper":true}}],"format_version")"},
          [](auto&) {}},
-        {{"repeated language keeps the later name", R"({"en":"Core"})", R"({"en":"First","en":"Second","de":"Kern"})"},
+        {{"repeated language keeps the later name", R"({"en":"Core"})",
+          R"({"en":"First","en":"Second","de":"Kern"})"},
          [](auto& m) {
              EXPECT_EQ(m.files[0].feature_name.at("en"), "Second");
              EXPECT_EQ(m.files[0].feature_name.size(), 2u);
          }},
         {{"numeric offset", "2025-01-01T00:00:00Z", "2025-01-01T00:00:00+02:00"},
-         [](auto& m) { EXPECT_EQ(vrn_utilities::time::format_rfc3339(m.date), "2024-12-31T22:00:00Z"); }},
+         [](auto& m) {
+             EXPECT_EQ(vrn_utilities::time::format_rfc3339(m.date), "2024-12-31T22:00:00Z");
+         }},
         {{"nanoseconds", "2025-01-01T00:00:00Z", "2025-01-01T00:00:00.123456789-00:30"},
-         [](auto& m) { EXPECT_EQ(vrn_utilities::time::format_rfc3339(m.date), "2025-01-01T00:30:00.123456789Z"); }},
-        {{"mac-arm64", "windows-x64", "mac-arm64"}, [](auto& m) { EXPECT_EQ(m.platform, Platform::MacArm64); }},
+         [](auto& m) {
+             EXPECT_EQ(vrn_utilities::time::format_rfc3339(m.date),
+                       "2025-01-01T00:30:00.123456789Z");
+         }},
+        {{"mac-arm64", "windows-x64", "mac-arm64"},
+         [](auto& m) { EXPECT_EQ(m.platform, Platform::MacArm64); }},
         {{"platform object form", R"("windows-x64")", R"({"linux-x86":null})"},
          [](auto& m) { EXPECT_EQ(m.platform, Platform::LinuxX86); }},
         {{"pre-release and build", "0.1.56", "1.0.0-rc.1+build.7"},
@@ -109,10 +121,12 @@ TEST(ManifestReader, AcceptedVariants) {
         {{"upper-case checksum reads", kHashA, std::string(64, 'A')},
          [](auto& m) { EXPECT_EQ(m.files[0].checksum, std::string(64, 'A')); }},
         {{"blank lines after", "]}]}", "]}]}\n\n \r\n\t"}, [](auto&) {}},
-        {{"escapes in strings", R"("bin/a.exe")", R"("bin\/\u0061\t.exe")"},
-         [](auto& m) { EXPECT_EQ(m.files[0].path, "bin/a\t.exe"); }},
+        {{"escapes in strings", R"("core")", R"("c\/\u0061\tre")"},
+         [](auto& m) { EXPECT_EQ(m.files[0].feature_id, "c/a\tre"); }},
         {{"chunk in array form", kChunk, R"([")" + kHashB + R"(",5,3,null])"},
-         [](auto& m) { EXPECT_EQ(m.files[0].chunks[0], (manifest::ChunkInfo{kHashB, 5, 3, std::nullopt})); }},
+         [](auto& m) {
+             EXPECT_EQ(m.files[0].chunks[0], (manifest::ChunkInfo{kHashB, 5, 3, std::nullopt}));
+         }},
         {{"max u64", R"("file_size":3)", R"("file_size":18446744073709551615)"},
          [](auto& m) { EXPECT_EQ(m.files[0].file_size, UINT64_MAX); }},
     };
@@ -249,8 +263,40 @@ TEST(ManifestReader, RefusesUnsafeHashesAndPaths) {
         EXPECT_EQ(m.error().full_text(), c.message);
         EXPECT_EQ(m.error().kind(), vrn::ErrorKind::InvalidData);
     }
-    for (std::string_view ok : {"a..b/c", "dir/.../x", "./a.exe", "a/b/c.txt"}) {
+    for (std::string_view ok : {"a..b/c", "dir/.../x", ".a/b.", "a/b/c.txt", "caf\xc3\xa9/x y"}) {
         EXPECT_TRUE(manifest::is_plain_relative_path(ok)) << ok;
+    }
+}
+
+// A system call cuts a path at a NUL ("..\0x" becomes ".."), control characters make names
+// the shell and the file system treat apart, and empty or "." components name the folder
+// itself: none of them is a plain name.
+TEST(ManifestReader, RefusesPathsThatAreNotPlainNames) {
+    const std::pair<std::string, std::string> cases[] = {
+        {R"(..\u0000x)", R"("..\u0000x")"},
+        {R"(bin/a\u0000.exe)", R"("bin/a\u0000.exe")"},
+        {R"(bin/a\t.exe)", R"("bin/a\t.exe")"},
+        {R"(bin/a\u001f.exe)", R"("bin/a\u001f.exe")"},
+        {R"(bin/a\u0085.exe)", "\"bin/a\xc2\x85.exe\""},
+        {"", R"("")"},
+        {".", R"(".")"},
+        {"./a.exe", R"("./a.exe")"},
+        {"bin/./a.exe", R"("bin/./a.exe")"},
+        {R"(bin\\.\\a.exe)", R"("bin\\.\\a.exe")"},
+        {"bin//a.exe", R"("bin//a.exe")"},
+        {"bin/", R"("bin/")"},
+        {R"(bin\\)", R"("bin\\")"},
+    };
+    for (const auto& [path, quoted] : cases) {
+        auto m = read(replaced(kDoc, "bin/a.exe", path));
+        ASSERT_FALSE(m) << path;
+        EXPECT_EQ(m.error().full_text(),
+                  "invalid value for `path`: " + quoted +
+                      " is not a relative path inside the installation folder");
+        EXPECT_EQ(m.error().kind(), vrn::ErrorKind::InvalidData);
+    }
+    for (std::string_view bad : {std::string_view("..\0x", 4), std::string_view("a\0", 2)}) {
+        EXPECT_FALSE(manifest::is_plain_relative_path(bad));
     }
 }
 

@@ -1,12 +1,14 @@
 #include "release_builder.h"
 
-#include "installer/chunking/chunking.h"
-
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+
+#include "installer/chunking/chunking.h"
+#include "utilities/digest/digest.h"
 
 namespace {
 
@@ -86,17 +88,19 @@ TEST_F(ReleaseBuilder, CutsFilesIntoChunksAndStoresEachChunkOnce) {
     EXPECT_EQ(chunks[2].offset, 20u);
     EXPECT_EQ(chunks[2].length, 10u);
     EXPECT_EQ(m.files[2].chunks[0].hash, chunks[0].hash);  // readme.txt is the same ten bytes
-    EXPECT_EQ(release->chunks.size(), 2u);
+    EXPECT_EQ(release->chunk_count, 2u);
     EXPECT_TRUE(*signing::verify_signature(m, signing::public_key_of(key_)));
 }
 
 TEST_F(ReleaseBuilder, OfflinePackageAndServerTreeReadBack) {
+    options_.offline_dir = dir_ / "offline";
+    options_.server_dir = dir_ / "server";
     auto release = *rb::build_release(options_, key_);
-    ASSERT_TRUE(rb::write_offline_package(release, dir_ / "offline"));
     const auto pub = signing::public_key_of(key_);
-    ASSERT_TRUE(rb::write_server_tree(release, pub, dir_ / "server"));
 
-    EXPECT_TRUE(rb::verify_manifest_file(dir_ / "offline" / "manifest.json", pub));
+    EXPECT_TRUE(signing::verify_manifest_file(dir_ / "offline" / "manifest.json", pub));
+    EXPECT_EQ(*signing::read_offline_manifest(dir_ / "offline" / "manifest.json"),
+              release.manifest);
     const auto& c = release.manifest.files[0].chunks[2];
     auto chunk = vrn_installer::chunking::read_chunk_from_directory_compressed(c.hash, dir_ / "offline" / "chunks",
                                                                                c.offset, c.length);
@@ -107,33 +111,81 @@ TEST_F(ReleaseBuilder, OfflinePackageAndServerTreeReadBack) {
     const fs::path releases = dir_ / "server" / "releases";
     EXPECT_EQ(read(releases / "windows-x64" / "latest.json"), read(dir_ / "offline" / "manifest.json"));
     EXPECT_EQ(read(releases / "chunks" / c.hash.substr(0, 2) / c.hash.substr(2, 2) / c.hash), "xxxxxyyyyy");
-    auto answer = manifest::read_public_key_response(read(releases / "public-key"));
-    ASSERT_TRUE(answer);
-    EXPECT_EQ(answer->public_key, vrn_base64::encode(pub.bytes()));
-    EXPECT_EQ(answer->key_id, signing::KeyId::from_public_key(pub).to_hex());
+    auto answer = signing::public_key_from_response_text(read(releases / "public-key"));
+    ASSERT_TRUE(answer) << answer.error().full_text();
+    EXPECT_EQ(*answer, pub);
 }
 
-TEST_F(ReleaseBuilder, VerifyGivesTheInstallersErrors) {
-    auto release = *rb::build_release(options_, key_);
-    ASSERT_TRUE(rb::write_offline_package(release, dir_ / "offline"));
-    const fs::path path = dir_ / "offline" / "manifest.json";
-    const auto other = signing::public_key_of(*signing::generate_signing_key());
-    auto wrong_key = rb::verify_manifest_file(path, other);
-    ASSERT_FALSE(wrong_key);
-    EXPECT_EQ(wrong_key.error().full_text(), "Release manifest signature verification failed");
+// The files of a tree with the SHA-256 of each, one line a file in byte order of the paths.
+std::string listing(const fs::path& root) {
+    std::vector<std::string> lines;
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+        if (!e.is_regular_file()) continue;
+        std::ifstream in(e.path(), std::ios::binary);
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        lines.push_back(e.path().lexically_relative(root).generic_string() + " " +
+                        vrn_utilities::digest::sha256_hex(bytes.str()));
+    }
+    std::sort(lines.begin(), lines.end());
+    std::string out;
+    for (const auto& l : lines) out += l + "\n";
+    return out;
+}
 
-    release.manifest.signature.reset();
-    write(path, rb::write_manifest_document(release.manifest));
-    auto unsigned_manifest = rb::verify_manifest_file(path, other);
-    ASSERT_FALSE(unsigned_manifest);
-    EXPECT_EQ(unsigned_manifest.error().chain(),
-              (std::vector<std::string>{"Failed to verify release manifest signature", "Manifest has no signature"}));
+// The streaming, multi-threaded build writes byte for byte what the builder wrote when it held
+// the whole input in memory and compressed on one thread: the digests below are of that
+// builder's trees for this input, whose chunks repeat within and across files and whose sizes
+// fall on and beside chunk boundaries.
+TEST_F(ReleaseBuilder, OutputIsTheSameForEveryThreadCount) {
+    fs::remove_all(dir_ / "in");
+    fs::create_directories(dir_ / "in" / "bin");
+    fs::create_directories(dir_ / "in" / "docs");
+    std::string random;
+    for (std::uint64_t x = 88172645463325252ull; random.size() < 10000;) {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        random += static_cast<char>(x & 0xff);
+    }
+    write(dir_ / "in" / "bin" / "app.exe", random);
+    write(dir_ / "in" / "bin" / "copy.exe", random.substr(0, 8192) + "tail of the copy");
+    std::string text;
+    for (int i = 0; text.size() < 20000; ++i)
+        text += "line " + std::to_string(i % 50) + " of the readme\n";
+    write(dir_ / "in" / "docs" / "readme.txt", text);
+    write(dir_ / "in" / "docs" / "x.txt", std::string(12288, 'x'));
+    write(dir_ / "in" / "empty.txt", "");
+    options_.features = *rb::parse_feature_description(
+        "feature core required\nname en Core\nname de Kern\npath bin/\n"
+        "feature docs gzip\nname en Docs\nrequires core\npath \n");
+    options_.version = *manifest::semver::parse("1.2.3-rc.1");
+    options_.date = *vrn_utilities::time::parse_rfc3339("2025-01-01T00:00:00.25Z");
+    options_.chunk_size = 4096;
+    options_.revoked_key_ids = {"0011223344556677"};
+    std::vector<std::uint8_t> seed(32);
+    for (int i = 0; i < 32; ++i) seed[i] = static_cast<std::uint8_t>(i * 7 + 1);
+    const auto key = *signing::signing_key_from_bytes(seed);
 
-    write(path, "\xef\xbb\xbf{}");
-    auto bom = rb::verify_manifest_file(path, other);
-    ASSERT_FALSE(bom);
-    EXPECT_EQ(bom.error().chain(), (std::vector<std::string>{"Failed to parse offline manifest at " + path.string(),
-                                                             "expected value at line 1 column 1"}));
+    for (unsigned threads : {1u, 3u, 16u}) {
+        const fs::path out = dir_ / ("out-" + std::to_string(threads));
+        options_.threads = threads;
+        options_.offline_dir = out / "offline";
+        options_.server_dir = out / "server";
+        auto release = rb::build_release(options_, key);
+        ASSERT_TRUE(release) << release.error().full_text();
+        EXPECT_EQ(release->chunk_count, 10u);
+        EXPECT_EQ(vrn_utilities::digest::sha256_hex(read(out / "offline" / "manifest.json")),
+                  "d72b210d216d84613e9a3598bd94898caa4d89fa5eb6537c2634f59a5dc58f05");
+        EXPECT_EQ(vrn_utilities::digest::sha256_hex(listing(out / "offline")),
+                  "9e5fc62d1f1dbf027b29249dbd34fa80d71b2441bee4eb9d49c6733de2a1a834")
+            << threads << " threads:\n"
+            << listing(out / "offline");
+        EXPECT_EQ(vrn_utilities::digest::sha256_hex(listing(out / "server")),
+                  "c549bc2dca2117c33dd1e4666e1260386f0df4874102c59cb3ba29efc5692895")
+            << threads << " threads:\n"
+            << listing(out / "server");
+    }
 }
 
 TEST_F(ReleaseBuilder, SkipsWhatIsNotARegularFile) {

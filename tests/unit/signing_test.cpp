@@ -1,11 +1,14 @@
 #include "installer/signing/signing.h"
 
 #include <gtest/gtest.h>
+#include <openssl/sha.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
-
-#include <openssl/sha.h>
 
 namespace {
 
@@ -321,6 +324,109 @@ TEST(ManifestSignatureOfDocuments, IgnoredKeysAndOffsetsDoNotMatter) {
     auto changed_required = doc;
     changed_required.replace(changed_required.find("\"required\":true"), 15, "\"required\":false");
     EXPECT_FALSE(read_and_verify(changed_required));
+}
+
+}  // namespace
+
+namespace {
+
+// The checks the engine makes before it trusts a manifest, with the installer's texts.
+TEST(Verification, PublicKeyAnswerIsCheckedAgainstItsStatedId) {
+    const auto key =
+        signing::public_key_of(*signing::signing_key_from_bytes(from_hex(kVectors[0].secret)));
+    const std::string base64 = vrn_base64::encode(key.bytes());
+    const std::string id = signing::KeyId::from_public_key(key).to_hex();
+    auto good = signing::public_key_from_response_text(R"({"public_key":")" + base64 +
+                                                       R"(","key_id":")" + id + "\"}");
+    ASSERT_TRUE(good) << good.error().full_text();
+    EXPECT_EQ(*good, key);
+    EXPECT_TRUE(signing::check_key_id(key, id));
+
+    std::string upper = id;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::pair<std::string, std::vector<std::string>> cases[] = {
+        {R"({"public_key":")" + base64 + R"(","key_id":")" + upper + "\"}",
+         {"Public key key_id mismatch: server returned " + upper + ", computed " + id}},
+        {R"({"public_key":")" + base64 + R"(","key_id":"0011223344556677"})",
+         {"Public key key_id mismatch: server returned 0011223344556677, computed " + id}},
+        {R"({"public_key":"AAAA","key_id":")" + id + "\"}",
+         {"Failed to decode installer public key",
+          "Invalid public key length: expected 32 bytes, got 3"}},
+        {R"({"public_key":"A","key_id":")" + id + "\"}",
+         {"Failed to decode installer public key", "Failed to decode public key from base64",
+          "Invalid input length: 1"}},
+        {R"("key")",
+         {"Failed to parse public key response",
+          "invalid type: string \"key\", expected struct PublicKeyResponse at line 1 column 5"}},
+    };
+    for (const auto& [text, chain] : cases) {
+        auto r = signing::public_key_from_response_text(text);
+        ASSERT_FALSE(r) << text;
+        EXPECT_EQ(r.error().chain(), chain) << text;
+    }
+}
+
+class ManifestFileVerification : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const char* base = std::getenv("VRN_TEST_TMPDIR");
+        dir_ = std::filesystem::path(base ? base : ::testing::TempDir()) /
+               ("signing-" +
+                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        key_ = *signing::signing_key_from_bytes(from_hex(kVectors[1].secret));
+        m_ = sample_manifest();
+        signing::sign_manifest(m_, key_);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+    std::filesystem::path write(const std::string& text) {
+        const auto path = dir_ / "manifest.json";
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+    std::filesystem::path dir_;
+    signing::SigningKey key_;
+    ReleaseManifest m_;
+};
+
+TEST_F(ManifestFileVerification, WithTheInstallersErrors) {
+    const auto pub = signing::public_key_of(key_);
+    const std::string document = signing::write_manifest_document(m_);
+    EXPECT_TRUE(document.ends_with(",\"signature\":\"" + *m_.signature + "\"}\n"));
+    const auto path = write(document);
+    ASSERT_TRUE(signing::verify_manifest_file(path, pub));
+    EXPECT_EQ(*signing::read_offline_manifest(path), m_);
+
+    const auto other =
+        signing::public_key_of(*signing::signing_key_from_bytes(from_hex(kVectors[2].secret)));
+    auto wrong_key = signing::verify_manifest_file(path, other);
+    ASSERT_FALSE(wrong_key);
+    EXPECT_EQ(wrong_key.error().chain(),
+              std::vector<std::string>{"Release manifest signature verification failed"});
+
+    auto unsigned_manifest = m_;
+    unsigned_manifest.signature.reset();
+    EXPECT_FALSE(signing::write_manifest_document(unsigned_manifest).contains("signature"));
+    auto no_signature = signing::verify_manifest_file(
+        write(signing::write_manifest_document(unsigned_manifest)), pub);
+    ASSERT_FALSE(no_signature);
+    EXPECT_EQ(no_signature.error().chain(),
+              (std::vector<std::string>{"Failed to verify release manifest signature",
+                                        "Manifest has no signature"}));
+
+    auto bom = signing::verify_manifest_file(write("\xef\xbb\xbf{}"), pub);
+    ASSERT_FALSE(bom);
+    EXPECT_EQ(bom.error().chain(),
+              (std::vector<std::string>{"Failed to parse offline manifest at " + path.string(),
+                                        "expected value at line 1 column 1"}));
+
+    std::filesystem::remove(path);
+    auto missing = signing::verify_manifest_file(path, pub);
+    ASSERT_FALSE(missing);
+    ASSERT_EQ(missing.error().chain().size(), 2u);
+    EXPECT_EQ(missing.error().own_message(), "Failed to read offline manifest at " + path.string());
+    EXPECT_EQ(missing.error().kind(), vrn::ErrorKind::NotFound);
 }
 
 }  // namespace

@@ -7,11 +7,11 @@
 //                         [--chunk-size BYTES] [--quality 0-11] [--revoked-key-id ID]...
 //   release_builder verify --manifest FILE (--public-key BASE64 | --public-key-file FILE)
 #include <CLI/CLI.hpp>
+#include <cctype>
 #include <cstdio>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 
+#include "platform/file.h"
 #include "release_builder.h"
 
 namespace {
@@ -21,11 +21,7 @@ using namespace vrn_tools;
 using namespace vrn_tools::release_builder;
 
 vrn::Result<std::string> read_text(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    if (!in) return vrn::failf("Failed to open {}", p.string());
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+    return vrn::platform::read_whole_file(p).context("Failed to read {}", p.string());
 }
 
 std::string trimmed(std::string s) {
@@ -35,13 +31,19 @@ std::string trimmed(std::string s) {
     return s.substr(start);
 }
 
-vrn::Status write_text(const fs::path& p, const std::string& text) {
-    std::error_code ec;
-    fs::create_directories(p.parent_path(), ec);
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.close();
-    if (!out) return vrn::failf("Failed to write {}", p.string());
+// Creates `p` (never through a link, never over an existing file) with `permissions`.
+vrn::Status write_new_file(const fs::path& p, std::string_view text, unsigned permissions) {
+    auto written = [&]() -> vrn::Status {
+        VRN_TRY(vrn::platform::File file,
+                vrn::platform::open_file(p, {.access = vrn::platform::Access::Write,
+                                             .disposition = vrn::platform::Disposition::CreateNew,
+                                             .follow_links = false,
+                                             .permissions = permissions}));
+        VRN_TRY_VOID(vrn::platform::write_all(file, text));
+        return file.close();
+    }();
+    if (!written)
+        return vrn::fail(std::move(written.error()).context("Failed to write {}", p.string()));
     return vrn::ok();
 }
 
@@ -54,28 +56,19 @@ vrn::Status write_key_pair(const signing::SigningKey& key, const fs::path& dir) 
     std::error_code ec;
     fs::create_directories(dir, ec);
     if (ec) return vrn::failf("Failed to create {}: {}", dir.string(), ec.message());
-    if (!fs::create_directory(staging, ec)) {
-        return vrn::failf("Failed to create {}: {}", staging.string(),
-                          ec ? ec.message() : "it already exists");
-    }
+    VRN_TRY_VOID(vrn::platform::create_private_dir_new(staging).context("Failed to create {}",
+                                                                        staging.string()));
     const auto written = [&]() -> vrn::Status {
-        fs::permissions(staging, fs::perms::owner_all, ec);
-        if (ec) return vrn::failf("Failed to restrict {}: {}", staging.string(), ec.message());
-        // Nothing may have been put there before the folder became owner-only.
-        if (!fs::is_empty(staging, ec) || ec)
-            return vrn::failf("{} was changed while it was made private", staging.string());
         const fs::path staged = staging / "release.key";
-        VRN_TRY_VOID(write_text(staged, vrn_base64::encode(key.seed) + "\n"));
-        fs::permissions(staged, fs::perms::owner_read | fs::perms::owner_write, ec);
-        if (ec) return vrn::failf("Failed to restrict {}: {}", staged.string(), ec.message());
-        fs::rename(staged, private_file, ec);
-        if (ec) return vrn::failf("Failed to write {}: {}", private_file.string(), ec.message());
-        return vrn::ok();
+        VRN_TRY_VOID(write_new_file(staged, vrn_base64::encode(key.seed) + "\n", 0600));
+        return vrn::platform::rename_replacing(staged, private_file)
+            .context("Failed to write {}", private_file.string());
     }();
-    fs::remove_all(staging, ec);
+    (void)vrn::platform::remove_tree(staging);
     VRN_TRY_VOID(written);
-    return write_text(dir / "release.pub",
-                      vrn_base64::encode(signing::public_key_of(key).bytes()) + "\n");
+    return vrn::platform::replace_file_atomically(
+               dir / "release.pub", vrn_base64::encode(signing::public_key_of(key).bytes()) + "\n")
+        .context("Failed to write {}", (dir / "release.pub").string());
 }
 
 void print_key(const signing::PublicKey& key) {
@@ -90,16 +83,7 @@ vrn::Result<signing::PublicKey> load_public_key(const std::string& text_arg,
     text = trimmed(text);
     if (!text.starts_with('{')) return signing::public_key_from_base64(text);
     // The release server's answer: the key and its stated id, which must match.
-    VRN_TRY(auto answer, manifest::read_public_key_response(text).context(
-                             "Failed to parse public key response"));
-    VRN_TRY(auto key, signing::public_key_from_base64(answer.public_key)
-                          .context("Failed to decode installer public key"));
-    const std::string computed = signing::KeyId::from_public_key(key).to_hex();
-    if (computed != answer.key_id) {
-        return vrn::failf("Public key key_id mismatch: server returned {}, computed {}",
-                          answer.key_id, computed);
-    }
-    return key;
+    return signing::public_key_from_response_text(text);
 }
 
 int report(const vrn::Status& s) {
@@ -140,6 +124,10 @@ int main(int argc, char** argv) {
     build->add_option("--quality", quality, "Brotli quality 0-11 (default 6)")
         ->check(CLI::Range(0, 11));
     build->add_option("--revoked-key-id", revoked, "Key id to list as revoked");
+    unsigned threads = 0;
+    build->add_option("--threads", threads,
+                      "Threads that compress chunks (default: one per core; the output is the "
+                      "same for every number)");
 
     std::string manifest_path, public_key_text, public_key_file;
     auto* verify =
@@ -167,7 +155,7 @@ int main(int argc, char** argv) {
         }
         auto key = load_public_key(public_key_text, public_key_file);
         if (!key) return report(vrn::fail(key.error()));
-        if (auto s = verify_manifest_file(manifest_path, *key); !s) return report(s);
+        if (auto s = signing::verify_manifest_file(manifest_path, *key); !s) return report(s);
         std::cout << "OK\n";
         return 0;
     }
@@ -198,6 +186,9 @@ int main(int argc, char** argv) {
     options.chunk_size = chunk_size;
     options.brotli_quality = quality;
     options.revoked_key_ids = revoked;
+    options.threads = threads;
+    if (!offline_out.empty()) options.offline_dir = offline_out;
+    if (!server_out.empty()) options.server_dir = server_out;
 
     signing::SigningKey key;
     if (!key_file.empty()) {
@@ -221,15 +212,8 @@ int main(int argc, char** argv) {
 
     auto release = build_release(options, key);
     if (!release) return report(vrn::fail(release.error()));
-    if (!offline_out.empty()) {
-        if (auto s = write_offline_package(*release, offline_out); !s) return report(s);
-    }
-    if (!server_out.empty()) {
-        if (auto s = write_server_tree(*release, signing::public_key_of(key), server_out); !s)
-            return report(s);
-    }
     print_key(signing::public_key_of(key));
-    std::cout << "files " << release->manifest.files.size() << "\nchunks " << release->chunks.size()
+    std::cout << "files " << release->manifest.files.size() << "\nchunks " << release->chunk_count
               << "\n";
     return 0;
 }

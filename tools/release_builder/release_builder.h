@@ -51,37 +51,30 @@ struct BuildOptions {
     std::vector<std::string> revoked_key_ids;
     std::uint64_t chunk_size = 1 << 20;
     int brotli_quality = 6;
-};
-
-struct BuiltChunk {
-    std::string hash;
-    std::vector<std::uint8_t> data;
-    std::vector<std::uint8_t> compressed;
+    // Outputs, either, both or neither: an offline package (manifest.json + chunks/ab/cd/
+    // <hash>.br) and a release server tree (releases/<platform>/latest.json,
+    // releases/public-key, releases/chunks/ab/cd/<hash>).
+    std::optional<std::filesystem::path> offline_dir;
+    std::optional<std::filesystem::path> server_dir;
+    // Threads that hash, compress and write chunks; 0 means one per core. The output is the
+    // same for every number.
+    unsigned threads = 0;
 };
 
 struct Release {
     manifest::ReleaseManifest manifest;  // signed
-    std::vector<BuiltChunk> chunks;      // each hash once
+    std::size_t chunk_count = 0;         // distinct chunks
 };
 
-// Reads the input folder (files in byte order of their relative paths), cuts every file into
-// chunks of chunk_size bytes, compresses them and signs the manifest with `key`.
+// Reads the input folder (files in byte order of their relative paths) one chunk of
+// chunk_size bytes at a time, hashes and compresses the chunks on the worker threads, writes
+// each distinct chunk once to the outputs as soon as it is compressed, and signs the manifest
+// with `key`. The manifest files (and the server's public-key answer) are written last, so an
+// output with a manifest is complete. Memory stays within a few chunks per thread, whatever
+// the size of the input.
 vrn::Result<Release> build_release(const BuildOptions& options, const signing::SigningKey& key);
 
-// The manifest document as the release server and offline packages carry it: the signed bytes
-// with the signature added as a last member, and a final line break.
-std::string write_manifest_document(const manifest::ReleaseManifest& m);
-
-// out/manifest.json and out/chunks/ab/cd/<hash>.br.
-vrn::Status write_offline_package(const Release& release, const std::filesystem::path& out);
-// out/releases/<platform>/latest.json, out/releases/public-key and
-// out/releases/chunks/ab/cd/<hash>.
-vrn::Status write_server_tree(const Release& release, const signing::PublicKey& key,
-                              const std::filesystem::path& out);
-
-// Reads a manifest file with the installer's reader and checks its signature under `key`,
-// with the errors the installer gives.
-vrn::Status verify_manifest_file(const std::filesystem::path& manifest_path,
-                                 const signing::PublicKey& key);
+// The manifest document the builder writes; it lives with the signing code.
+using signing::write_manifest_document;
 
 }  // namespace vrn_tools::release_builder

@@ -67,15 +67,18 @@ vrn::Result<HttpResponse> apply_body_limit(HttpResponse response,
 
 vrn::Result<HttpResponse> SharedHttpClient::get(std::string_view url,
                                                 const GetOptions& options) const {
+    https::RequestOptions request{.stop = options.stop};
+    if (options.limit) {
+        request.body_limit = options.limit->max;
+        request.count_past_limit = options.limit->over == BodyLimit::Over::Count;
+    }
     VRN_TRY(https::AsyncResponse r,
-            client_.get_with_backoff(url, 10, options.stop).context("Failed to GET {}", url));
+            client_.get_with_backoff(url, 10, request).context("Failed to GET {}", url));
     HttpResponse out;
     out.status = r.status();
-    VRN_TRY(out.body, std::move(r).bytes().context("Failed to read HTTP response body"));
-    out.received = out.body.size();
-    // The HTTPS client cannot bound a body yet, so the limit is applied once the body is
-    // here. This is the one place to hand `options.limit` to get_with_backoff instead.
-    return apply_body_limit(std::move(out), options.limit);
+    out.received = r.received_bytes();
+    VRN_TRY(out.body, std::move(r).bytes());
+    return out;
 }
 
 // ---------------------------------------------------------------------------------------

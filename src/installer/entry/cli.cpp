@@ -57,25 +57,36 @@ CliExit refusal(const std::string& program, std::string_view message) {
                     message, program)};
 }
 
-// "--flag=value" for one of our flags (or the parser's own): flags take no value, whatever it
-// says, so refuse it before the parser, which would accept "--repair=true".
-std::optional<std::string> flag_given_a_value(const std::vector<std::string>& args) {
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        const std::string_view arg = args[i];
-        if (arg == "--") break;
-        if (!arg.starts_with("--")) continue;
+bool is_known_long_flag(std::string_view name) {
+    return name == "--help" || name == "--version" ||
+           std::any_of(std::begin(kFlags), std::end(kFlags),
+                       [&](const FlagDef& f) { return name == f.name; });
+}
+
+bool is_help_or_version(std::string_view arg) {
+    return arg == "--help" || arg == "-h" || arg == "--version" || arg == "-V";
+}
+
+// The refusal of a value given to one of our flags or the parser's own: "--repair=true",
+// "-h=1", "-hfoo". Flags take no value, whatever it says, and the parser would accept the long
+// form and read the short ones as help or version.
+std::optional<std::string> value_given_to_flag(std::string_view arg) {
+    std::string_view name;
+    std::string_view value;
+    if (arg.starts_with("--")) {
         const auto eq = arg.find('=');
-        if (eq == std::string_view::npos) continue;
-        const std::string_view name = arg.substr(0, eq);
-        const bool known = name == "--help" || name == "--version" ||
-                           std::any_of(std::begin(kFlags), std::end(kFlags),
-                                       [&](const FlagDef& f) { return name == f.name; });
-        if (known) {
-            return fmt::format("unexpected value '{}' for '{}' found; no more were expected",
-                               arg.substr(eq + 1), name);
-        }
+        if (eq == std::string_view::npos) return std::nullopt;
+        name = arg.substr(0, eq);
+        value = arg.substr(eq + 1);
+        if (!is_known_long_flag(name)) return std::nullopt;
+    } else if (arg.size() > 2 && (arg.starts_with("-h") || arg.starts_with("-V"))) {
+        name = arg.substr(0, 2);
+        value = arg.substr(2);
+        if (value.starts_with('=')) value.remove_prefix(1);
+    } else {
+        return std::nullopt;
     }
-    return std::nullopt;
+    return fmt::format("unexpected value '{}' for '{}' found; no more were expected", value, name);
 }
 
 std::string join(const std::vector<std::string>& words) {
@@ -93,10 +104,11 @@ std::string version_text() {
     return fmt::format("{} {} (build {})", kCommandName, vrn::build_version(), vrn::build_commit());
 }
 
-std::variant<InstallerCli, CliExit> parse_installer_cli(const std::vector<std::string>& args) {
-    const std::string program = program_name(args);
-    if (auto message = flag_given_a_value(args)) return refusal(program, *message);
+namespace {
 
+// One run of the parser over `args` (program path first).
+std::variant<InstallerCli, CliExit> run_parser(const std::string& program,
+                                               const std::vector<std::string>& args) {
     InstallerCli cli;
     CLI::App app("varnel installer", program);
     app.allow_extras();
@@ -133,6 +145,35 @@ std::variant<InstallerCli, CliExit> parse_installer_cli(const std::vector<std::s
                                             extras.size() == 1 ? " was" : "s were", join(extras)));
     }
     return cli;
+}
+
+}  // namespace
+
+// The arguments are judged in order, as a user reads them: what comes before the first --help
+// or --version must be a command line the parser accepts, so a refused argument is reported
+// even when a help flag follows it; what comes after the help flag is not looked at.
+std::variant<InstallerCli, CliExit> parse_installer_cli(const std::vector<std::string>& args) {
+    const std::string program = program_name(args);
+    std::size_t help_at = args.size();
+    std::size_t value_at = args.size();
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == "--") break;
+        if (is_help_or_version(args[i])) {
+            help_at = i;
+            break;
+        }
+        if (value_given_to_flag(args[i])) {
+            value_at = i;
+            break;
+        }
+    }
+    const std::size_t end = std::min(help_at, value_at);
+    const std::vector<std::string> before(args.begin(), args.begin() + static_cast<long>(end));
+    auto parsed = run_parser(program, before);
+    if (std::holds_alternative<CliExit>(parsed)) return parsed;
+    if (value_at < args.size()) return refusal(program, *value_given_to_flag(args[value_at]));
+    if (help_at < args.size()) return run_parser(program, {args.front(), args[help_at]});
+    return parsed;
 }
 
 vrn::Status check_arguments_are_utf8(const std::vector<std::string>& args) {

@@ -32,26 +32,55 @@ vrn::Result<std::uint64_t> FileEntry::total_chunk_length() const {
     return total;
 }
 
+namespace {
+
+bool is_separator(char c) { return c == '/' || c == '\\'; }
+
+// C0 controls, DEL, and the C1 controls as UTF-8 (C2 80 to C2 9F).
+bool has_control_character(std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0x7f) return true;
+        if (c == 0xc2 && i + 1 < text.size()) {
+            const auto next = static_cast<unsigned char>(text[i + 1]);
+            if (next >= 0x80 && next <= 0x9f) return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+// No branch per character: every byte's test is folded into one flag, which the compiler turns
+// into a few vector compares over the 64 bytes. The manifest reader runs this for every chunk.
 bool is_lower_hex_sha256(std::string_view hash) {
     if (hash.size() != 64) return false;
-    for (char c : hash) {
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    const auto* p = reinterpret_cast<const unsigned char*>(hash.data());
+    unsigned char bad = 0;
+    for (std::size_t i = 0; i < 64; ++i) {
+        const unsigned char not_digit = static_cast<unsigned char>(p[i] - '0') > 9;
+        const unsigned char not_letter = static_cast<unsigned char>(p[i] - 'a') > 5;
+        bad |= not_digit & not_letter;
     }
-    return true;
+    return bad == 0;
 }
 
 bool is_plain_relative_path(std::string_view path) {
-    // Both separators count: the manifest describes Windows paths.
-    if (!path.empty() && (path.front() == '/' || path.front() == '\\')) return false;
+    if (path.empty() || has_control_character(path)) return false;
+    // Both separators count: the manifest describes Windows paths. A leading separator is a
+    // root or a share prefix ("\\\\server\\share").
+    if (is_separator(path.front())) return false;
     if (path.size() >= 2 && path[1] == ':' &&
         ((path[0] >= 'a' && path[0] <= 'z') || (path[0] >= 'A' && path[0] <= 'Z'))) {
         return false;
     }
     std::size_t start = 0;
     while (start <= path.size()) {
-        std::size_t end = path.find_first_of("/\\", start);
-        if (end == std::string_view::npos) end = path.size();
-        if (path.substr(start, end - start) == "..") return false;
+        std::size_t end = start;
+        while (end < path.size() && !is_separator(path[end])) ++end;
+        const std::string_view component = path.substr(start, end - start);
+        // An empty component ("a//b", "a/") or "." names the folder itself, ".." its parent.
+        if (component.empty() || component == "." || component == "..") return false;
         start = end + 1;
     }
     return true;

@@ -96,8 +96,9 @@ vrn::Result<PublicKeyResponse> read_public_key_response(std::string_view text);
 
 // True when `hash` is exactly 64 characters of 0-9 and a-f.
 bool is_lower_hex_sha256(std::string_view hash);
-// True when `path` is relative, without a root, drive or share prefix, and without a ".."
-// segment.
+// True when `path` is relative and made only of plain names: not empty, no root, drive or
+// share prefix, no control character (a NUL included), and no empty, "." or ".." component
+// between its separators ("/" and "\\" both count).
 bool is_plain_relative_path(std::string_view path);
 
 // Writers of the records inside the signed bytes (a compact writer gives them their exact

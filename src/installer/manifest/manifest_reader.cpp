@@ -10,78 +10,147 @@ namespace {
 
 using json::Presence;
 
-constexpr json::Field kChunkFields[] = {
-    {"hash"}, {"offset"}, {"length"}, {"compressed_size", Presence::Optional}};
+enum class ChunkField : std::uint8_t { Hash, Offset, Length, CompressedSize };
+constexpr json::Field describe(ChunkField f) {
+    switch (f) {
+        case ChunkField::Hash:
+            return {"hash"};
+        case ChunkField::Offset:
+            return {"offset"};
+        case ChunkField::Length:
+            return {"length"};
+        case ChunkField::CompressedSize:
+            return {"compressed_size", Presence::Optional};
+    }
+    return {};
+}
+constexpr auto kChunkFields = json::field_table<ChunkField, 4>(describe);
 constexpr json::Record kChunkRecord{"ChunkInfo", kChunkFields};
 
-constexpr json::Field kFileFields[] = {
-    {"path"},
-    {"checksum"},
-    {"file_size"},
-    {"gzip_after_install"},
-    {"feature_id"},
-    {"feature_name"},
-    {"requires"},
-    {"required", Presence::Defaulted},
-    {"unavailable", Presence::Defaulted},
-    {"chunks"},
+enum class FileField : std::uint8_t {
+    Path,
+    Checksum,
+    FileSize,
+    GzipAfterInstall,
+    FeatureId,
+    FeatureName,
+    Requires,
+    Required,
+    Unavailable,
+    Chunks,
 };
+constexpr json::Field describe(FileField f) {
+    switch (f) {
+        case FileField::Path:
+            return {"path"};
+        case FileField::Checksum:
+            return {"checksum"};
+        case FileField::FileSize:
+            return {"file_size"};
+        case FileField::GzipAfterInstall:
+            return {"gzip_after_install"};
+        case FileField::FeatureId:
+            return {"feature_id"};
+        case FileField::FeatureName:
+            return {"feature_name"};
+        case FileField::Requires:
+            return {"requires"};
+        case FileField::Required:
+            return {"required", Presence::Defaulted};
+        case FileField::Unavailable:
+            return {"unavailable", Presence::Defaulted};
+        case FileField::Chunks:
+            return {"chunks"};
+    }
+    return {};
+}
+constexpr auto kFileFields = json::field_table<FileField, 10>(describe);
 constexpr json::Record kFileRecord{"FileEntry", kFileFields};
 
-constexpr json::Field kManifestFields[] = {
-    {"format_version"},
-    {"varnel_version"},
-    {"platform"},
-    {"date"},
-    {"signature", Presence::Optional},
-    {"revoked_key_ids"},
-    {"files"},
+enum class ManifestField : std::uint8_t {
+    FormatVersion,
+    VarnelVersion,
+    Platform,
+    Date,
+    Signature,
+    RevokedKeyIds,
+    Files,
 };
+constexpr json::Field describe(ManifestField f) {
+    switch (f) {
+        case ManifestField::FormatVersion:
+            return {"format_version"};
+        case ManifestField::VarnelVersion:
+            return {"varnel_version"};
+        case ManifestField::Platform:
+            return {"platform"};
+        case ManifestField::Date:
+            return {"date"};
+        case ManifestField::Signature:
+            return {"signature", Presence::Optional};
+        case ManifestField::RevokedKeyIds:
+            return {"revoked_key_ids"};
+        case ManifestField::Files:
+            return {"files"};
+    }
+    return {};
+}
+constexpr auto kManifestFields = json::field_table<ManifestField, 7>(describe);
 constexpr json::Record kManifestRecord{"ReleaseManifest", kManifestFields};
 
-constexpr json::Field kPublicKeyFields[] = {{"public_key"}, {"key_id"}};
+enum class PublicKeyField : std::uint8_t { PublicKey, KeyId };
+constexpr json::Field describe(PublicKeyField f) {
+    switch (f) {
+        case PublicKeyField::PublicKey:
+            return {"public_key"};
+        case PublicKeyField::KeyId:
+            return {"key_id"};
+    }
+    return {};
+}
+constexpr auto kPublicKeyFields = json::field_table<PublicKeyField, 2>(describe);
 constexpr json::Record kPublicKeyRecord{"PublicKeyResponse", kPublicKeyFields};
 
 vrn::Status read_chunk(json::Reader& r, ChunkInfo& c) {
-    return r.read_record(kChunkRecord, [&](json::Reader& r, std::size_t field) -> vrn::Status {
-        switch (field) {
-            case 0:
+    return r.read_record(kChunkRecord, [&](json::Reader& r, std::size_t index) -> vrn::Status {
+        switch (static_cast<ChunkField>(index)) {
+            case ChunkField::Hash:
                 return r.read_string(c.hash);
-            case 1:
+            case ChunkField::Offset:
                 return r.read_u64(c.offset);
-            case 2:
+            case ChunkField::Length:
                 return r.read_u64(c.length);
-            case 3:
+            case ChunkField::CompressedSize:
                 return r.read_optional(c.compressed_size, [](json::Reader& r, std::uint64_t& v) {
                     return r.read_u64(v);
                 });
         }
-        return vrn::ok();
+        reading::no_such_field(kChunkRecord, index);
     });
 }
 
 vrn::Status read_file_entry(json::Reader& r, FileEntry& f) {
-    return r.read_record(kFileRecord, [&](json::Reader& r, std::size_t field) -> vrn::Status {
-        switch (field) {
-            case 0:
+    return r.read_record(kFileRecord, [&](json::Reader& r, std::size_t index) -> vrn::Status {
+        switch (static_cast<FileField>(index)) {
+            case FileField::Path:
                 return r.read_string(f.path);
-            case 1:
+            case FileField::Checksum:
                 return r.read_string(f.checksum);
-            case 2:
+            case FileField::FileSize:
                 return r.read_u64(f.file_size);
-            case 3:
+            case FileField::GzipAfterInstall:
                 return r.read_bool(f.gzip_after_install);
-            case 4:
+            case FileField::FeatureId:
                 return r.read_string(f.feature_id);
-            case 5:
+            case FileField::FeatureName:
                 return reading::read_name_map(r, f.feature_name);
-            case 6:
+            case FileField::Requires:
                 return reading::read_string_list(r, f.requires_);
-            case 7:
+            case FileField::Required:
                 return r.read_bool(f.required);
-            case 8:
+            case FileField::Unavailable:
                 return r.read_bool(f.unavailable);
-            case 9:
+            case FileField::Chunks:
                 return r.read_seq([&](json::Reader& r) -> vrn::Status {
                     ChunkInfo c;
                     VRN_TRY_VOID(read_chunk(r, c));
@@ -89,30 +158,30 @@ vrn::Status read_file_entry(json::Reader& r, FileEntry& f) {
                     return vrn::ok();
                 });
         }
-        return vrn::ok();
+        reading::no_such_field(kFileRecord, index);
     });
 }
 
 vrn::Status read_manifest(json::Reader& r, ReleaseManifest& m) {
-    return r.read_record(kManifestRecord, [&](json::Reader& r, std::size_t field) -> vrn::Status {
-        switch (field) {
-            case 0:
+    return r.read_record(kManifestRecord, [&](json::Reader& r, std::size_t index) -> vrn::Status {
+        switch (static_cast<ManifestField>(index)) {
+            case ManifestField::FormatVersion:
                 return r.read_u8(m.format_version);
-            case 1:
+            case ManifestField::VarnelVersion:
                 return reading::read_version(r, m.varnel_version);
-            case 2: {
-                VRN_TRY(const std::size_t index, r.read_variant(kPlatformNames));
-                m.platform = static_cast<Platform>(index);
+            case ManifestField::Platform: {
+                VRN_TRY(const std::size_t platform, r.read_variant(kPlatformNames));
+                m.platform = static_cast<Platform>(platform);
                 return vrn::ok();
             }
-            case 3:
+            case ManifestField::Date:
                 return reading::read_timestamp(r, m.date);
-            case 4:
+            case ManifestField::Signature:
                 return r.read_optional(
                     m.signature, [](json::Reader& r, std::string& v) { return r.read_string(v); });
-            case 5:
+            case ManifestField::RevokedKeyIds:
                 return reading::read_string_list(r, m.revoked_key_ids);
-            case 6:
+            case ManifestField::Files:
                 return r.read_seq([&](json::Reader& r) -> vrn::Status {
                     FileEntry f;
                     VRN_TRY_VOID(read_file_entry(r, f));
@@ -120,7 +189,7 @@ vrn::Status read_manifest(json::Reader& r, ReleaseManifest& m) {
                     return vrn::ok();
                 });
         }
-        return vrn::ok();
+        reading::no_such_field(kManifestRecord, index);
     });
 }
 
@@ -174,10 +243,16 @@ vrn::Result<ReleaseManifest> read_manifest_text(std::string_view text) {
 vrn::Result<PublicKeyResponse> read_public_key_response(std::string_view text) {
     PublicKeyResponse p;
     VRN_TRY_VOID(json::read_document(text, json::Utf8::Trusted, [&](json::Reader& r) {
-        return r.read_record(
-            kPublicKeyRecord, [&](json::Reader& r, std::size_t field) -> vrn::Status {
-                return field == 0 ? r.read_string(p.public_key) : r.read_string(p.key_id);
-            });
+        return r.read_record(kPublicKeyRecord,
+                             [&](json::Reader& r, std::size_t index) -> vrn::Status {
+                                 switch (static_cast<PublicKeyField>(index)) {
+                                     case PublicKeyField::PublicKey:
+                                         return r.read_string(p.public_key);
+                                     case PublicKeyField::KeyId:
+                                         return r.read_string(p.key_id);
+                                 }
+                                 reading::no_such_field(kPublicKeyRecord, index);
+                             });
     }));
     return p;
 }

@@ -4,6 +4,10 @@ namespace vrn_installer::manifest::reading {
 
 namespace json = vrn_utilities::json;
 
+void no_such_field(const json::Record& record, std::size_t index) {
+    vrn::faultf("{} has no field {}", record.name, index);
+}
+
 vrn::Status read_version(json::Reader& r, semver::Version& out) {
     VRN_TRY(const std::string_view text, r.read_str("semver version"));
     auto v = semver::parse(text);

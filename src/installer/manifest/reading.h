@@ -13,6 +13,10 @@
 
 namespace vrn_installer::manifest::reading {
 
+// The end of a record's field switch: the reader hands out only indexes of the record's
+// table, so any other is a broken invariant.
+[[noreturn]] void no_such_field(const vrn_utilities::json::Record& record, std::size_t index);
+
 // A string that parses as a semantic version; a text that does not is an error at the
 // string's end naming the parser's complaint.
 vrn::Status read_version(vrn_utilities::json::Reader& r, semver::Version& out);

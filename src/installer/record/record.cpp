@@ -18,21 +18,63 @@ namespace {
 constexpr std::string_view kThemeNames[] = {"auto", "light", "dark"};
 constexpr std::string_view kRecordFile = "installation.json";
 
-constexpr json::Field kConfigFields[] = {
-    {"install_dir"},
-    {"storage_dir"},
-    {"selected_features"},
-    {"add_to_start_menu"},
-    {"add_desktop_shortcut"},
-    {"add_to_path"},
-    {"theme"},
-    {"language"},
+enum class ConfigField : std::uint8_t {
+    InstallDir,
+    StorageDir,
+    SelectedFeatures,
+    AddToStartMenu,
+    AddDesktopShortcut,
+    AddToPath,
+    Theme,
+    Language,
 };
+constexpr json::Field describe(ConfigField f) {
+    switch (f) {
+        case ConfigField::InstallDir:
+            return {"install_dir"};
+        case ConfigField::StorageDir:
+            return {"storage_dir"};
+        case ConfigField::SelectedFeatures:
+            return {"selected_features"};
+        case ConfigField::AddToStartMenu:
+            return {"add_to_start_menu"};
+        case ConfigField::AddDesktopShortcut:
+            return {"add_desktop_shortcut"};
+        case ConfigField::AddToPath:
+            return {"add_to_path"};
+        case ConfigField::Theme:
+            return {"theme"};
+        case ConfigField::Language:
+            return {"language"};
+    }
+    return {};
+}
+constexpr auto kConfigFields = json::field_table<ConfigField, 8>(describe);
 constexpr json::Record kConfigRecord{"InstallConfig", kConfigFields};
 
-constexpr json::Field kRecordFields[] = {
-    {"format_version"}, {"varnel_version"}, {"install_date"}, {"config"}, {"installed_files"},
+enum class RecordField : std::uint8_t {
+    FormatVersion,
+    VarnelVersion,
+    InstallDate,
+    Config,
+    InstalledFiles,
 };
+constexpr json::Field describe(RecordField f) {
+    switch (f) {
+        case RecordField::FormatVersion:
+            return {"format_version"};
+        case RecordField::VarnelVersion:
+            return {"varnel_version"};
+        case RecordField::InstallDate:
+            return {"install_date"};
+        case RecordField::Config:
+            return {"config"};
+        case RecordField::InstalledFiles:
+            return {"installed_files"};
+    }
+    return {};
+}
+constexpr auto kRecordFields = json::field_table<RecordField, 5>(describe);
 constexpr json::Record kRecordRecord{"InstallationRecord", kRecordFields};
 
 vrn::Status read_path(json::Reader& r, fs::path& out) {
@@ -42,47 +84,47 @@ vrn::Status read_path(json::Reader& r, fs::path& out) {
 }
 
 vrn::Status read_config(json::Reader& r, InstallConfig& c) {
-    return r.read_record(kConfigRecord, [&](json::Reader& r, std::size_t field) -> vrn::Status {
-        switch (field) {
-            case 0:
+    return r.read_record(kConfigRecord, [&](json::Reader& r, std::size_t index) -> vrn::Status {
+        switch (static_cast<ConfigField>(index)) {
+            case ConfigField::InstallDir:
                 return read_path(r, c.install_dir);
-            case 1:
+            case ConfigField::StorageDir:
                 return read_path(r, c.storage_dir);
-            case 2:
+            case ConfigField::SelectedFeatures:
                 return reading::read_string_set(r, c.selected_features);
-            case 3:
+            case ConfigField::AddToStartMenu:
                 return r.read_bool(c.add_to_start_menu);
-            case 4:
+            case ConfigField::AddDesktopShortcut:
                 return r.read_bool(c.add_desktop_shortcut);
-            case 5:
+            case ConfigField::AddToPath:
                 return r.read_bool(c.add_to_path);
-            case 6: {
-                VRN_TRY(const std::size_t index, r.read_variant(kThemeNames));
-                c.theme = static_cast<ThemePreference>(index);
+            case ConfigField::Theme: {
+                VRN_TRY(const std::size_t theme, r.read_variant(kThemeNames));
+                c.theme = static_cast<ThemePreference>(theme);
                 return vrn::ok();
             }
-            case 7:
+            case ConfigField::Language:
                 return r.read_string(c.language);
         }
-        return vrn::ok();
+        reading::no_such_field(kConfigRecord, index);
     });
 }
 
 vrn::Status read_record(json::Reader& r, InstallationRecord& rec) {
-    return r.read_record(kRecordRecord, [&](json::Reader& r, std::size_t field) -> vrn::Status {
-        switch (field) {
-            case 0:
+    return r.read_record(kRecordRecord, [&](json::Reader& r, std::size_t index) -> vrn::Status {
+        switch (static_cast<RecordField>(index)) {
+            case RecordField::FormatVersion:
                 return r.read_u8(rec.format_version);
-            case 1:
+            case RecordField::VarnelVersion:
                 return reading::read_version(r, rec.varnel_version);
-            case 2:
+            case RecordField::InstallDate:
                 return reading::read_timestamp(r, rec.install_date);
-            case 3:
+            case RecordField::Config:
                 return read_config(r, rec.config);
-            case 4:
+            case RecordField::InstalledFiles:
                 return reading::read_string_list(r, rec.installed_files);
         }
-        return vrn::ok();
+        reading::no_such_field(kRecordRecord, index);
     });
 }
 

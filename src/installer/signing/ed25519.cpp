@@ -3,12 +3,12 @@
 #include <openssl/bn.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
-#include <openssl/sha.h>
 
 #include <algorithm>
 #include <memory>
 
 #include "installer/signing/signing.h"
+#include "utilities/digest/digest.h"
 
 namespace vrn_installer::signing {
 
@@ -131,8 +131,8 @@ vrn::Result<PublicKey> public_key_from_base64(std::string_view text) {
 }
 
 KeyId KeyId::from_public_key(const PublicKey& key) {
-    std::array<std::uint8_t, SHA256_DIGEST_LENGTH> digest{};
-    SHA256(key.bytes().data(), key.bytes().size(), digest.data());
+    const auto digest = vrn_utilities::digest::sha256(
+        std::string_view(reinterpret_cast<const char*>(key.bytes().data()), key.bytes().size()));
     KeyId id;
     std::copy_n(digest.begin(), id.bytes.size(), id.bytes.begin());
     return id;

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <span>
 #include <string>
 #include <string_view>
@@ -89,5 +90,35 @@ vrn::Result<bool> verify_manifest(const manifest::ReleaseManifest& m, const Publ
 
 // Sets the manifest's signature to the base64 text of the signature of its signed bytes.
 void sign_manifest(manifest::ReleaseManifest& m, const SigningKey& key);
+
+// ---- What the installer checks before it trusts a manifest, in its own words ----------------
+
+// Compares the key's computed id text with the id the release server stated, byte for byte
+// (an id written in upper case does not match). Error: "Public key key_id mismatch: server
+// returned {stated}, computed {computed}".
+vrn::Status check_key_id(const PublicKey& key, std::string_view stated_key_id);
+// The key of the release server's public-key answer, once its stated id is checked. Errors:
+// "Failed to decode installer public key" (cause: the decoding error); the key-id mismatch.
+vrn::Result<PublicKey> public_key_from_response(const manifest::PublicKeyResponse& answer);
+// The same from the answer's text; one that does not read is "Failed to parse public key
+// response" over the JSON reader's error.
+vrn::Result<PublicKey> public_key_from_response_text(std::string_view text);
+
+// The signature check as the installer reports it: "Failed to verify release manifest
+// signature" over verify_manifest's error (no or malformed signature), and "Release manifest
+// signature verification failed" when the signature does not verify.
+vrn::Status check_manifest_signature(const manifest::ReleaseManifest& m, const PublicKey& key);
+
+// An offline package's manifest file, read whole and parsed. Errors: "Failed to read offline
+// manifest at {path}" (cause: the operating-system error), "Failed to parse offline manifest
+// at {path}" (cause: the JSON reader's error), the path in display form.
+vrn::Result<manifest::ReleaseManifest> read_offline_manifest(const std::filesystem::path& path);
+// read_offline_manifest, then check_manifest_signature.
+vrn::Status verify_manifest_file(const std::filesystem::path& path, const PublicKey& key);
+
+// The manifest document as the release server and offline packages carry it: the signed bytes
+// with the signature added as a last member, and a final line break. Used by the release
+// builder and tests; the installer itself never writes a manifest.
+std::string write_manifest_document(const manifest::ReleaseManifest& m);
 
 }  // namespace vrn_installer::signing

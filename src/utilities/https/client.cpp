@@ -267,15 +267,20 @@ size_t on_body(char* data, size_t size, size_t n, void* userp) noexcept {
     const size_t len = size * n;
     try {
         Bytes& body = st->outcome.body;
+        const auto* p = reinterpret_cast<const std::uint8_t*>(data);
+        std::size_t keep = len;
         if (const auto& limit = st->request->body_limit;
             limit && (body.size() > *limit || len > *limit - body.size())) {
-            st->failure =
-                TransportError{TransportErrorKind::BodyLimit,
-                               fmt::format("Response body exceeds {} bytes", *limit), false};
-            return 0;
+            if (!st->request->count_past_limit) {
+                st->failure =
+                    TransportError{TransportErrorKind::BodyLimit,
+                                   fmt::format("Response body exceeds {} bytes", *limit), false};
+                return 0;
+            }
+            keep = static_cast<std::size_t>(*limit - std::min<std::uint64_t>(*limit, body.size()));
         }
-        const auto* p = reinterpret_cast<const std::uint8_t*>(data);
-        body.insert(body.end(), p, p + len);
+        body.insert(body.end(), p, p + keep);
+        st->outcome.received += len;
         return len;
     } catch (...) {
         fail_from_callback(*st, "Cannot keep the response body");

@@ -256,6 +256,7 @@ class Attempts {
         request_.url = std::string(url);
         request_.deadline = &deadline_;
         request_.body_limit = options.body_limit;
+        request_.count_past_limit = options.count_past_limit;
         request_.stop = options.stop;
     }
     Attempts(const Attempts&) = delete;
@@ -396,7 +397,7 @@ vrn::Result<AsyncResponse> AsyncClient::get_with_backoff(std::string_view url,
         [](detail::AttemptOutcome&& out) {
             auto body_error = body_error_of(out);
             return AsyncResponse(out.status, std::move(out.headers), std::move(out.body),
-                                 std::move(body_error));
+                                 std::move(body_error), out.received);
         });
 }
 

@@ -120,6 +120,9 @@ struct RequestOptions {
     // ends the attempt at once, without a retry, and reading the body then fails with
     // "Failed to read HTTP response body" over "Response body exceeds {limit} bytes".
     std::optional<std::uint64_t> body_limit = std::nullopt;
+    // With a limit: keep its first bytes and only count the rest, instead of failing; the
+    // response's received_bytes() then tells the body's true length.
+    bool count_past_limit = false;
     // The GET's deadline when the caller already holds one; it replaces the client's
     // `timeout`. The time-out messages print its whole budget.
     std::optional<Deadline> deadline = std::nullopt;
@@ -132,14 +135,17 @@ struct RequestOptions {
 class AsyncResponse {
   public:
     AsyncResponse(std::uint16_t status, HeaderMap headers, Bytes body,
-                  std::optional<vrn::Error> body_error)
+                  std::optional<vrn::Error> body_error, std::uint64_t received_bytes = 0)
         : status_(status),
           headers_(std::move(headers)),
           body_(std::move(body)),
-          body_error_(std::move(body_error)) {}
+          body_error_(std::move(body_error)),
+          received_bytes_(std::max<std::uint64_t>(received_bytes, body_.size())) {}
 
     std::uint16_t status() const { return status_; }
     const HeaderMap& headers() const { return headers_; }
+    // How many body bytes arrived, also those counted past a limit and not kept.
+    std::uint64_t received_bytes() const { return received_bytes_; }
 
     // The whole body, or "Failed to read HTTP response body" over why it could not be read.
     vrn::Result<Bytes> bytes() &&;
@@ -149,6 +155,7 @@ class AsyncResponse {
     HeaderMap headers_;
     Bytes body_;
     std::optional<vrn::Error> body_error_;
+    std::uint64_t received_bytes_;
 };
 
 // The asynchronous form: runs on the caller's thread (a runtime job), so other jobs go on;

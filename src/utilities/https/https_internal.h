@@ -192,6 +192,7 @@ struct AttemptRequest {
     // time-out once it has passed is the budget's.
     const Deadline* deadline = nullptr;
     std::optional<std::uint64_t> body_limit;
+    bool count_past_limit = false;
     const HeaderMap* headers = nullptr;
     const runtime::StopFlag* stop = nullptr;
 };
@@ -203,6 +204,7 @@ struct AttemptOutcome {
     std::uint16_t status = 0;
     HeaderMap headers;
     Bytes body;
+    std::uint64_t received = 0;  // body bytes that arrived, kept or only counted
     std::optional<TransportError> error;
 };
 

@@ -4,6 +4,7 @@
 // There is no document tree here; skipping an unknown value is iterative, so any depth works.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -58,6 +59,22 @@ struct Record {
     std::string_view name;
     std::span<const Field> fields;
 };
+
+// A record's field table made from an enum of its fields, E(0) to E(N - 1) in declared order,
+// and a function that names each with a switch over E that has no default and ends in
+// `return {};`. Reading then switches over E as well, so a field missing from the enum's
+// switches is named by the compiler (-Wswitch), and one the function leaves unnamed, or an
+// enumerator past N, makes the table's constant evaluation fail to compile.
+template <typename E, std::size_t N>
+constexpr std::array<Field, N> field_table(Field (*describe)(E)) {
+    std::array<Field, N> table{};
+    for (std::size_t i = 0; i < N; ++i) {
+        table[i] = describe(static_cast<E>(i));
+        if (table[i].key.empty()) throw "a field of the enum has no key";
+    }
+    if (!describe(static_cast<E>(N)).key.empty()) throw "the enum has more than N fields";
+    return table;
+}
 
 // Every error this reader produces carries ErrorKind::InvalidData and the message
 // "<description> at line L column C".

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include <cctype>
+#include "utilities/logging/white_space_internal.h"
 
 namespace vrn_utilities::logging {
 namespace {
@@ -32,16 +32,18 @@ struct MyVisitor {
     }
 };
 
-bool is_space(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
-
-// The words of `text` split at white space.
+// The words of `text` split at Unicode white space.
 std::vector<std::string_view> split_words(std::string_view text) {
     std::vector<std::string_view> words;
     size_t i = 0;
     while (i < text.size()) {
-        while (i < text.size() && is_space(text[i])) ++i;
+        while (i < text.size()) {
+            const size_t n = white_space_length_at(text, i);
+            if (n == 0) break;
+            i += n;
+        }
         const size_t start = i;
-        while (i < text.size() && !is_space(text[i])) ++i;
+        while (i < text.size() && white_space_length_at(text, i) == 0) ++i;
         if (i > start) words.push_back(text.substr(start, i - start));
     }
     return words;

@@ -14,6 +14,7 @@
 
 #include "platform/process.h"
 #include "utilities/logging/file_writer.h"
+#include "utilities/logging/white_space_internal.h"
 #include "utilities/pc_settings/pc_settings.h"
 #include "utilities/storage/storage.h"
 #include "utilities/strings/strings.h"
@@ -77,15 +78,8 @@ AppenderGuards& appender_guards() {
     return *guards;
 }
 
-bool is_ascii_space(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && is_ascii_space(s.front())) s.remove_prefix(1);
-    while (!s.empty() && is_ascii_space(s.back())) s.remove_suffix(1);
-    return s;
-}
+// Unicode white space at both ends, as the settings file is read.
+std::string_view trim(std::string_view s) { return trim_white_space(s); }
 
 void write_console(std::FILE* stream, std::string_view line, bool flush) {
     std::fwrite(line.data(), 1, line.size(), stream);

@@ -23,35 +23,95 @@ constexpr std::array<std::string_view, 3> kAccessLogModes = {"off", "errors", "o
 
 // Wrapped fields may be missing at the end of the positional form too; version and note never.
 constexpr json::Presence kWrapped = json::Presence::Defaulted;
-constexpr json::Field kFields[] = {
-    {"show_users", kWrapped},
-    {"bind_to_ip", kWrapped},
-    {"server_url", kWrapped},
-    {"domain_name", kWrapped},
-    {"fixed_http_port", kWrapped},
-    {"fixed_https_port", kWrapped},
-    {"http_redirect", kWrapped},
-    {"redirect_www_to_non_www", kWrapped},
-    {"tls_certificate", kWrapped},
-    {"tls_private_key", kWrapped},
-    {"tls_client_verification_cert", kWrapped},
-    {"admin_users", kWrapped},
-    {"admin_password_hash", kWrapped},
-    {"serve_public_web_site_only", kWrapped},
-    {"log_stack_file", kWrapped},
-    {"use_os_ca_certificates", kWrapped},
-    {"allow_local_account_creation", kWrapped},
-    {"access_log_mode", kWrapped},
-    {"feature_login", kWrapped},
-    {"feature_registration", kWrapped},
-    {"feature_provide_sync_server", kWrapped},
-    {"dev_signing_private_key", kWrapped},
-    {"dev_signing_public_key", kWrapped},
-    {"release_public_key", kWrapped},
-    {"update_check_time", kWrapped},
-    {"version"},
-    {"note"},
+enum class SettingsField : std::uint8_t {
+    ShowUsers,
+    BindToIp,
+    ServerUrl,
+    DomainName,
+    FixedHttpPort,
+    FixedHttpsPort,
+    HttpRedirect,
+    RedirectWwwToNonWww,
+    TlsCertificate,
+    TlsPrivateKey,
+    TlsClientVerificationCert,
+    AdminUsers,
+    AdminPasswordHash,
+    ServePublicWebSiteOnly,
+    LogStackFile,
+    UseOsCaCertificates,
+    AllowLocalAccountCreation,
+    AccessLogMode,
+    FeatureLogin,
+    FeatureRegistration,
+    FeatureProvideSyncServer,
+    DevSigningPrivateKey,
+    DevSigningPublicKey,
+    ReleasePublicKey,
+    UpdateCheckTime,
+    Version,
+    Note,
 };
+constexpr json::Field describe(SettingsField f) {
+    switch (f) {
+        case SettingsField::ShowUsers:
+            return {"show_users", kWrapped};
+        case SettingsField::BindToIp:
+            return {"bind_to_ip", kWrapped};
+        case SettingsField::ServerUrl:
+            return {"server_url", kWrapped};
+        case SettingsField::DomainName:
+            return {"domain_name", kWrapped};
+        case SettingsField::FixedHttpPort:
+            return {"fixed_http_port", kWrapped};
+        case SettingsField::FixedHttpsPort:
+            return {"fixed_https_port", kWrapped};
+        case SettingsField::HttpRedirect:
+            return {"http_redirect", kWrapped};
+        case SettingsField::RedirectWwwToNonWww:
+            return {"redirect_www_to_non_www", kWrapped};
+        case SettingsField::TlsCertificate:
+            return {"tls_certificate", kWrapped};
+        case SettingsField::TlsPrivateKey:
+            return {"tls_private_key", kWrapped};
+        case SettingsField::TlsClientVerificationCert:
+            return {"tls_client_verification_cert", kWrapped};
+        case SettingsField::AdminUsers:
+            return {"admin_users", kWrapped};
+        case SettingsField::AdminPasswordHash:
+            return {"admin_password_hash", kWrapped};
+        case SettingsField::ServePublicWebSiteOnly:
+            return {"serve_public_web_site_only", kWrapped};
+        case SettingsField::LogStackFile:
+            return {"log_stack_file", kWrapped};
+        case SettingsField::UseOsCaCertificates:
+            return {"use_os_ca_certificates", kWrapped};
+        case SettingsField::AllowLocalAccountCreation:
+            return {"allow_local_account_creation", kWrapped};
+        case SettingsField::AccessLogMode:
+            return {"access_log_mode", kWrapped};
+        case SettingsField::FeatureLogin:
+            return {"feature_login", kWrapped};
+        case SettingsField::FeatureRegistration:
+            return {"feature_registration", kWrapped};
+        case SettingsField::FeatureProvideSyncServer:
+            return {"feature_provide_sync_server", kWrapped};
+        case SettingsField::DevSigningPrivateKey:
+            return {"dev_signing_private_key", kWrapped};
+        case SettingsField::DevSigningPublicKey:
+            return {"dev_signing_public_key", kWrapped};
+        case SettingsField::ReleasePublicKey:
+            return {"release_public_key", kWrapped};
+        case SettingsField::UpdateCheckTime:
+            return {"update_check_time", kWrapped};
+        case SettingsField::Version:
+            return {"version"};
+        case SettingsField::Note:
+            return {"note"};
+    }
+    return {};
+}
+constexpr auto kFields = json::field_table<SettingsField, 27>(describe);
 constexpr json::Record kRecord{"PcSettings", kFields};
 
 // ---- reading -----------------------------------------------------------------------------
@@ -93,64 +153,64 @@ vrn::Status read_field(json::Reader& r, MaybeOption<T>& field) {
 }
 
 vrn::Status read_settings(json::Reader& r, PcSettings& s) {
-    return r.read_record(kRecord, [&](json::Reader& r, std::size_t field) -> vrn::Status {
-        switch (field) {
-            case 0:
+    return r.read_record(kRecord, [&](json::Reader& r, std::size_t index) -> vrn::Status {
+        switch (static_cast<SettingsField>(index)) {
+            case SettingsField::ShowUsers:
                 return read_field(r, s.show_users);
-            case 1:
+            case SettingsField::BindToIp:
                 return read_field(r, s.bind_to_ip);
-            case 2:
+            case SettingsField::ServerUrl:
                 return read_field(r, s.server_url);
-            case 3:
+            case SettingsField::DomainName:
                 return read_field(r, s.domain_name);
-            case 4:
+            case SettingsField::FixedHttpPort:
                 return read_field(r, s.fixed_http_port);
-            case 5:
+            case SettingsField::FixedHttpsPort:
                 return read_field(r, s.fixed_https_port);
-            case 6:
+            case SettingsField::HttpRedirect:
                 return read_field(r, s.http_redirect);
-            case 7:
+            case SettingsField::RedirectWwwToNonWww:
                 return read_field(r, s.redirect_www_to_non_www);
-            case 8:
+            case SettingsField::TlsCertificate:
                 return read_field(r, s.tls_certificate);
-            case 9:
+            case SettingsField::TlsPrivateKey:
                 return read_field(r, s.tls_private_key);
-            case 10:
+            case SettingsField::TlsClientVerificationCert:
                 return read_field(r, s.tls_client_verification_cert);
-            case 11:
+            case SettingsField::AdminUsers:
                 return read_field(r, s.admin_users);
-            case 12:
+            case SettingsField::AdminPasswordHash:
                 return read_field(r, s.admin_password_hash);
-            case 13:
+            case SettingsField::ServePublicWebSiteOnly:
                 return read_field(r, s.serve_public_web_site_only);
-            case 14:
+            case SettingsField::LogStackFile:
                 return read_field(r, s.log_stack_file);
-            case 15:
+            case SettingsField::UseOsCaCertificates:
                 return read_field(r, s.use_os_ca_certificates);
-            case 16:
+            case SettingsField::AllowLocalAccountCreation:
                 return read_field(r, s.allow_local_account_creation);
-            case 17:
+            case SettingsField::AccessLogMode:
                 return read_field(r, s.access_log_mode);
-            case 18:
+            case SettingsField::FeatureLogin:
                 return read_field(r, s.feature_login);
-            case 19:
+            case SettingsField::FeatureRegistration:
                 return read_field(r, s.feature_registration);
-            case 20:
+            case SettingsField::FeatureProvideSyncServer:
                 return read_field(r, s.feature_provide_sync_server);
-            case 21:
+            case SettingsField::DevSigningPrivateKey:
                 return read_field(r, s.dev_signing_private_key);
-            case 22:
+            case SettingsField::DevSigningPublicKey:
                 return read_field(r, s.dev_signing_public_key);
-            case 23:
+            case SettingsField::ReleasePublicKey:
                 return read_field(r, s.release_public_key);
-            case 24:
+            case SettingsField::UpdateCheckTime:
                 return read_field(r, s.update_check_time);
-            case 25:
+            case SettingsField::Version:
                 return r.read_u32(s.version);
-            case 26:
+            case SettingsField::Note:
                 return r.read_string(s.note);
         }
-        return vrn::ok();
+        vrn::faultf("{} has no field {}", kRecord.name, index);
     });
 }
 
