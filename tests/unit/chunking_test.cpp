@@ -16,7 +16,8 @@ std::string brotli(std::string_view data, int quality = BROTLI_DEFAULT_QUALITY) 
     std::size_t size = BrotliEncoderMaxCompressedSize(data.size());
     std::string out(size, '\0');
     EXPECT_TRUE(BrotliEncoderCompress(quality, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC,
-                                      data.size(), reinterpret_cast<const std::uint8_t*>(data.data()), &size,
+                                      data.size(),
+                                      reinterpret_cast<const std::uint8_t*>(data.data()), &size,
                                       reinterpret_cast<std::uint8_t*>(out.data())));
     out.resize(size);
     return out;
