@@ -3,7 +3,7 @@
 vrn_library(vrn_gui_picker SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/picker_model.cpp
   ${CMAKE_CURRENT_LIST_DIR}/picker_view.cpp
-  DEPS vrn_gui_toolkit)
+  PUBLIC_DEPS vrn_gui_toolkit)
 target_link_libraries(vrn_gui_picker PRIVATE vrn_i18n vrn_strings vrn_platform_dir_listing
   vrn_platform_places vrn_win7compat ICU::uc fmt::fmt)
 
