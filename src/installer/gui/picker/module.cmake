@@ -13,3 +13,9 @@ vrn_unit_test(picker_places_test SOURCES ${CMAKE_SOURCE_DIR}/tests/unit/picker_p
   DEPS vrn_platform_places vrn_platform_dir_listing vrn_win7compat)
 vrn_bench(picker_navigate_bench SOURCES ${CMAKE_SOURCE_DIR}/bench/picker_navigate_bench.cpp
   DEPS vrn_gui_picker)
+# The dialog's tests run on the wizard's harness, whose helper is defined with the tests.
+if(NOT VRN_FUZZ)
+  cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL vrn_gui_test picker_view_test
+    SOURCES ${CMAKE_SOURCE_DIR}/tests/unit/picker_view_test.cpp
+    DEPS vrn_gui_harness vrn_gui_picker vrn_gui_text vrn_gui_app)
+endif()

@@ -126,8 +126,10 @@ struct FilePicker {
     GuiState gui_state;  // shares the theme cells with the application
     PickerScope sidebar_scope;
     PickerScope columns_scope;
-    // The path field's text while the user edits it (the view's own memory).
+    // The path field's text while the user edits it, and the text it began with (the view's
+    // own memory).
     std::string path_field_text;
+    std::string path_field_origin;
     bool path_field_editing = false;
 
     // Places (the four known folders that exist, then the drives), the start folder (the
@@ -179,8 +181,24 @@ struct FilePicker {
     void toggle_show_hidden();
 
   private:
+    struct EntryRef {
+        std::size_t column = 0;
+        std::size_t entry = 0;
+    };
+
     void push_back_history(std::filesystem::path path);
     std::optional<std::size_t> deepest_place_containing(const std::filesystem::path& path) const;
+
+    // The view's parts (picker_view.cpp).
+    FilePickerResult draw_body(Context& ctx);
+    void handle_arrow_keys(Context& ctx);
+    void draw_toolbar(Context& ctx);
+    void draw_bottom_panel(Context& ctx, FilePickerResult& result);
+    void draw_path_row(Context& ctx);
+    void open_typed_path(const std::string& text);
+    void draw_central_panel(Context& ctx, float height);
+    void draw_column(Context& ctx, std::size_t index, float width, float height,
+                     std::optional<EntryRef>& clicked, std::optional<EntryRef>& double_clicked);
 };
 
 // The folder picker the Options page's Browse buttons open; the accepted folder waits in
