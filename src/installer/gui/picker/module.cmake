@@ -19,3 +19,5 @@ if(NOT VRN_FUZZ)
     SOURCES ${CMAKE_SOURCE_DIR}/tests/unit/picker_view_test.cpp
     DEPS vrn_gui_harness vrn_gui_picker vrn_gui_text vrn_gui_app)
 endif()
+vrn_bench(picker_frame_bench SOURCES ${CMAKE_SOURCE_DIR}/bench/picker_frame_bench.cpp
+  DEPS vrn_gui_picker vrn_gui_shell vrn_gui_text)
