@@ -50,7 +50,8 @@ if(NOT VRN_FUZZ)
     "server:test_quick_install_from_the_server_shows_the_bar_grow,test_closing_mid_run_leaves_the_earlier_installation"
     "down:test_server_down_shows_the_red_page_message,test_no_display"
     "dialogs:test_licence_dialog_darkens_the_window_and_escape_closes_it,test_alt_d_darkens_the_page_and_the_record_says_dark"
-    "repair:test_repair_and_uninstall_windows")
+    "repair:test_repair_and_uninstall_windows"
+    "scripts:test_scripts_are_drawn_like_pango")
   foreach(group IN LISTS _vrn_xvfb_groups)
     string(REPLACE ":" ";" parts "${group}")
     list(GET parts 0 name)

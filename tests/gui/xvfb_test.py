@@ -338,6 +338,57 @@ class Shot:
         return None
 
 
+def gray_image(png):
+    w, h = map(int, subprocess.run(["identify", "-format", "%w %h", png], capture_output=True, text=True,
+                                   check=True).stdout.split())
+    data = subprocess.run(["convert", png, "-depth", "8", "gray:-"], capture_output=True, check=True).stdout
+    return w, h, data
+
+
+def column_profile(w, rows, ink):
+    """Ink per column over the rows, cut to the columns that hold ink."""
+    cols = [0] * w
+    for y in rows:
+        for x in range(w):
+            cols[x] += ink(x, y)
+    used = [x for x in range(w) if cols[x] > 40]
+    return cols[used[0]:used[-1] + 1] if used else []
+
+
+def smoothed(p, r=2):
+    return [sum(p[max(0, i - r):i + r + 1]) / len(p[max(0, i - r):i + r + 1]) for i in range(len(p))]
+
+
+def resampled(p, n=100):
+    out = []
+    for i in range(n):
+        lo = int(i * len(p) / n)
+        hi = max(int((i + 1) * len(p) / n), lo + 1)
+        out.append(sum(p[lo:hi]) / (hi - lo))
+    return out
+
+
+def correlation(a, b):
+    ma, mb = sum(a) / len(a), sum(b) / len(b)
+    num = sum((x - ma) * (y - mb) for x, y in zip(a, b))
+    da = sum((x - ma) ** 2 for x in a) ** 0.5
+    db = sum((y - mb) ** 2 for y in b) ** 0.5
+    return num / (da * db)
+
+
+def compare(ours, theirs):
+    """(ink width ratio, correlation of the smoothed column profiles at a common length)."""
+    return len(ours) / len(theirs), correlation(resampled(smoothed(ours)), resampled(smoothed(theirs)))
+
+
+def catalogue_message(code, key):
+    with open(os.path.join(TESTS, "..", "resources", "locales", code + ".ftl"), encoding="utf-8") as f:
+        for line in f:
+            if line.startswith(key + " = "):
+                return line[len(key) + 3:].rstrip("\n")
+    raise KeyError(key)
+
+
 def close_enough(a, b, ratio, slack=6):
     return all(abs(a[k] - b[k] * ratio) <= slack for k in range(3))
 
@@ -543,6 +594,60 @@ class WindowTest(unittest.TestCase):
         self.assertEqual(code, 0, err)
         self.assert_installed(self.a)
         self.assertEqual(self.box.record(), record)
+
+    # ---- Scripts --------------------------------------------------------------------------
+
+    def test_scripts_are_drawn_like_pango(self):
+        """The Welcome message in each script that needs shaping, against Pango's drawing of the
+        same string with the same font at the same em size (16 px). The window's drawing must
+        be as wide within 3 % and its column profile (ink per column, smoothed over 5 columns,
+        at 100 samples) must correlate above 0.85 with Pango's. Measured here: widths within
+        0.5 %, correlations 0.95 (Bengali) to 1.0; glyphs placed on whole pixels keep some below
+        1. The same check is run on a drawing made code point by code point, left to right and
+        unjoined (the string in a left-to-right override with a non-joiner between characters),
+        as the toolkit alone would draw it: 12 to 46 % wider and correlating below 0.36, so it
+        fails. 0.85 lies well between the two."""
+        fonts = {"ar": "Noto Sans Arabic", "fa": "Noto Sans Arabic", "ur": "Noto Sans Arabic",
+                 "bn": "Noto Sans Bengali", "hi": "Noto Sans Devanagari"}
+        out = tempfile.mkdtemp(prefix="vrn-gui-pango-", dir=self.box.root)
+        for code, font in fonts.items():
+            with self.subTest(language=code):
+                text = catalogue_message(code, "welcome-message")
+                w = self.open(env={"LANG": code + ".UTF-8"})
+                shot = w.shot()
+                w.kill()
+                # The text blocks from the top: the product name, then the Welcome message.
+                bg = shot.px(2, 2)[0]
+                ink_rows = [sum(max(0, bg - 10 - shot.px(x, y)[0]) for x in range(shot.w)) for y in range(shot.h)]
+                blocks, start, last = [], None, None
+                for y, v in enumerate(ink_rows):
+                    if v > 200:
+                        start = y if start is None else start
+                        last = y
+                    elif start is not None and y - last > 2:
+                        blocks.append((start, last))
+                        start = None
+                top, bottom = blocks[1]
+                ours = column_profile(shot.w, range(top, bottom + 1),
+                                      lambda x, y: max(0, bg - shot.px(x, y)[0]))
+
+                def pango(s, name):
+                    png = os.path.join(out, name)
+                    subprocess.run(["pango-view", "-q", "--font", font + " 16px", "--text", s, "-o", png,
+                                    "--margin", "4", "--hinting", "none", "--language", code,
+                                    "--background", "white", "--foreground", "black"], check=True)
+                    pw, ph, data = gray_image(png)
+                    return column_profile(pw, range(ph), lambda x, y: 255 - data[y * pw + x])
+
+                theirs = pango(text, code + ".png")
+                unshaped = pango("\u202d" + "\u200c".join(text) + "\u202c", code + "-unshaped.png")
+                ratio, corr = compare(ours, theirs)
+                u_ratio, u_corr = compare(unshaped, theirs)
+                sys.stderr.write("%s: width ratio %.3f, correlation %.3f; unshaped %.3f, %.3f\n"
+                                 % (code, ratio, corr, u_ratio, u_corr))
+                self.assertLess(abs(ratio - 1), 0.03, (code, ratio))
+                self.assertGreater(corr, 0.85, (code, corr))
+                self.assertFalse(abs(u_ratio - 1) < 0.03 and u_corr > 0.85, (code, u_ratio, u_corr))
 
     def test_no_display(self):
         p = subprocess.run([BINARY], cwd=self.box.work, env=self.box.env(None), capture_output=True, timeout=60)
