@@ -28,7 +28,8 @@ class Sandbox:
 
     def env(self):
         env = {k: v for k, v in os.environ.items()
-               if k not in ("VRN_TEST_THREADS", "VRN_TEST_TMPDIR", "VRN_LOG", "VRN_FORCE_STDERR_LOGS")}
+               if k not in ("VRN_TEST_THREADS", "VRN_TEST_TMPDIR", "VRN_LOG", "VRN_FORCE_STDERR_LOGS",
+                            "DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}
         env.update({
             "HOME": self.home,
             "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
@@ -255,10 +256,19 @@ class CliTest(unittest.TestCase):
         self.assertEqual(self.settings_text(), DEFAULT_SETTINGS)
 
     def test_front_end_dispatch(self):
+        # Without a display the graphical entries cannot open their window.
+        gui_cases = [
+            ([], "Failed to run installer: "),
+            (["--repair"], "Failed to run repair: "),
+            (["--uninstall"], "Failed to run uninstaller: "),
+        ]
+        for args, prefix in gui_cases:
+            with self.subTest(args=args):
+                r = self.run_binary(args)
+                self.assertEqual(r.returncode, 1, r.stderr)
+                last = r.stderr.decode().splitlines()[-1]
+                self.assertTrue(last.startswith("Error: " + prefix), r.stderr)
         cases = [
-            ([], "The graphical installer is not built yet"),
-            (["--repair"], "The graphical repair is not built yet"),
-            (["--uninstall"], "The graphical uninstaller is not built yet"),
             (["--no-gui"], "The text-mode installer is not built yet"),
             (["--unattended"], "The unattended text-mode installer is not built yet"),
             (["--tui", "--unattended"], "The unattended text-mode installer is not built yet"),

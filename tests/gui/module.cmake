@@ -28,3 +28,38 @@ if(NOT VRN_FUZZ)
   vrn_gui_test(gui_progress_test SOURCES ${CMAKE_SOURCE_DIR}/tests/unit/gui_progress_test.cpp
     DEPS vrn_gui_harness vrn_gui_app vrn_i18n Threads::Threads)
 endif()
+
+# The real binary under a private Xvfb. It needs python3-xlib, which only Debian's own Python
+# sees; another python3 first on PATH is passed over for it.
+if(NOT VRN_FUZZ)
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  set(_vrn_xlib_python "")
+  foreach(candidate ${Python3_EXECUTABLE} /usr/bin/python3)
+    execute_process(COMMAND ${candidate} -c "import Xlib" RESULT_VARIABLE rc OUTPUT_QUIET ERROR_QUIET)
+    if(rc EQUAL 0)
+      set(_vrn_xlib_python ${candidate})
+      break()
+    endif()
+  endforeach()
+  if(NOT _vrn_xlib_python)
+    message(FATAL_ERROR "No python3 with python3-xlib found; run scripts/install-deps.sh")
+  endif()
+  # Groups of cases, each with an Xvfb of its own, so they run side by side.
+  set(_vrn_xvfb_groups
+    "install:test_quick_install_from_an_offline_package,test_customize_options_components_install,test_german_environment"
+    "server:test_quick_install_from_the_server_shows_the_bar_grow,test_closing_mid_run_leaves_the_earlier_installation"
+    "down:test_server_down_shows_the_red_page_message,test_no_display"
+    "dialogs:test_licence_dialog_darkens_the_window_and_escape_closes_it,test_alt_d_darkens_the_page_and_the_record_says_dark"
+    "repair:test_repair_and_uninstall_windows"
+    "scripts:test_scripts_are_drawn_like_pango")
+  foreach(group IN LISTS _vrn_xvfb_groups)
+    string(REPLACE ":" ";" parts "${group}")
+    list(GET parts 0 name)
+    list(GET parts 1 cases)
+    string(REPLACE "," ";" cases "${cases}")
+    list(TRANSFORM cases PREPEND "WindowTest.")
+    add_test(NAME gui_xvfb_${name} COMMAND ${_vrn_xlib_python} ${CMAKE_CURRENT_LIST_DIR}/xvfb_test.py
+      $<TARGET_FILE:varnel-installer> $<TARGET_FILE:release_builder> ${CMAKE_SOURCE_DIR}/tests ${cases})
+    set_tests_properties(gui_xvfb_${name} PROPERTIES LABELS "e2e;gui" TIMEOUT 300)
+  endforeach()
+endif()

@@ -295,13 +295,16 @@ FrameOutcome Window::frame(std::deque<SDL_Event>& events) {
                            static_cast<Uint8>(bg.y * 255), static_cast<Uint8>(bg.z * 255), 255);
     SDL_RenderClear(renderer_);
     ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());
+    // A frame that met glyphs the atlas lacks would show them as fallbacks: it is not shown,
+    // the atlas is built and the frame drawn again at once.
+    const bool incomplete = ctx_->has_fonts() && ctx_->text().needs_rebuild();
     if (capture_) {
         pixel_w_ = out_w;
         pixel_h_ = out_h;
         pixels_.assign(static_cast<std::size_t>(out_w) * static_cast<std::size_t>(out_h), 0);
         SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, pixels_.data(), out_w * 4);
     }
-    SDL_RenderPresent(renderer_);
+    if (!incomplete) SDL_RenderPresent(renderer_);
 
     if (close) close_requested_ = true;
     if (close && app_ && app_->on_close_requested(*ctx_)) out.ended = true;
