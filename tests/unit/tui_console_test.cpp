@@ -70,7 +70,8 @@ TEST(TuiConsole, ReadLineTrimsAndEndOfInputIsFinal) {
         for (std::size_t i = 0; i < c.lines.size(); ++i) {
             auto line = con.tui->read_line();
             ASSERT_TRUE(line.has_value()) << line.error().full_text();
-            EXPECT_EQ(*line, c.lines[i]) << "read " << i << " of " << testing::PrintToString(c.input);
+            EXPECT_EQ(*line, c.lines[i])
+                << "read " << i << " of " << testing::PrintToString(c.input);
         }
         EXPECT_EQ(con.source->reads(), c.reads) << testing::PrintToString(c.input);
     }
@@ -181,7 +182,8 @@ class TuiPath : public testing::Test {
 
 TEST_F(TuiPath, AnswersAreCheckedByTheirParentAndMadeAbsolute) {
     const std::string ask = "Folder: [/opt/selvane]: ";
-    const std::string missing = "Warning: Parent directory '" + isolated("nope") + "' does not exist.\n";
+    const std::string missing =
+        "Warning: Parent directory '" + isolated("nope") + "' does not exist.\n";
     const std::string create = "Create it during installation? [Y/n]: ";
     const struct {
         std::string input;
@@ -255,9 +257,9 @@ TEST(TuiText, NumbersLabelsAndLines) {
         const char* in;
         std::optional<std::uint64_t> value;
     } numbers[] = {
-        {"0", 0},         {"+2", 2},    {"007", 7},   {"18446744073709551615", ~std::uint64_t{0}},
-        {"", {}},         {"+", {}},    {"++1", {}},  {"18446744073709551616", {}},
-        {"-1", {}},       {"2.0", {}},  {" 1", {}},   {"two", {}},
+        {"0", 0},   {"+2", 2},   {"007", 7},  {"18446744073709551615", ~std::uint64_t{0}},
+        {"", {}},   {"+", {}},   {"++1", {}}, {"18446744073709551616", {}},
+        {"-1", {}}, {"2.0", {}}, {" 1", {}},  {"two", {}},
     };
     for (const auto& n : numbers) EXPECT_EQ(tui::parse_unsigned(n.in), n.value) << n.in;
 

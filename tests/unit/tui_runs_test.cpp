@@ -40,11 +40,10 @@ vrn::Result<tui::InstallationRecord> record_for(const tui::InstallConfig& config
 
 // Sends `sent` in order, then returns `result` (empty: a record).
 RunFn scripted(std::vector<tui::DownloadEvent> sent, std::optional<vrn::Error> result = {}) {
-    return [sent = std::move(sent), result](const tui::InstallConfig& config,
-                                            const tui::ReleaseManifest&,
-                                            const tui::ProgressCallback& progress,
-                                            const tui::CancelFlag&)
-               -> vrn::Result<tui::InstallationRecord> {
+    return [sent = std::move(sent), result](
+               const tui::InstallConfig& config, const tui::ReleaseManifest&,
+               const tui::ProgressCallback& progress,
+               const tui::CancelFlag&) -> vrn::Result<tui::InstallationRecord> {
         for (const auto& e : sent) progress(e);
         if (result) return vrn::fail(*result);
         return record_for(config);
@@ -108,19 +107,31 @@ TEST(TuiProgress, EventsAsLines) {
     const std::string pad(10, ' ');
     EXPECT_EQ(s.events_text(),
               "Installing 2 files...\n"
-              "Downloading: " + isolated("bin/app") + " (" + isolated("2") + " chunks)\n"
-              "\r  Downloading chunk " + isolated("1") + "/" + isolated("2") + "..." + pad +
-              "\r  Using cached chunk " + isolated("2") + "/" + isolated("2") + pad + "\n"
-              "  Installed: " + isolated("/tmp/varnel-installer-stage-1-2/bin/app") + " (" +
-              isolated("20") + " bytes)\n"
-              "  Retry " + isolated("1") + "/" + isolated("3") + ": " +
-              isolated("Server returned 503") + "\n"
-              "Warning: Offline installation: \\u{1b}[31mred\n"
-              "Downloading: " + isolated("doc/readme") + " (" + isolated("1") + " chunks)\n"
-              "\r  Using cached chunk " + isolated("1") + "/" + isolated("1") + pad + "\n"
-              "  Installed: " + isolated("/tmp/varnel-installer-stage-1-2/doc/readme") + " (" +
-              isolated("7") + " bytes)\n"
-              "\nInstallation complete: " + isolated("2") + " files installed.\n");
+              "Downloading: " +
+                  isolated("bin/app") + " (" + isolated("2") +
+                  " chunks)\n"
+                  "\r  Downloading chunk " +
+                  isolated("1") + "/" + isolated("2") + "..." + pad + "\r  Using cached chunk " +
+                  isolated("2") + "/" + isolated("2") + pad +
+                  "\n"
+                  "  Installed: " +
+                  isolated("/tmp/varnel-installer-stage-1-2/bin/app") + " (" + isolated("20") +
+                  " bytes)\n"
+                  "  Retry " +
+                  isolated("1") + "/" + isolated("3") + ": " + isolated("Server returned 503") +
+                  "\n"
+                  "Warning: Offline installation: \\u{1b}[31mred\n"
+                  "Downloading: " +
+                  isolated("doc/readme") + " (" + isolated("1") +
+                  " chunks)\n"
+                  "\r  Using cached chunk " +
+                  isolated("1") + "/" + isolated("1") + pad +
+                  "\n"
+                  "  Installed: " +
+                  isolated("/tmp/varnel-installer-stage-1-2/doc/readme") + " (" + isolated("7") +
+                  " bytes)\n"
+                  "\nInstallation complete: " +
+                  isolated("2") + " files installed.\n");
 }
 
 TEST(TuiProgress, TheFirstFinalEventDecides) {
@@ -132,10 +143,10 @@ TEST(TuiProgress, TheFirstFinalEventDecides) {
         std::string output;
     } cases[] = {
         {"completed, later events unprinted",
-         scripted({events::Completed{0}, events::Warning{"late"}, events::Error{"late"}}),
-         nullptr, "\nInstallation complete: " + isolated("0") + " files installed.\n"},
-        {"cancelled", scripted({events::Started{3}, events::Cancelled{1}},
-                               vrn::Error("Installation cancelled")),
+         scripted({events::Completed{0}, events::Warning{"late"}, events::Error{"late"}}), nullptr,
+         "\nInstallation complete: " + isolated("0") + " files installed.\n"},
+        {"cancelled",
+         scripted({events::Started{3}, events::Cancelled{1}}, vrn::Error("Installation cancelled")),
          "Installation cancelled after processing 1 files", "Installing 3 files...\n"},
         {"engine failure with its causes",
          scripted({events::Started{1}},
@@ -169,7 +180,8 @@ TEST(TuiProgress, TheFirstFinalEventDecides) {
 
 TEST(TuiProgress, WithoutAManifestTheWorkerReportsIt) {
     Screen s;
-    s.engine.load_release = [](std::string_view) -> vrn::Result<vrn_installer::workflow::LoadedRelease> {
+    s.engine.load_release =
+        [](std::string_view) -> vrn::Result<vrn_installer::workflow::LoadedRelease> {
         return vrn::fail("Failed to fetch manifest");
     };
     auto& t = s.make();
@@ -189,12 +201,10 @@ TEST(TuiProgress, AFailedWriteWaitsForTheWorker) {
     for (const bool run_fails : {false, true}) {
         Screen s("", before_events);
         auto finished = std::make_shared<std::atomic<bool>>(false);
-        s.engine.run_installation = [finished, run_fails](
-                                        const tui::InstallConfig& config,
-                                        const tui::ReleaseManifest&,
-                                        const tui::ProgressCallback& progress,
-                                        const tui::CancelFlag&)
-            -> vrn::Result<tui::InstallationRecord> {
+        s.engine.run_installation =
+            [finished, run_fails](const tui::InstallConfig& config, const tui::ReleaseManifest&,
+                                  const tui::ProgressCallback& progress,
+                                  const tui::CancelFlag&) -> vrn::Result<tui::InstallationRecord> {
             progress(events::Started{1});
             std::this_thread::sleep_for(300ms);
             if (run_fails) {
@@ -218,10 +228,10 @@ TEST(TuiProgress, AFailedWriteWaitsForTheWorker) {
 TEST(TuiProgress, ASignalCancelsTheRunAndTheDispositionComesBack) {
     Screen s;
     std::atomic<bool> saw_flag{false};
-    s.engine.run_installation = [&saw_flag](const tui::InstallConfig&, const tui::ReleaseManifest&,
-                                            const tui::ProgressCallback& progress,
-                                            const tui::CancelFlag& cancel)
-        -> vrn::Result<tui::InstallationRecord> {
+    s.engine.run_installation =
+        [&saw_flag](const tui::InstallConfig&, const tui::ReleaseManifest&,
+                    const tui::ProgressCallback& progress,
+                    const tui::CancelFlag& cancel) -> vrn::Result<tui::InstallationRecord> {
         progress(events::Started{2});
         std::raise(SIGINT);
         saw_flag = cancel && cancel->load();
@@ -280,8 +290,8 @@ TEST(TuiComplete, SummaryAndLaunch) {
 
     Screen yes("");
     ASSERT_TRUE(yes.make().screen_complete());
-    EXPECT_EQ(*yes.out, lead + summary_on + ask + "Launching " + isolated("Selvane") + "...\n" +
-                            thanks);
+    EXPECT_EQ(*yes.out,
+              lead + summary_on + ask + "Launching " + isolated("Selvane") + "...\n" + thanks);
     EXPECT_EQ(yes.launches, 1);
 
     Screen no("n\n");
@@ -295,12 +305,13 @@ TEST(TuiComplete, SummaryAndLaunch) {
     EXPECT_EQ(no.launches, 0);
 
     Screen failing("");
-    failing.launch_result = vrn::fail(
-        vrn::Error("No such file or directory (os error 2)")
-            .context("Failed to launch installed app at /opt/selvane/varnel.exe"));
+    failing.launch_result =
+        vrn::fail(vrn::Error("No such file or directory (os error 2)")
+                      .context("Failed to launch installed app at /opt/selvane/varnel.exe"));
     auto st = failing.make().screen_complete();
     ASSERT_FALSE(st.has_value());
-    EXPECT_EQ(st.error().own_message(), "Failed to launch installed app at /opt/selvane/varnel.exe");
+    EXPECT_EQ(st.error().own_message(),
+              "Failed to launch installed app at /opt/selvane/varnel.exe");
     EXPECT_TRUE(failing.out->ends_with("Launching " + isolated("Selvane") + "...\n"));
 }
 
@@ -314,16 +325,16 @@ struct Recorded : Screen {
             if (record_error) return vrn::fail(*record_error);
             return record_for(recorded);
         };
-        engine.load_release = [this](std::string_view language)
-            -> vrn::Result<vrn_installer::workflow::LoadedRelease> {
+        engine.load_release =
+            [this](
+                std::string_view language) -> vrn::Result<vrn_installer::workflow::LoadedRelease> {
             loaded_languages.emplace_back(language);
             return vrn_installer::workflow::LoadedRelease{};
         };
-        engine.run_installation = [this](const tui::InstallConfig& config,
-                                         const tui::ReleaseManifest&,
-                                         const tui::ProgressCallback& progress,
-                                         const tui::CancelFlag& cancel)
-            -> vrn::Result<tui::InstallationRecord> {
+        engine.run_installation =
+            [this](const tui::InstallConfig& config, const tui::ReleaseManifest&,
+                   const tui::ProgressCallback& progress,
+                   const tui::CancelFlag& cancel) -> vrn::Result<tui::InstallationRecord> {
             runs.push_back(config);
             had_cancel_flag = cancel != nullptr;
             progress(events::Started{1});  // the silent sink drops it
@@ -373,16 +384,19 @@ TEST(TuiRepair, AsksThenRunsTheRecordedConfigurationSilently) {
 }
 
 TEST(TuiUninstall, ListsWhatGoesAndDefaultsToNo) {
-    const std::string lead =
-        header("Uninstall " + isolated("Selvane")) +
-        "Warning: This will remove the application from your system.\n\n"
-        "The following will be removed:\n"
-        "  - Application files: " + isolated("/home/u/Selvane") + "\n"
-        "  - Shortcuts (Start Menu/Dock and Desktop)\n"
-        "  - PATH modifications\n\n"
-        "Note: Your data files will NOT be removed.\n"
-        "  Data location: " + isolated("/home/u/data") + "\n\n"
-        "Are you sure you want to uninstall? [y/N]: ";
+    const std::string lead = header("Uninstall " + isolated("Selvane")) +
+                             "Warning: This will remove the application from your system.\n\n"
+                             "The following will be removed:\n"
+                             "  - Application files: " +
+                             isolated("/home/u/Selvane") +
+                             "\n"
+                             "  - Shortcuts (Start Menu/Dock and Desktop)\n"
+                             "  - PATH modifications\n\n"
+                             "Note: Your data files will NOT be removed.\n"
+                             "  Data location: " +
+                             isolated("/home/u/data") +
+                             "\n\n"
+                             "Are you sure you want to uninstall? [y/N]: ";
     Recorded at_end("");
     ASSERT_TRUE(tui::run_uninstall_with(at_end.make()));
     EXPECT_EQ(*at_end.out, lead + "Uninstall cancelled.\n");
@@ -390,8 +404,8 @@ TEST(TuiUninstall, ListsWhatGoesAndDefaultsToNo) {
 
     Recorded yes("y\n");
     ASSERT_TRUE(tui::run_uninstall_with(yes.make()));
-    EXPECT_EQ(*yes.out, lead + "\nRemoving files...\n" + isolated("Selvane") +
-                            " has been uninstalled.\n");
+    EXPECT_EQ(*yes.out,
+              lead + "\nRemoving files...\n" + isolated("Selvane") + " has been uninstalled.\n");
     ASSERT_EQ(yes.uninstalled.size(), 1u);
     EXPECT_EQ(yes.uninstalled[0], yes.recorded);
 
@@ -405,8 +419,9 @@ TEST(TuiUninstall, ListsWhatGoesAndDefaultsToNo) {
 TEST(TuiRecord, NoRecordIsNoInstallation) {
     for (const bool repair : {true, false}) {
         Recorded r("y\n");
-        r.record_error = vrn::Error("No such file or directory (os error 2)")
-                             .context("Failed to read installation record from \"/s/installation.json\"");
+        r.record_error =
+            vrn::Error("No such file or directory (os error 2)")
+                .context("Failed to read installation record from \"/s/installation.json\"");
         auto st = repair ? tui::run_repair_with(r.make()) : tui::run_uninstall_with(r.make());
         ASSERT_FALSE(st.has_value());
         EXPECT_EQ(st.error().full_text(),

@@ -45,17 +45,17 @@ struct Seen {
 struct Wizard {
     explicit Wizard(std::string input, bool unattended = false) {
         seen = std::make_shared<Seen>();
-        engine.load_release = [s = seen, this](std::string_view language)
-            -> vrn::Result<vrn_installer::workflow::LoadedRelease> {
+        engine.load_release =
+            [s = seen, this](
+                std::string_view language) -> vrn::Result<vrn_installer::workflow::LoadedRelease> {
             s->load_languages.emplace_back(language);
             if (load_error) return vrn::fail(*load_error);
             return vrn_installer::workflow::LoadedRelease{{}, tree};
         };
-        engine.run_installation = [s = seen](const tui::InstallConfig& config,
-                                             const tui::ReleaseManifest&,
-                                             const tui::ProgressCallback& progress,
-                                             const tui::CancelFlag&)
-            -> vrn::Result<tui::InstallationRecord> {
+        engine.run_installation =
+            [s = seen](const tui::InstallConfig& config, const tui::ReleaseManifest&,
+                       const tui::ProgressCallback& progress,
+                       const tui::CancelFlag&) -> vrn::Result<tui::InstallationRecord> {
             s->runs.push_back(config);
             progress(events::Started{0});
             progress(events::Completed{0});
@@ -177,15 +177,14 @@ TEST(TuiWizard, TogglesAndPresetsChangeOnlyWhatTheyMay) {
     // such number), Minimal, Complete, toggle 2 (CLI off), Continue.
     Wizard w(kDefaults + "1\n3\n1\n1\n1\nabc\n1\n9\n3\n2\n1\n2\n4\n");
     ASSERT_TRUE(w.run());
-    EXPECT_EQ(list_marks(*w.out), (std::vector<std::string>{"xxxx", "xx x", "xx x", "xx x",
-                                                            "xx x", "x   ", "xxxx", "x xx"}));
+    EXPECT_EQ(list_marks(*w.out), (std::vector<std::string>{"xxxx", "xx x", "xx x", "xx x", "xx x",
+                                                            "x   ", "xxxx", "x xx"}));
     EXPECT_EQ(count(*w.out, "Enter component number to toggle: "), 5u);
     EXPECT_EQ(count(*w.out, "Invalid number.\n"), 1u);
     EXPECT_EQ(size_lines(*w.out)[1], selected_line("22 B", "25 B"));
     EXPECT_EQ(size_lines(*w.out)[5], selected_line("10 B", "25 B"));
     ASSERT_EQ(w.seen->runs.size(), 1u);
-    EXPECT_EQ(w.seen->runs[0].selected_features,
-              (std::set<std::string>{"core", "docs", "extra"}));
+    EXPECT_EQ(w.seen->runs[0].selected_features, (std::set<std::string>{"core", "docs", "extra"}));
 }
 
 TEST(TuiWizard, SizeSumsStopAtTheLargestValue) {
@@ -285,7 +284,8 @@ TEST(TuiWizard, LanguageAndThemeDefaultsAndAnswers) {
         w.config.language = c.configured;
         ASSERT_TRUE(w.run());
         EXPECT_NE(w.out->find("Language 🌏︎:\n"), std::string::npos);
-        EXPECT_NE(w.out->find(" 22: 简体中文\nEnter choice [1-" + isolated("22")), std::string::npos);
+        EXPECT_NE(w.out->find(" 22: 简体中文\nEnter choice [1-" + isolated("22")),
+                  std::string::npos);
         EXPECT_NE(w.out->find(c.marked), std::string::npos) << c.configured;
         EXPECT_EQ(w.final_config.language, c.language);
         EXPECT_EQ(w.final_config.theme, c.theme);
@@ -326,8 +326,8 @@ TEST(TuiWizard, UnattendedAsksNothingAndInstallsTheDefaults) {
 TEST(TuiWizard, ALoadFailureEndsTheDialogueUnchanged) {
     for (const std::string& input : {std::string("y\n"), kDefaults}) {
         Wizard w(input);
-        w.load_error = vrn::Error("Release manifest signature verification failed")
-                           .context("Failed to load");
+        w.load_error =
+            vrn::Error("Release manifest signature verification failed").context("Failed to load");
         auto end = w.run();
         ASSERT_FALSE(end.has_value());
         EXPECT_EQ(end.error().full_text(),
