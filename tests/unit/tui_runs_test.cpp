@@ -178,17 +178,26 @@ TEST(TuiProgress, TheFirstFinalEventDecides) {
     }
 }
 
-TEST(TuiProgress, WithoutAManifestTheWorkerReportsIt) {
+TEST(TuiProgress, ALoadFailureEndsTheScreenBeforeAnyRun) {
     Screen s;
     s.engine.load_release =
         [](std::string_view) -> vrn::Result<vrn_installer::workflow::LoadedRelease> {
         return vrn::fail("Failed to fetch manifest");
+    };
+    std::atomic<bool> ran{false};
+    s.engine.run_installation =
+        [&ran](const tui::InstallConfig&, const tui::ReleaseManifest&, const tui::ProgressCallback&,
+               const tui::CancelFlag&) -> vrn::Result<tui::InstallationRecord> {
+        ran = true;
+        return vrn::fail("no run expected");
     };
     auto& t = s.make();
     t.manifest.reset();
     auto st = t.screen_progress();
     ASSERT_FALSE(st.has_value());
     EXPECT_EQ(st.error().full_text(), "Failed to fetch manifest");
+    EXPECT_TRUE(s.out->ends_with("Loading installer metadata...\n"));
+    EXPECT_FALSE(ran);
 }
 
 // After a failed write the screen keeps receiving, unprinted, until the worker has ended, so
