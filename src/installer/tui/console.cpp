@@ -1,5 +1,6 @@
 // The console primitives of the text mode: the streams, line output, the header, line input
 // and the three kinds of question.
+
 #include <fmt/format.h>
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>

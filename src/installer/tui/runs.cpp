@@ -1,5 +1,6 @@
 // The text mode's runs: the progress screen with its worker, the completion screen, and the
 // three entries (installation, repair, uninstall).
+
 #include <fmt/format.h>
 
 #include <chrono>
@@ -10,6 +11,7 @@
 
 #include "installer/common/common.h"
 #include "installer/i18n/i18n.h"
+#include "installer/install/install.h"
 #include "installer/tui/tui.h"
 #include "installer/tui/tui_internal.h"
 #include "licenses/licenses.h"

@@ -1,6 +1,7 @@
 // Ctrl-C, a closed terminal or a polite kill during a run: the run is cancelled and rolls
 // back instead of leaving half an installation without a record; a second signal means the
 // user insists, and the process ends at once.
+
 #include <atomic>
 #include <csignal>
 

@@ -20,7 +20,6 @@
 
 #include "installer/download/download.h"
 #include "installer/feature/feature.h"
-#include "installer/install/install.h"
 #include "installer/manifest/manifest.h"
 #include "installer/record/record.h"
 #include "installer/workflow/workflow.h"

@@ -1,5 +1,6 @@
 // The installation dialogue of the text mode: introduction, first question, licence pager,
 // quick road, options, components and the hand-over to the progress and completion screens.
+
 #include <fmt/format.h>
 
 #include <array>
