@@ -9,7 +9,7 @@ build=$(realpath "${1:-build}")
 bin="$build/varnel-installer"
 driver="$build/engine_driver"
 builder="$build/release_builder"
-runs=${RUNS:-3}
+runs=${RUNS:-5}
 size_mb=${SIZE_MB:-500}
 for b in "$bin" "$driver" "$builder"; do
   [ -x "$b" ] || { echo "tui_unattended: $b not built" >&2; exit 1; }
