@@ -352,6 +352,33 @@ TEST_F(PickerViewTest, FixedDialogSize) {
     EXPECT_EQ(record("label", kFile + "notes.txt").colour, gui::ui::rgb(68, 68, 68));
 }
 
+TEST_F(PickerViewTest, ThemeColours) {
+    const struct {
+        gui::SystemTheme theme;
+        ImU32 disabled;
+        ImU32 unselectable;
+        int fill;
+    } cases[] = {
+        {gui::SystemTheme::Light, gui::ui::rgb(85, 85, 85), gui::ui::rgb(68, 68, 68), 255},
+        {gui::SystemTheme::Dark, gui::ui::rgb(170, 170, 170), gui::ui::rgb(187, 187, 187), 0},
+    };
+    for (const auto& c : cases) {
+        auto app = std::make_unique<PickerApp>(
+            gui::GuiState([t = c.theme] { return vrn::Result<gui::SystemTheme>(t); }));
+        app_ = app.get();
+        h.set_app(std::move(app));
+        open();
+        EXPECT_EQ(record("button", "picker_back").colour, c.disabled);
+        EXPECT_EQ(record("label", kFile + "notes.txt").colour, c.unselectable);
+        // Below the last row, the column's own background.
+        const gui::WidgetRecord& header = record("label", home_.filename().string());
+        const Harness::Rgb px = h.pixel(static_cast<int>(header.min.x) + 20, 320);
+        EXPECT_EQ(px.r, c.fill);
+        EXPECT_EQ(px.g, c.fill);
+        EXPECT_EQ(px.b, c.fill);
+    }
+}
+
 TEST_F(PickerViewTest, MoreMenuBelowSixHundredPoints) {
     app_->content_size = ImVec2(599.5f, 500.0f);
     open();
@@ -436,14 +463,31 @@ TEST_F(PickerViewTest, ClicksAndDoubleClicks) {
     // The first click had opened alpha already; the navigation records it all the same.
     EXPECT_EQ(picker().back_history, std::deque<fs::path>{home_ / "alpha"});
 
+    // A double click on a row of a full strip: the first click opens a column and scrolls
+    // the strip, so the second press lands on another spot of the columns; the double click
+    // still belongs to the row first clicked.
+    fs::create_directories(home_ / "deep/x/y");
+    picker().navigate_to(home_ / "deep/x", true);
+    h.frames(2);
+    const auto last_strip_scroll = [&] {
+        ImGuiWindow* w =
+            find_window("picker_strip_" + std::to_string(picker().open_count) + "_", true);
+        return w != nullptr ? w->Scroll.x : -1.0f;
+    };
+    const float before = last_strip_scroll();
+    double_click(kFolder + "y");
+    EXPECT_GT(last_strip_scroll(), before);
+    EXPECT_EQ(current(), home_ / "deep/x/y");
+    EXPECT_EQ(picker().back_history.back(), home_ / "deep/x/y");
+    EXPECT_EQ(picker().columns[2].selected, 0u);
+
     h.click_widget("item", "\U0001F4C4 Documents");
     h.frames(1);
     EXPECT_EQ(current(), home_ / "Documents");
     EXPECT_EQ(picker().sidebar_focus_index, 1u);
     EXPECT_EQ(picker().focus_area, FocusArea::Sidebar);
     EXPECT_TRUE(record("item", "\U0001F4C4 Documents").checked);
-    EXPECT_EQ(picker().back_history.back(), home_ / "alpha");
-    EXPECT_EQ(picker().back_history.size(), 2u);
+    EXPECT_EQ(picker().back_history.back(), home_ / "deep/x/y");
 }
 
 TEST_F(PickerViewTest, PathFieldNavigatesWhenItLosesFocus) {

@@ -21,3 +21,14 @@ if(NOT VRN_FUZZ)
 endif()
 vrn_bench(picker_frame_bench SOURCES ${CMAKE_SOURCE_DIR}/bench/picker_frame_bench.cpp
   DEPS vrn_gui_picker vrn_gui_shell vrn_gui_text)
+# The picker in the real binary under Xvfb, on the window tests' helpers (found once those are
+# defined).
+if(NOT VRN_FUZZ)
+  function(vrn_picker_xvfb_test)
+    add_test(NAME gui_xvfb_picker COMMAND ${_vrn_xlib_python}
+      ${CMAKE_SOURCE_DIR}/tests/gui/picker_xvfb_test.py
+      $<TARGET_FILE:varnel-installer> $<TARGET_FILE:release_builder> ${CMAKE_SOURCE_DIR}/tests)
+    set_tests_properties(gui_xvfb_picker PROPERTIES LABELS "e2e;gui" TIMEOUT 300)
+  endfunction()
+  cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL vrn_picker_xvfb_test)
+endif()

@@ -186,6 +186,11 @@ struct FilePicker {
         std::size_t entry = 0;
     };
 
+    // The row the last click landed on, kept until the next press: the second press of a
+    // double click belongs to it even when the strip scrolled in between (the click opened a
+    // column on the right).
+    std::optional<EntryRef> last_row_click;
+
     void push_back_history(std::filesystem::path path);
     std::optional<std::size_t> deepest_place_containing(const std::filesystem::path& path) const;
 
@@ -198,7 +203,7 @@ struct FilePicker {
     void open_typed_path(const std::string& text);
     void draw_central_panel(Context& ctx, float height);
     void draw_column(Context& ctx, std::size_t index, float width, float height,
-                     std::optional<EntryRef>& clicked, std::optional<EntryRef>& double_clicked);
+                     std::optional<EntryRef>& clicked);
 };
 
 // The folder picker the Options page's Browse buttons open; the accepted folder waits in

@@ -500,6 +500,12 @@ void FilePicker::draw_central_panel(Context& ctx, float height) {
 
     std::optional<EntryRef> clicked;
     std::optional<EntryRef> double_clicked;
+    if (ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left) && last_row_click) {
+        double_clicked = last_row_click;
+        last_row_click.reset();
+    } else if (ImGui::IsMouseClicked(ImGuiMouseButton_Left)) {
+        last_row_click.reset();
+    }
     ImGui::BeginChild("picker_strip_panel", ImVec2(0.0f, height), false, panel_flags);
     columns_scope.anchor(ctx);
     const float strip_width = ImGui::GetContentRegionAvail().x;
@@ -511,7 +517,7 @@ void FilePicker::draw_central_panel(Context& ctx, float height) {
     const float column_height = ImGui::GetContentRegionAvail().y;
     for (std::size_t i = 0; i < columns.size(); ++i) {
         if (i > 0) vertical_separator(column_height);
-        draw_column(ctx, i, column_width, column_height, clicked, double_clicked);
+        draw_column(ctx, i, column_width, column_height, clicked);
     }
     // The marker after the last column, scrolled to the right edge after a change.
     ImGui::SameLine(0.0f, 0.0f);
@@ -530,6 +536,9 @@ void FilePicker::draw_central_panel(Context& ctx, float height) {
         navigate_to(target, true);
     }
     if (double_clicked) {
+        // The row under the second press (another one, if the strip scrolled) gets no click
+        // when the button comes up.
+        ImGui::ClearActiveID();
         handle_entry_double_click(double_clicked->column, double_clicked->entry);
     } else if (clicked) {
         handle_entry_click(clicked->column, clicked->entry);
@@ -539,8 +548,7 @@ void FilePicker::draw_central_panel(Context& ctx, float height) {
 }
 
 void FilePicker::draw_column(Context& ctx, std::size_t index, float width, float height,
-                             std::optional<EntryRef>& clicked,
-                             std::optional<EntryRef>& double_clicked) {
+                             std::optional<EntryRef>& clicked) {
     const Palette colours = palette(ctx);
     const Column& column = columns[index];
     ImGui::PushStyleColor(ImGuiCol_ChildBg, colours.column_fill);
@@ -586,10 +594,8 @@ void FilePicker::draw_column(Context& ctx, std::size_t index, float width, float
                 const ImGuiID id = ImGui::GetItemID();
                 if (was_clicked) {
                     clicked = EntryRef{index, e};
+                    last_row_click = EntryRef{index, e};
                     ui::focus_item(id);
-                }
-                if (entry.is_dir && ImGui::IsItemHovered() && ImGui::IsMouseDoubleClicked(0)) {
-                    double_clicked = EntryRef{index, e};
                 }
                 if (focus_here && selected) {
                     ui::focus_item(id);
