@@ -225,6 +225,19 @@ TEST_F(PickerViewTest, NewFolderEditorKeys) {
     h.press(SDLK_RETURN);
     EXPECT_EQ(current(), home_ / "Second");
     EXPECT_EQ(app_->deliveries, 0);
+
+    // Enter belongs to the editor even while a toolbar button holds the keyboard focus: Back,
+    // reached with the arrow keys from Up, is not pressed by it as well.
+    h.click_widget("button", "picker_up");
+    h.frames(1);
+    ASSERT_EQ(current(), home_);
+    presses(SDLK_LEFT, 1);
+    h.frames(1);
+    ASSERT_TRUE(record("button", "picker_back").focused);
+    h.alt_press(SDLK_n);
+    picker().new_folder_name = "Third";
+    h.press(SDLK_RETURN);
+    EXPECT_EQ(current(), home_ / "Third");
 }
 
 TEST_F(PickerViewTest, AcceptAndCancel) {

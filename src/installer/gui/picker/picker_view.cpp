@@ -52,6 +52,12 @@ void cancel_toolkit_move() {
     }
 }
 
+// The same for Enter: the toolkit would also press the button that holds the focus.
+void cancel_toolkit_activation() {
+    ImGuiContext& g = *GImGui;
+    g.NavActivateId = g.NavActivateDownId = g.NavActivatePressedId = g.NavActivateInputId = 0;
+}
+
 struct Palette {
     ImU32 disabled;      // disabled toolbar icons, OK when it cannot accept
     ImU32 column_fill;   // behind each column
@@ -158,6 +164,8 @@ FilePickerResult FilePicker::draw_body(Context& ctx) {
         ctx.consume_key_presses(Key::Escape, [](const KeyPress&) { return true; });
         return FilePickerResult::cancelled();
     }
+    // Enter with the editor open is its Create (drawn with the toolbar below).
+    if (creating_folder && ctx.key_pressed(Key::Enter)) cancel_toolkit_activation();
     if (!creating_folder && can_accept()) {
         const bool enter = ctx.key_pressed(Key::Enter) && !any_widget_focused();
         if (enter) ctx.consume_key_presses(Key::Enter, [](const KeyPress&) { return true; });
