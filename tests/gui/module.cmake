@@ -63,3 +63,12 @@ if(NOT VRN_FUZZ)
     set_tests_properties(gui_xvfb_${name} PROPERTIES LABELS "e2e;gui" TIMEOUT 300)
   endforeach()
 endif()
+
+# Benchmarks of the window (run by `make bench`).
+vrn_bench(gui_progress_bench SOURCES ${CMAKE_SOURCE_DIR}/bench/gui_progress_bench.cpp
+  DEPS vrn_gui_harness vrn_gui_app)
+vrn_bench(gui_startup_bench SOURCES ${CMAKE_SOURCE_DIR}/bench/gui_startup_bench.cpp
+  DEPS vrn_gui_app vrn_i18n)
+if(TARGET gui_progress_bench)
+  target_include_directories(gui_progress_bench PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+endif()

@@ -228,7 +228,7 @@ class Window:
         self.run(["xdotool", "windowfocus", "--sync", str(self.win.id)])
 
     def run(self, cmd):
-        p = subprocess.run(cmd, env=dict(os.environ, DISPLAY=self.xvfb.name), capture_output=True)
+        p = subprocess.run(cmd, env=dict(os.environ, DISPLAY=self.xvfb.name), capture_output=True, timeout=30)
         if p.returncode != 0:
             self.test.fail("%s failed: %r" % (cmd, p.stderr))
 
@@ -271,8 +271,11 @@ class Window:
 
     def shot(self):
         """(width, height, rgb bytes) of the window now; None when it is gone."""
-        p = subprocess.run(["import", "-window", str(self.win.id), "-depth", "8", "rgb:-"],
-                           env=dict(os.environ, DISPLAY=self.xvfb.name), capture_output=True)
+        try:
+            p = subprocess.run(["import", "-silent", "-window", str(self.win.id), "-depth", "8", "rgb:-"],
+                               env=dict(os.environ, DISPLAY=self.xvfb.name), capture_output=True, timeout=20)
+        except subprocess.TimeoutExpired:
+            return None
         if p.returncode != 0 or len(p.stdout) != self.width * self.height * 3:
             return None
         return Shot(self.width, self.height, p.stdout)
