@@ -324,7 +324,8 @@ class Shot:
         return n
 
     def has_check(self):
-        return self.count(GREEN, 20) > 150
+        # The check's inside is drawn in exactly its colour; counting those bytes is quick.
+        return self.data.count(bytes(GREEN)) > 150
 
     def bar_fill(self):
         """The overall progress bar's filled fraction: along its second row, fill / (fill + white)."""
@@ -468,6 +469,7 @@ class WindowTest(unittest.TestCase):
         deadline = time.time() + 60
         done = None
         while time.time() < deadline:
+            taken = time.time()
             s = w.shot()
             if s is None:
                 continue
@@ -477,12 +479,13 @@ class WindowTest(unittest.TestCase):
             f = s.bar_fill()
             if f is not None:
                 fills.append(f)
-            time.sleep(0.25)
+            time.sleep(max(0.0, 0.25 - (time.time() - taken)))
         self.assertIsNotNone(done, "the completion page did not come")
         self.assertGreaterEqual(len(fills), 3, fills)
         self.assertEqual(fills, sorted(fills), "the bar never shrinks")
         self.assertLess(fills[0], 0.5, fills)
         self.assertTrue(any(0.2 < f < 0.9 for f in fills), fills)
+        self.assertGreater(fills[-1], 0.99, "the bar is seen full before the completion page")
         self.finish_and_exit(w)
         self.assert_installed(self.a)
 
