@@ -13,4 +13,6 @@ if(NOT VRN_FUZZ)
   add_test(NAME e2e_engine COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/engine_test.py
     $<TARGET_FILE:engine_driver> $<TARGET_FILE:release_builder> ${CMAKE_SOURCE_DIR}/tests)
   set_tests_properties(e2e_engine PROPERTIES LABELS "e2e" TIMEOUT 600)
+
+  include(${CMAKE_CURRENT_LIST_DIR}/tui_e2e.cmake)
 endif()
