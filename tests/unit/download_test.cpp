@@ -80,18 +80,20 @@ TEST(DownloadPlaces, CachePathsBaseUrlsStatusesAndTexts) {
     EXPECT_TRUE(download::is_cancellation_requested(flag));
 }
 
-TEST(DownloadPlaces, BodyLimits) {
+// The mock stands in for the HTTPS client's limits in every other test here.
+TEST(DownloadPlaces, TheMockKeepsBodyLimitsAsTheHttpsClientDoes) {
     using download::BodyLimit;
     download::HttpResponse r{200, bytes_of("0123456789"), 10};
-    auto failed = download::apply_body_limit(r, BodyLimit{9, BodyLimit::Over::Fail});
+    auto failed = MockHttpClient::with_body_limit(r, BodyLimit{9, BodyLimit::Over::Fail});
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error().full_text(),
-              "Failed to read HTTP response body: Response body exceeds 9 bytes");
-    auto counted = download::apply_body_limit(r, BodyLimit{4, BodyLimit::Over::Count});
+              "Failed to read HTTP response body: Failed to read HTTP response body: Response body "
+              "exceeds 9 bytes");
+    auto counted = MockHttpClient::with_body_limit(r, BodyLimit{4, BodyLimit::Over::Count});
     ASSERT_TRUE(counted);
     EXPECT_EQ(counted->body, bytes_of("0123"));
     EXPECT_EQ(counted->received, 10u);
-    EXPECT_TRUE(download::apply_body_limit(r, BodyLimit{10, BodyLimit::Over::Fail}));
+    EXPECT_TRUE(MockHttpClient::with_body_limit(r, BodyLimit{10, BodyLimit::Over::Fail}));
 }
 
 TEST_F(Download, OfflineLookupsPreferTheWorkingFolderAndSkipWrongKindsAndOpenFolders) {
@@ -149,7 +151,7 @@ TEST_F(Download, ManifestAndKeyAnswers) {
         {{200, R"({"key_id":")" + id + R"("})"}, "Failed to parse public key response"},
         {{200, std::string(64 * 1024 + 1, ' ')},
          "Failed to fetch public key from " + key_url +
-             ": Failed to read HTTP response body: "
+             ": Failed to read HTTP response body: Failed to read HTTP response body: "
              "Response body exceeds 65536 bytes"},
         {{200, "", "connection refused"},
          "Failed to fetch public key from " + key_url + ": Failed to GET " + key_url +

@@ -108,7 +108,8 @@ class HttpClient {
 
 // HttpClient over the shared HTTPS client: get_with_backoff with 10 retries, then the body.
 // Errors: "Failed to GET {url}" over the GET's error; "Failed to read HTTP response body" over
-// the body's error (also "Response body exceeds {max} bytes" for a failing limit).
+// the body read's own error of that text (over "Response body exceeds {max} bytes" for a
+// failing limit).
 class SharedHttpClient final : public HttpClient {
   public:
     explicit SharedHttpClient(vrn_utilities::https::AsyncClient client)
@@ -118,10 +119,6 @@ class SharedHttpClient final : public HttpClient {
   private:
     vrn_utilities::https::AsyncClient client_;
 };
-
-// The limit applied to a body already read (when the transfer could not apply it itself).
-vrn::Result<HttpResponse> apply_body_limit(HttpResponse response,
-                                           const std::optional<BodyLimit>& limit);
 
 // ---------------------------------------------------------------------------------------
 // The downloader of one engine call.
