@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -137,5 +138,10 @@ vrn::Status create_hard_link(const std::filesystem::path& existing,
 // (AlreadyExists) when anything is at `to`, and (InvalidInput) for any other kind of entry; a
 // failed copy removes what it made at `to`.
 vrn::Status copy_entry(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Copies up to `size` bytes from the position of `from` to the position of `to` inside the
+// kernel, moving both positions; 0 at the end of `from`. Nothing (and nothing copied) where the
+// kernel cannot copy between these two files: then copy through a buffer instead.
+vrn::Result<std::optional<std::size_t>> copy_some(File& from, File& to, std::size_t size);
 
 }  // namespace vrn::platform

@@ -332,21 +332,12 @@ vrn::Status create_hard_link(const fs::path& existing, const fs::path& link) {
 
 namespace {
 
-// Copies from the start of `from` to its end into `to`, in the kernel when it can.
+// Copies from the position of `from` to its end into `to`, in the kernel when it can.
 vrn::Status copy_bytes(File& from, File& to) {
-    const int in = FileAccess::fd(from);
-    const int out = FileAccess::fd(to);
     for (;;) {
-        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, std::size_t{1} << 30, 0);
-        if (n == 0) return vrn::ok();
-        if (n > 0) continue;
-        if (errno == EINTR) continue;
-        // Across file systems, or where the kernel cannot copy: plain reads and writes.
-        if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ||
-            errno == EBADF) {
-            break;
-        }
-        return vrn::fail(last_os_error());
+        VRN_TRY(const std::optional<std::size_t> n, copy_some(from, to, std::size_t{1} << 30));
+        if (!n) break;
+        if (*n == 0) return vrn::ok();
     }
     std::vector<char> buf(std::size_t{1} << 20);
     for (;;) {
@@ -399,6 +390,21 @@ vrn::Status copy_entry(const fs::path& from, const fs::path& to) {
     if (S_ISREG(st.st_mode)) return copy_file(from, to, st);
     if (S_ISLNK(st.st_mode)) return copy_link_entry(from, to);
     return vrn::fail("not a file or a symbolic link", vrn::ErrorKind::InvalidInput);
+}
+
+vrn::Result<std::optional<std::size_t>> copy_some(File& from, File& to, std::size_t size) {
+    for (;;) {
+        const ssize_t n =
+            ::copy_file_range(FileAccess::fd(from), nullptr, FileAccess::fd(to), nullptr, size, 0);
+        if (n >= 0) return std::optional<std::size_t>(static_cast<std::size_t>(n));
+        if (errno == EINTR) continue;
+        // Across file systems (before Linux 5.19 and again since 6.x for most), or kinds of
+        // file the kernel does not copy between.
+        if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) {
+            return std::optional<std::size_t>();
+        }
+        return vrn::fail(last_os_error());
+    }
 }
 
 }  // namespace vrn::platform

@@ -421,6 +421,42 @@ TEST_F(Rollback, GoesOnPastAFailedRestoreAndReportsTheFirst) {
     EXPECT_FALSE(fs::exists(desktop_lnk())) << "shortcuts are still undone";
 }
 
+TEST_F(Rollback, ShortcutAndPathFailuresAreOnlyWarnings) {
+    write_file(desktop_lnk(), "an older shortcut");
+    UndoJournal journal(staging_);
+    auto record = install_all({{"varnel", "#!/bin/sh\n"}}, &journal);
+    fs::create_directories(install_dir_ / "plugins");
+    record.add_file("plugins");
+    // Something the rollback cannot remove or replace now sits at each of them.
+    for (const fs::path& p : {start_menu_lnk(), desktop_lnk(), path_file()}) {
+        fs::remove(p);
+        fs::create_directories(p / "x");
+    }
+    sink().take();
+    ASSERT_TRUE(install::rollback_installation(record, journal));
+    const auto lines = sink().take();
+    std::vector<std::string> warnings;
+    for (const auto& l : lines) {
+        if (l.starts_with("WARN ")) warnings.push_back(l);
+    }
+    EXPECT_EQ(warnings, (std::vector<std::string>{
+                            "WARN Failed to remove Start Menu/Dock entry on rollback: Failed to "
+                            "remove Start Menu shortcut " +
+                                quoted(start_menu_lnk()),
+                            "WARN Failed to restore desktop shortcut on rollback: Failed to write "
+                            "shortcut to " +
+                                quoted(desktop_lnk()),
+                            "WARN Failed to remove PATH entry on rollback: Failed to remove PATH "
+                            "file " +
+                                quoted(path_file()),
+                        }));
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "DEBUG Rolled back directory: " + quoted(install_dir_ / "plugins")),
+              lines.end());
+    EXPECT_FALSE(fs::exists(install_dir_));
+    EXPECT_FALSE(fs::exists(desktop_lnk().string() + ".vrn-partial"));
+}
+
 TEST_F(Rollback, RestoresAcrossFileSystems) {
     struct stat shm {
     }, here{};

@@ -19,16 +19,17 @@ namespace {
 // Big enough that system calls cost little, small enough that memory does not grow with the
 // file.
 constexpr std::size_t kBufferSize = std::size_t{1} << 20;
+constexpr std::size_t kKernelCopySize = std::size_t{1} << 30;
 constexpr int kGzipLevel = 6;
 constexpr int kGzipWindowBits = 15 + 16;  // 32 KiB window, gzip wrapper
 constexpr int kGzipMemLevel = 8;
 constexpr int kGzipOsUnknown = 255;
 
+constexpr std::string_view kElfMagic = "\177ELF";
+
 // The manifest has no file modes: a script or an ELF program is what must stay runnable.
 unsigned permissions_for(std::string_view head) {
-    const bool executable = head.starts_with("#!") || head.starts_with(
-                                                          "\x7f"
-                                                          "ELF");
+    const bool executable = head.starts_with("#!") || head.starts_with(kElfMagic);
     return executable ? 0755 : 0644;
 }
 
@@ -109,15 +110,23 @@ struct Source {
 };
 
 vrn::Status copy_plain(Source& source, platform::File& out, const fs::path& target) {
+    const auto write_failed = [&](vrn::Error e) {
+        return vrn::fail(std::move(e).context("Failed to write file to {}", quoted(target)));
+    };
+    // In the kernel where it can (no copy through this process). Its failures are counted as
+    // the target's: the staged file was just read whole for its checksum.
+    for (;;) {
+        auto n = platform::copy_some(source.file, out, kKernelCopySize);
+        if (!n) return write_failed(std::move(n.error()));
+        if (!*n) break;
+        if (**n == 0) return vrn::ok();
+    }
     std::vector<char> buffer(kBufferSize);
     for (;;) {
         VRN_TRY(const std::string_view piece, source.next(buffer));
         if (piece.empty()) return vrn::ok();
         auto written = platform::write_all(out, piece);
-        if (!written) {
-            return vrn::fail(
-                std::move(written.error()).context("Failed to write file to {}", quoted(target)));
-        }
+        if (!written) return write_failed(std::move(written.error()));
     }
 }
 

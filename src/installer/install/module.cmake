@@ -15,3 +15,4 @@ vrn_unit_test(install_test SOURCES
   ${CMAKE_SOURCE_DIR}/tests/unit/install_launch_test.cpp
   ${CMAKE_SOURCE_DIR}/tests/unit/install_uninstall_test.cpp
   DEPS vrn_install vrn_testing vrn_log vrn_strings)
+vrn_bench(install_bench SOURCES ${CMAKE_SOURCE_DIR}/bench/install_bench.cpp DEPS vrn_install)
