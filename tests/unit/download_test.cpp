@@ -9,8 +9,8 @@
 namespace {
 
 using namespace engine_test;
-namespace events = download::events;
 using download::ChunkDownloader;
+using download::DownloadEvent;
 
 constexpr std::string_view kBase = "https://releases.test";
 
@@ -192,7 +192,7 @@ TEST_F(Download, NineChunksRunFourAtATimeAndLandAtTheirOffsets) {
     EXPECT_FALSE(early_start);
     EXPECT_FALSE(log_.foreign_thread);
     std::set<std::uint64_t> numbers;
-    for (const auto& e : log_.of<events::ChunkProgress>()) {
+    for (const auto& e : log_.of<DownloadEvent::ChunkProgress>()) {
         EXPECT_EQ(e.total, 9u);
         EXPECT_TRUE(numbers.insert(e.current).second);
         EXPECT_EQ(e.bytes, f.chunks[e.current - 1].length);
@@ -202,9 +202,10 @@ TEST_F(Download, NineChunksRunFourAtATimeAndLandAtTheirOffsets) {
     const auto names = log_.names();
     EXPECT_EQ(names.front(), "FileStarted");
     EXPECT_EQ(names.back(), "FileCompleted");
-    EXPECT_EQ(log_.of<events::FileStarted>()[0], (events::FileStarted{"out/file.bin", 9}));
-    EXPECT_EQ(log_.of<events::FileCompleted>()[0],
-              (events::FileCompleted{staged(), content.size()}));
+    EXPECT_EQ(log_.of<DownloadEvent::FileStarted>()[0],
+              (DownloadEvent::FileStarted{"out/file.bin", 9}));
+    EXPECT_EQ(log_.of<DownloadEvent::FileCompleted>()[0],
+              (DownloadEvent::FileCompleted{staged(), content.size()}));
     // Every chunk went to the per-run cache.
     for (const auto& c : f.chunks)
         EXPECT_EQ(read_file(*download::chunk_cache_path(cache(), c.hash)),
@@ -355,8 +356,8 @@ TEST_F(Download, CancellationStopsTheFile) {
     ASSERT_FALSE(r);
     EXPECT_TRUE(download::is_installation_cancelled(r.error()));
     EXPECT_EQ(r.error().full_text(), "Installation cancelled");
-    EXPECT_LT(log_.of<events::ChunkProgress>().size(), 9u);
-    EXPECT_TRUE(log_.of<events::FileCompleted>().empty());
+    EXPECT_LT(log_.of<DownloadEvent::ChunkProgress>().size(), 9u);
+    EXPECT_TRUE(log_.of<DownloadEvent::FileCompleted>().empty());
 }
 
 TEST_F(Download, AFailedTaskStopsTheOthers) {
@@ -368,7 +369,7 @@ TEST_F(Download, AFailedTaskStopsTheOthers) {
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().full_text(), "Server returned 500 for chunk " + f.chunks[1].hash);
     EXPECT_LT(http_->requests().size(), 20u);
-    EXPECT_TRUE(log_.of<events::FileCompleted>().empty());
+    EXPECT_TRUE(log_.of<DownloadEvent::FileCompleted>().empty());
 }
 
 }  // namespace

@@ -111,7 +111,7 @@ vrn::Status verify_downloaded_manifest(const ChunkDownloader& downloader,
                      "Offline installation: could not fetch release verification public key "
                      "from server ({})",
                      e);
-            downloader.emit(download::events::Warning{fmt::format(
+            downloader.emit(download::DownloadEvent::Warning{fmt::format(
                 "Offline installation: could not fetch public key to verify manifest ({})", e)});
             return vrn::ok();
         }
@@ -178,7 +178,7 @@ vrn::Result<InstallationRecord> run_installation_with_downloader(
     if (files.empty()) return vrn::fail("No files were selected for installation");
     VRN_TRY(const InstallConfig config, with_absolute_install_dir(requested));
 
-    progress(download::events::Started{files.size()});
+    progress(download::DownloadEvent::Started{files.size()});
     VRN_TRY_VOID(build_runtime());
     RunFolders folders;
     VRN_TRY(folders.cache, temp_work_dir("cache"));
@@ -202,7 +202,7 @@ vrn::Result<InstallationRecord> run_installation_with_downloader(
     }
     folders.remove();
     if (!outcome) return vrn::fail(std::move(outcome).error());
-    progress(download::events::Completed{record.installed_files.size()});
+    progress(download::DownloadEvent::Completed{record.installed_files.size()});
     return record;
 }
 
