@@ -135,8 +135,8 @@ struct Package {
     std::uint64_t bytes = 0;
 };
 
-Package build_package(const fs::path& input, const fs::path& offline,
-                      const std::optional<fs::path>& server) {
+std::optional<Package> build_package(const fs::path& input, const fs::path& offline,
+                                     const std::optional<fs::path>& server) {
     rb::BuildOptions options;
     options.input_dir = input;
     options.features = {rb::FeatureSpec{"core", {{"en", "Core"}}, {}, true, false, false, {""}}};
@@ -146,12 +146,13 @@ Package build_package(const fs::path& input, const fs::path& offline,
     options.offline_dir = offline;
     options.server_dir = server;
     const auto key = signing::generate_signing_key();
+    if (!key) return std::nullopt;
     auto release = rb::build_release(options, *key);
     if (!release) {
         std::fprintf(stderr, "engine_bench: %s\n", release.error().full_text().c_str());
-        std::exit(1);
+        return std::nullopt;
     }
-    Package p{release->manifest, vrn_base64::encode(signing::public_key_of(*key).bytes())};
+    Package p{release->manifest, vrn_base64::encode(signing::public_key_of(*key).bytes()), 0};
     for (const auto& f : p.manifest.files) p.bytes += f.file_size;
     return p;
 }
@@ -272,7 +273,9 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 8; ++i)
         content.write_file(root / "input" / (i < 4 ? "bin" : "data") / ("part" + std::to_string(i)),
                            package_mib / 8 * kMiB);
-    const Package package = build_package(root / "input", root / "package", root / "server");
+    const auto built = build_package(root / "input", root / "package", root / "server");
+    if (!built) return 1;
+    const Package& package = *built;
     fs::remove_all(root / "input");
     const double mb = static_cast<double>(package.bytes) / 1e6;
     const fs::path out = root / "out";
@@ -333,8 +336,9 @@ int main(int argc, char** argv) {
                         q(out / f.path) + "\n";
         }
         std::ofstream(root / "curl.cfg", std::ios::trunc) << config;
-        const std::string fetch = "curl -sSf --no-progress-meter --create-dirs --parallel --parallel-max 4 --cacert " +
-                                  q(ca.root_pem()) + " -K " + q(root / "curl.cfg");
+        const std::string fetch =
+            "curl -sSf --no-progress-meter --create-dirs --parallel --parallel-max 4 --cacert " +
+            q(ca.root_pem()) + " -K " + q(root / "curl.cfg");
         const double tools_nginx = best(
             [&] {
                 reset_outputs();
@@ -363,9 +367,9 @@ int main(int argc, char** argv) {
         const fs::path input = root / ("input-" + std::to_string(i));
         const fs::path pkg = root / ("package-" + std::to_string(i));
         content.write_file(input / "big.bin", sizes[i]);
-        const Package p = build_package(input, pkg, std::nullopt);
+        const auto p = build_package(input, pkg, std::nullopt);
         fs::remove_all(input);
-        rss[i] = peak_rss_kb(root, pkg, root / "installed", p.public_key);
+        rss[i] = p ? peak_rss_kb(root, pkg, root / "installed", p->public_key) : -1;
         if (rss[i] < 0) status = 1;
         fs::remove_all(pkg);
     }
