@@ -1,11 +1,13 @@
-// Loading a CRLite cache (one full filter of about 10 MB and three deltas: read, size and
-// digest checks, decoding) against `sha256sum` of the same files, and revocation queries per
+// Loading a CRLite cache (the manifest, one full filter of about 10 MB and three deltas: read,
+// size and digest checks, decoding) against `openssl dgst -sha256` of the same files and
+// against reading each file whole and hashing it in this process, and revocation queries per
 // second over the loaded set. Prints each time and the ratio ours / baseline (goal: load at
-// most 2x the hashing time).
+// most 1.2x the in-process read and hash).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "crlite/crlite_test_support.h"
 #include "platform/process.h"
 #include "timing.h"
+#include "utilities/digest/digest.h"
 #include "utilities/https/crlite/crlite_internal.h"
 
 namespace {
@@ -88,19 +91,31 @@ int main() {
     }
     t::seed_cache(*cache_dir, files, now_s);
 
-    std::string total_cmd = "sha256sum";
+    std::string openssl_cmd = "openssl dgst -sha256";
+    std::vector<fs::path> paths;
     std::uint64_t bytes = 0;
     for (const auto& f : files) {
-        total_cmd += " '" + (*cache_dir / "default" / f.filename).string() + "'";
+        paths.push_back(*cache_dir / "default" / f.filename);
+        openssl_cmd += " '" + paths.back().string() + "'";
         bytes += f.bytes.size();
     }
-    total_cmd += " >/dev/null";
+    openssl_cmd += " >/dev/null";
 
-    const int runs = 7;
-    const double hash_s = best_of(runs, [&] {
-        if (std::system(total_cmd.c_str()) != 0) {
-            std::fprintf(stderr, "sha256sum failed\n");
+    const int runs = 15;
+    const double openssl_s = best_of(runs, [&] {
+        if (std::system(openssl_cmd.c_str()) != 0) {
+            std::fprintf(stderr, "openssl dgst failed\n");
             std::exit(1);
+        }
+    });
+    // What a program would at least do to check the files: read each one whole into memory
+    // (its length known beforehand) and hash it.
+    const double read_hash_s = best_of(runs, [&] {
+        for (const auto& p : paths) {
+            std::ifstream in(p, std::ios::binary);
+            std::string content(fs::file_size(p), '\0');
+            in.read(content.data(), static_cast<std::streamsize>(content.size()));
+            if (!in || vrn_utilities::digest::sha256_hex(content).size() != 64) std::exit(1);
         }
     });
     std::shared_ptr<const c::CachedCRLiteState> state;
@@ -112,10 +127,13 @@ int main() {
         }
         state = std::make_shared<const c::CachedCRLiteState>(std::move(*s));
     });
+    const double ratio = load_s / read_hash_s;
     std::printf("cache of %.1f MB (1 full filter, 3 deltas)\n", static_cast<double>(bytes) / 1e6);
-    std::printf("sha256sum            %8.2f ms\n", hash_s * 1e3);
-    std::printf("load_from_disk       %8.2f ms   ratio load/sha256sum %.2f (goal <= 2)\n",
-                load_s * 1e3, load_s / hash_s);
+    std::printf(
+        "load_from_disk %.2f ms, in-process read+sha256 %.2f ms, ratio %.2fx (goal <= 1.2x)%s\n",
+        load_s * 1e3, read_hash_s * 1e3, ratio, ratio <= 1.2 ? "" : "  ABOVE GOAL");
+    std::printf("load_from_disk %.2f ms, openssl dgst -sha256 %.2f ms, ratio %.2fx\n", load_s * 1e3,
+                openssl_s * 1e3, load_s / openssl_s);
 
     // Queries: issuers of the full filter (some also in the deltas), random serials, one
     // covered SCT each, so every query evaluates equations.
@@ -138,5 +156,5 @@ int main() {
                 kQueries, q_s * 1e3, kQueries / q_s, counts[0], counts[3], counts[4]);
 
     fs::remove_all(dir);
-    return 0;
+    return ratio <= 1.2 ? 0 : 1;
 }

@@ -8,11 +8,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "utilities/error/error.h"
 
@@ -55,6 +57,9 @@ struct OpenOptions {
     // When false, a symbolic link as the last component fails the open (ELOOP) instead of
     // being followed.
     bool follow_links = true;
+    // Every write goes to the end of the file, also when another handle or process wrote
+    // there meanwhile.
+    bool append = false;
     // Permissions of a file this open creates, less the umask.
     unsigned permissions = 0644;
 };
@@ -69,12 +74,16 @@ vrn::Result<File> open_for_write_no_truncate(const std::filesystem::path& path);
 vrn::Result<std::size_t> read_some(File& file, void* buffer, std::size_t size);
 // Reads up to `size` bytes at `offset` without moving the position; fewer only at the end.
 vrn::Result<std::size_t> read_at(File& file, std::uint64_t offset, void* buffer, std::size_t size);
-// Reads from offset 0 to the end of the file.
+// Reads from offset 0 to the end of the file, straight into the result (sized by the file's
+// length; a file that grows meanwhile is read on to its end).
 vrn::Result<std::string> read_whole_file(File& file);
 // Opens and reads a whole file. With `max_bytes`, a longer file fails (InvalidData) instead
 // of being read into memory.
 vrn::Result<std::string> read_whole_file(const std::filesystem::path& path,
                                          std::uint64_t max_bytes = UINT64_MAX);
+// The same, as bytes.
+vrn::Result<std::vector<std::uint8_t>> read_whole_file_bytes(const std::filesystem::path& path,
+                                                             std::uint64_t max_bytes = UINT64_MAX);
 
 // Writes every byte at the current position.
 vrn::Status write_all(File& file, std::string_view bytes);
@@ -102,16 +111,30 @@ vrn::Status unlock_file(File& file);
 std::filesystem::path temporary_sibling(const std::filesystem::path& target);
 
 // Replaces `target` so that it is always either the old file or the whole new one: writes the
-// temporary sibling (a leftover of an earlier run removed first; created new, links not
+// temporary sibling (a leftover file of an earlier run removed first; created new, links not
 // followed), syncs it, renames it over the target and syncs the folder. On failure the sibling
 // is removed and the target is untouched. Replacements of one target within this process take
-// turns. `permissions` apply to the new file (less the umask).
+// turns, and other processes use other siblings. `permissions` apply to the new file (less the
+// umask).
 vrn::Status replace_file_atomically(const std::filesystem::path& target, std::string_view bytes,
                                     unsigned permissions = 0644);
 // The same, with the content written by `write` into the open sibling.
 vrn::Status replace_file_atomically_with(const std::filesystem::path& target,
                                          const std::function<vrn::Status(File&)>& write,
                                          unsigned permissions = 0644);
+
+// The step at which a replacement failed, for callers that name the two steps differently.
+enum class ReplaceStep : std::uint8_t {
+    Write,   // clearing a leftover sibling, or creating, writing, syncing or closing it
+    Rename,  // renaming the sibling over the target
+};
+struct ReplaceError {
+    ReplaceStep step;
+    vrn::Error error;
+};
+std::expected<void, ReplaceError> replace_file_atomically_by_step(
+    const std::filesystem::path& target, const std::function<vrn::Status(File&)>& write,
+    unsigned permissions = 0644);
 
 // Renames `from` over `to` (replacing a file there) in one step.
 vrn::Status rename_replacing(const std::filesystem::path& from, const std::filesystem::path& to);

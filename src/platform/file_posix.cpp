@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <functional>
@@ -67,6 +68,7 @@ int open_flags(const OpenOptions& options) {
             break;
     }
     if (!options.follow_links) flags |= O_NOFOLLOW;
+    if (options.append) flags |= O_APPEND;
     return flags;
 }
 
@@ -144,38 +146,61 @@ vrn::Result<std::size_t> read_at(File& file, std::uint64_t offset, void* buffer,
     return done;
 }
 
-vrn::Result<std::string> read_whole_file(File& file) {
-    std::string out;
-    std::uint64_t offset = 0;
+namespace {
+
+vrn::Error larger_than(std::uint64_t max_bytes) {
+    return vrn::Error(fmt::format("file is larger than {} bytes", max_bytes),
+                      vrn::ErrorKind::InvalidData);
+}
+
+// Reads straight into the result: sized by the file's length plus one byte (which shows a
+// file that grew meanwhile without a second read), doubled only for such a file. More than
+// `max_bytes` fails.
+template <typename Bytes>
+vrn::Result<Bytes> read_all(File& file, std::uint64_t max_bytes) {
+    std::uint64_t expected = 0;
     struct stat st {};
-    if (::fstat(FileAccess::fd(file), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-        out.reserve(static_cast<std::size_t>(st.st_size));
-    }
-    std::array<char, 65536> buf;
+    if (::fstat(FileAccess::fd(file), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+        expected = static_cast<std::uint64_t>(st.st_size);
+    if (expected > max_bytes) return vrn::fail(larger_than(max_bytes));
+    const std::uint64_t cap = max_bytes == UINT64_MAX ? UINT64_MAX : max_bytes + 1;
+    Bytes out;
+    out.resize(static_cast<std::size_t>(std::min<std::uint64_t>(expected + 1, cap)));
+    std::size_t used = 0;
     for (;;) {
-        VRN_TRY(const std::size_t n, read_at(file, offset, buf.data(), buf.size()));
-        if (n == 0) return out;
-        out.append(buf.data(), n);
-        offset += n;
+        if (used == out.size()) {
+            if (out.size() >= cap) break;
+            out.resize(static_cast<std::size_t>(
+                std::min<std::uint64_t>(std::max<std::size_t>(out.size() * 2, 65536), cap)));
+        }
+        VRN_TRY(const std::size_t n, read_at(file, used, out.data() + used, out.size() - used));
+        if (n == 0) break;
+        used += n;
     }
+    if (used > max_bytes) return vrn::fail(larger_than(max_bytes));
+    out.resize(used);
+    return out;
+}
+
+template <typename Bytes>
+vrn::Result<Bytes> read_all(const fs::path& path, std::uint64_t max_bytes) {
+    VRN_TRY(File file, open_for_read(path));
+    return read_all<Bytes>(file, max_bytes);
+}
+
+}  // namespace
+
+vrn::Result<std::string> read_whole_file(File& file) {
+    return read_all<std::string>(file, UINT64_MAX);
 }
 
 vrn::Result<std::string> read_whole_file(const fs::path& path, std::uint64_t max_bytes) {
-    VRN_TRY(File file, open_for_read(path));
-    if (max_bytes != UINT64_MAX) {
-        VRN_TRY(const std::uint64_t length, file_length(file));
-        if (length > max_bytes) {
-            return vrn::fail(fmt::format("file is larger than {} bytes", max_bytes),
-                             vrn::ErrorKind::InvalidData);
-        }
-    }
-    VRN_TRY(std::string bytes, read_whole_file(file));
-    // The file may have grown since its length was read.
-    if (bytes.size() > max_bytes) {
-        return vrn::fail(fmt::format("file is larger than {} bytes", max_bytes),
-                         vrn::ErrorKind::InvalidData);
-    }
-    return bytes;
+    return read_all<std::string>(path, max_bytes);
+}
+
+vrn::Result<std::vector<std::uint8_t>> read_whole_file_bytes(const fs::path& path,
+                                                             std::uint64_t max_bytes) {
+    return read_all<std::vector<std::uint8_t>>(path, max_bytes);
 }
 
 vrn::Status write_all(File& file, std::string_view bytes) {
@@ -257,27 +282,44 @@ vrn::Status replace_file_atomically(const fs::path& target, std::string_view byt
 vrn::Status replace_file_atomically_with(const fs::path& target,
                                          const std::function<vrn::Status(File&)>& write,
                                          unsigned permissions) {
+    auto replaced = replace_file_atomically_by_step(target, write, permissions);
+    if (!replaced) return vrn::fail(std::move(replaced.error().error));
+    return vrn::ok();
+}
+
+std::expected<void, ReplaceError> replace_file_atomically_by_step(
+    const fs::path& target, const std::function<vrn::Status(File&)>& write, unsigned permissions) {
+    const auto failed = [](ReplaceStep step, vrn::Error e) {
+        return std::unexpected(ReplaceError{step, std::move(e)});
+    };
     const std::lock_guard turn(replacement_lock(target));
     const fs::path temp = temporary_sibling(target);
-    // A sibling left by an earlier process with our id (a crash) is ours to replace.
-    VRN_TRY_VOID(remove_file(temp));
+    // A sibling file left by an earlier process with our id (a crash) is ours to replace; a
+    // folder there is not ours and fails the open below.
+    if (::unlink(temp.c_str()) != 0 && errno != ENOENT && errno != EISDIR)
+        return failed(ReplaceStep::Write, last_os_error());
+    auto opened = open_file(temp, OpenOptions{.access = Access::Write,
+                                              .disposition = Disposition::CreateNew,
+                                              .follow_links = false,
+                                              .permissions = permissions});
+    if (!opened) return failed(ReplaceStep::Write, std::move(opened.error()));
     auto written = [&]() -> vrn::Status {
-        VRN_TRY(File f, open_file(temp, OpenOptions{.access = Access::Write,
-                                                    .disposition = Disposition::CreateNew,
-                                                    .follow_links = false,
-                                                    .permissions = permissions}));
-        VRN_TRY_VOID(write(f));
-        VRN_TRY_VOID(sync(f));
-        VRN_TRY_VOID(f.close());
-        return rename_replacing(temp, target);
+        VRN_TRY_VOID(write(*opened));
+        VRN_TRY_VOID(sync(*opened));
+        return opened->close();
     }();
     if (!written) {
-        (void)remove_file(temp);
-        return written;
+        (void)opened->close();
+        (void)::unlink(temp.c_str());
+        return failed(ReplaceStep::Write, std::move(written.error()));
+    }
+    if (auto renamed = rename_replacing(temp, target); !renamed) {
+        (void)::unlink(temp.c_str());
+        return failed(ReplaceStep::Rename, std::move(renamed.error()));
     }
     // The rename has happened; a folder that cannot be synced does not undo it.
     (void)sync_dir(parent_or_current(target));
-    return vrn::ok();
+    return {};
 }
 
 vrn::Status rename_replacing(const fs::path& from, const fs::path& to) {

@@ -41,7 +41,7 @@ vrn_unit_test(crlite_verifier_test
 vrn_fuzz_target(filter_decoder
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_filter_decoder.cpp
           ${CMAKE_SOURCE_DIR}/src/utilities/https/crlite/filter.cpp
-  DEPS vrn_error OpenSSL::Crypto fmt::fmt)
+  DEPS vrn_error vrn_digest fmt::fmt)
 
 # Real GETs against local servers, registered without the test-mode variables, since test mode
 # refuses real requests.

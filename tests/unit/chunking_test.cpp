@@ -3,6 +3,7 @@
 #include <brotli/encode.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 
@@ -11,11 +12,12 @@ namespace {
 namespace chunking = vrn_installer::chunking;
 namespace fs = std::filesystem;
 
-std::string brotli(std::string_view data) {
+std::string brotli(std::string_view data, int quality = BROTLI_DEFAULT_QUALITY) {
     std::size_t size = BrotliEncoderMaxCompressedSize(data.size());
     std::string out(size, '\0');
-    EXPECT_TRUE(BrotliEncoderCompress(BROTLI_DEFAULT_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC,
-                                      data.size(), reinterpret_cast<const std::uint8_t*>(data.data()), &size,
+    EXPECT_TRUE(BrotliEncoderCompress(quality, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC,
+                                      data.size(),
+                                      reinterpret_cast<const std::uint8_t*>(data.data()), &size,
                                       reinterpret_cast<std::uint8_t*>(out.data())));
     out.resize(size);
     return out;
@@ -182,6 +184,25 @@ TEST_F(ChunkingTest, StreamsLargeStoreFilesThroughTheDecoder) {
                       (std::vector<std::string>{"Failed to decompress chunk: " + file.string(), c.cause}));
         }
     }
+}
+
+// A stream that expands far more than chunks do (here 4 MiB from a few hundred bytes) outgrows
+// what the decoder reserves at first; it still decodes to its whole length, and is refused one
+// byte past its bound.
+TEST(ChunkDecoding, ChunksBeyondTheUpfrontBufferGrowUpToTheirBound) {
+    const std::string data((std::size_t{4} << 20) + 1000, 'q');
+    const std::string packed = brotli(data, 1);
+    const std::span<const std::uint8_t> in(reinterpret_cast<const std::uint8_t*>(packed.data()),
+                                           packed.size());
+    auto whole = chunking::decode_brotli_bounded(in, data.size());
+    ASSERT_TRUE(whole) << whole.error().full_text();
+    EXPECT_EQ(whole->size(), data.size());
+    EXPECT_TRUE(std::all_of(whole->begin(), whole->end(), [](std::uint8_t b) { return b == 'q'; }));
+    EXPECT_EQ(chunking::decode_brotli_bounded(in, UINT64_MAX)->size(), data.size());
+    auto over = chunking::decode_brotli_bounded(in, data.size() - 1);
+    ASSERT_FALSE(over);
+    EXPECT_EQ(over.error().full_text(),
+              fmt::format("Chunk decodes to more than its expected {} bytes", data.size() - 1));
 }
 
 // A hostile store file cannot make the reader hold it in memory: what follows the stream is not

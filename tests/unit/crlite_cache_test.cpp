@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "crlite/crlite_test_support.h"
+#include "platform/file.h"
 #include "utilities/https/crlite/crlite_internal.h"
 #include "utilities/pc_settings/pc_settings.h"
 #include "utilities/testing/testing.h"
@@ -17,6 +21,9 @@ std::string read_text(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
+
+// The sibling this process writes before renaming over `target`.
+fs::path sibling(const fs::path& target) { return vrn::platform::temporary_sibling(target); }
 
 void write_text(const fs::path& p, std::string_view text) {
     fs::create_directories(p.parent_path());
@@ -126,8 +133,7 @@ TEST(CRLiteRecords, ReadingRules) {
         {"repeated unknown key in the response", R"({"data": [], "x": 1, "x": 1})", false},
         {"repeated key inside a skipped value", R"({"data": [], "x": {"y": 1, "y": 1}})", true},
         {"positional record",
-         R"({"data": [["x", null, null, ["n"], ["ab", 3, "f", "l", null], false, null]]})",
-         true},
+         R"({"data": [["x", null, null, ["n"], ["ab", 3, "f", "l", null], false, null]]})", true},
         {"negative timestamp", doc(R"(, "effectiveTimestamp": -1)"), false},
         {"fractional timestamp", doc(R"(, "effectiveTimestamp": 1.5)"), false},
         {"timestamp above u64", doc(R"(, "effectiveTimestamp": 18446744073709551616)"), false},
@@ -210,7 +216,8 @@ TEST(CRLiteManifest, WrittenForm) {
 TEST_F(CRLiteCache, SaveThenLoadGivesAnEqualManifest) {
     const auto m = sample_manifest();
     ASSERT_TRUE(c::save_crlite_manifest(m));
-    EXPECT_FALSE(fs::exists(cache() / "manifest.json.tmp"));
+    EXPECT_FALSE(fs::exists(sibling(cache() / "manifest.json")));
+    EXPECT_EQ(std::distance(fs::directory_iterator(cache()), fs::directory_iterator()), 1);
     auto loaded = c::load_crlite_manifest();
     ASSERT_TRUE(loaded) << loaded.error().full_text();
     ASSERT_TRUE(loaded->has_value());
@@ -287,7 +294,7 @@ TEST_F(CRLiteCache, CollectionIsStoredByteForByte) {
     const std::string text = "{\"data\": []}\r\n  odd but kept";
     ASSERT_TRUE(c::save_crlite_collection_json(text));
     EXPECT_EQ(read_text(cache() / "collection.json"), text);
-    EXPECT_FALSE(fs::exists(cache() / "collection.tmp"));
+    EXPECT_FALSE(fs::exists(sibling(cache() / "collection.json")));
 }
 
 TEST_F(CRLiteCache, WriteArtifactCreatesTheFolderAndReplaces) {
@@ -297,7 +304,7 @@ TEST_F(CRLiteCache, WriteArtifactCreatesTheFolderAndReplaces) {
     EXPECT_EQ(read_text(cache() / "default" / "abc.filter"), "\x01\x02\x03");
     ASSERT_TRUE(c::write_artifact("default/abc.filter", second));
     EXPECT_EQ(read_text(cache() / "default" / "abc.filter"), "\x04");
-    EXPECT_FALSE(fs::exists(cache() / "default" / "abc.tmp"));
+    EXPECT_FALSE(fs::exists(sibling(cache() / "default" / "abc.filter")));
     auto bad = c::write_artifact("../x", first);
     ASSERT_FALSE(bad);
     EXPECT_EQ(bad.error().own_message(), "Invalid CRLite artifact path component in ../x");
@@ -310,7 +317,7 @@ TEST_F(CRLiteCache, FailedRenameNamesBothPathsAndKeepsTheTarget) {
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().own_message(), "Failed to replace CRLite artifact " +
                                            (cache() / "default/abc.filter").string() + " with " +
-                                           (cache() / "default/abc.tmp").string());
+                                           sibling(cache() / "default/abc.filter").string());
     EXPECT_TRUE(fs::is_directory(cache() / "default" / "abc.filter" / "inner"));
 }
 
@@ -345,23 +352,40 @@ TEST(CRLiteArtifactPath, Validation) {
     }
 }
 
-TEST(CRLiteArtifactPath, TemporarySiblings) {
-    struct Case {
-        const char* target;
-        const char* replacement;
-        const char* tmp;
-    };
-    const Case cases[] = {
-        {"/c/manifest.json", "json.tmp", "/c/manifest.json.tmp"},
-        {"/c/collection.json", "tmp", "/c/collection.tmp"},
-        {"/c/default/abc.filter", "tmp", "/c/default/abc.tmp"},
-        {"/c/default/abc", "tmp", "/c/default/abc.tmp"},
-        {"/c/default/a.b.delta", "tmp", "/c/default/a.b.tmp"},
-        {"/c/default/.hidden", "tmp", "/c/default/.hidden.tmp"},
-    };
-    for (const auto& k : cases) {
-        EXPECT_EQ(c::temporary_sibling(k.target, k.replacement).string(), k.tmp) << k.target;
+// Two installers sharing the storage folder write different temporary siblings: the one of
+// this process is blocked by a folder, and a forked child (another process id) still replaces
+// the target, while this process's failure names its own sibling and leaves the target alone.
+TEST_F(CRLiteCache, ProcessesWriteTheirOwnTemporarySiblings) {
+    const fs::path target = cache() / "default" / "abc.filter";
+    const fs::path ours = sibling(target);
+    EXPECT_EQ(ours.filename().string(), "abc.filter." + std::to_string(::getpid()) + ".tmp");
+    fs::create_directories(ours / "inner");
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const bool written = static_cast<bool>(
+            c::write_artifact("default/abc.filter", std::vector<std::uint8_t>{7, 8}));
+        ::_exit(written && read_text(target) == "\x07\x08" ? 0 : 1);
     }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(read_text(target), "\x07\x08");
+
+    auto r = c::write_artifact("default/abc.filter", std::vector<std::uint8_t>{1});
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().own_message(),
+              "Failed to write temporary CRLite artifact " + ours.string());
+    EXPECT_EQ(read_text(target), "\x07\x08");
+    EXPECT_TRUE(fs::is_directory(ours / "inner"));
+    // Nothing else is left: the child's sibling was renamed.
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(cache() / "default"))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"abc.filter", ours.filename().string()}));
 }
 
 TEST_F(CRLiteCache, PathsFromTheManifest) {

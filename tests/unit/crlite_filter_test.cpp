@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 
 #include "crlite/crlite_test_support.h"
@@ -142,6 +143,37 @@ TEST(CRLiteFilterQuery, LaterDuplicateEntriesReplaceEarlierOnes) {
     const CRLiteFilter f = decode_ok(contents);
     EXPECT_EQ(f.query(kIssuer, kRevoked, kLog, 25), Answer::NonMember);
     EXPECT_EQ(f.query(kIssuer, kRevoked, kLog, 5), Answer::NotInUniverse);
+}
+
+// Issuer keys that share their first eight bytes, differ only in length or end in zero bytes
+// each find their own entry, in any file order.
+TEST(CRLiteFilterQuery, EveryIssuerKeyFindsItsOwnEntry) {
+    using Key = std::vector<std::uint8_t>;
+    const std::vector<Key> keys = {
+        {1, 2, 3},
+        {1, 2, 3, 0},
+        {1, 2, 3, 4, 5, 6, 7, 8},
+        {1, 2, 3, 4, 5, 6, 7, 8, 0},
+        {1, 2, 3, 4, 5, 6, 7, 8, 9},
+        {1, 2, 3, 4, 5, 6, 7, 9},
+        {},
+        {0},
+    };
+    for (int reversed = 0; reversed < 2; ++reversed) {
+        std::vector<t::FilterEntry> entries;
+        for (size_t i = 0; i < keys.size(); ++i) {
+            entries.push_back(i % 2 ? t::revoked_only(keys[i], {kRevoked})
+                                    : t::nothing_revoked(keys[i]));
+        }
+        if (reversed) std::reverse(entries.begin(), entries.end());
+        const CRLiteFilter f = decode_ok(t::filter_for_log(kLog, 0, 10, entries));
+        for (size_t i = 0; i < keys.size(); ++i) {
+            EXPECT_EQ(f.query(keys[i], kRevoked, kLog, 5),
+                      i % 2 ? Answer::Member : Answer::NonMember)
+                << "key " << i << (reversed ? " reversed" : "");
+        }
+        EXPECT_EQ(f.query(Key{1, 2}, kRevoked, kLog, 5), Answer::NoData);
+    }
 }
 
 TEST(CRLiteFilterDecode, TrailingBytesAreTolerated) {

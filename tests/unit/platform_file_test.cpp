@@ -1,8 +1,7 @@
-#include "platform/file.h"
-
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -10,6 +9,8 @@
 #include <iterator>
 #include <thread>
 #include <vector>
+
+#include "platform/file.h"
 
 namespace {
 
@@ -67,6 +68,18 @@ TEST_F(FileTest, DispositionsAndLinks) {
         ASSERT_TRUE(f);
     }
     EXPECT_EQ(slurp(p), "");
+    // Appending handles write at the end, after what another handle wrote meanwhile.
+    {
+        const OpenOptions append{
+            .access = Access::Write, .disposition = Disposition::OpenOrCreate, .append = true};
+        auto a = open_file(p, append);
+        auto b = open_file(p, append);
+        ASSERT_TRUE(a && b);
+        ASSERT_TRUE(write_all(*a, "one "));
+        ASSERT_TRUE(write_all(*b, "two "));
+        ASSERT_TRUE(write_all(*a, "three"));
+    }
+    EXPECT_EQ(slurp(p), "one two three");
 }
 
 TEST_F(FileTest, DescriptorsAreCloseOnExec) {
@@ -79,8 +92,8 @@ TEST_F(FileTest, DescriptorsAreCloseOnExec) {
 }
 
 TEST_F(FileTest, PositionalWritesLengthAndReads) {
-    auto f = open_file(dir_ / "f", {.access = Access::ReadWrite,
-                                    .disposition = Disposition::CreateNew});
+    auto f =
+        open_file(dir_ / "f", {.access = Access::ReadWrite, .disposition = Disposition::CreateNew});
     ASSERT_TRUE(f);
     ASSERT_TRUE(set_length(*f, 10));
     EXPECT_EQ(*file_length(*f), 10u);
@@ -134,6 +147,67 @@ TEST_F(FileTest, FailedReplacementKeepsTheTarget) {
     // A target folder that does not exist fails without creating anything.
     EXPECT_FALSE(replace_file_atomically(dir_ / "no" / "t", "x"));
     EXPECT_FALSE(fs::exists(dir_ / "no"));
+}
+
+TEST_F(FileTest, ReplacementReportsTheFailedStep) {
+    const fs::path target = dir_ / "t";
+    // A folder at the sibling's name is not a leftover of ours: the write fails and it stays.
+    fs::create_directories(temporary_sibling(target));
+    auto blocked =
+        replace_file_atomically_by_step(target, [](File& f) { return write_all(f, "x"); });
+    ASSERT_FALSE(blocked);
+    EXPECT_EQ(blocked.error().step, ReplaceStep::Write);
+    EXPECT_EQ(blocked.error().error.kind(), vrn::ErrorKind::AlreadyExists);
+    EXPECT_TRUE(fs::is_directory(temporary_sibling(target)));
+    fs::remove(temporary_sibling(target));
+
+    // A folder at the target makes the rename fail; the sibling is removed again.
+    fs::create_directories(target / "inner");
+    auto renamed =
+        replace_file_atomically_by_step(target, [](File& f) { return write_all(f, "x"); });
+    ASSERT_FALSE(renamed);
+    EXPECT_EQ(renamed.error().step, ReplaceStep::Rename);
+    EXPECT_FALSE(fs::exists(temporary_sibling(target)));
+    EXPECT_TRUE(fs::is_directory(target / "inner"));
+}
+
+// Another process replacing the same target uses its own sibling: while a forked child is in
+// the middle of writing, this process replaces the target whole, and the child's replacement
+// then lands whole too.
+TEST_F(FileTest, ProcessesReplacingOneTargetUseTheirOwnSiblings) {
+    const fs::path target = dir_ / "t";
+    int to_child[2];
+    int to_parent[2];
+    ASSERT_EQ(::pipe(to_child), 0);
+    ASSERT_EQ(::pipe(to_parent), 0);
+    const std::string child_content(100000, 'c');
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto r = replace_file_atomically_with(target, [&](File& f) -> vrn::Status {
+            VRN_TRY_VOID(write_all(f, std::string_view(child_content).substr(0, 50000)));
+            char c = 0;
+            if (::write(to_parent[1], "w", 1) != 1 || ::read(to_child[0], &c, 1) != 1)
+                return vrn::fail("pipe failed");
+            return write_all(f, std::string_view(child_content).substr(50000));
+        });
+        ::_exit(r ? 0 : 1);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(to_parent[0], &c, 1), 1);
+    EXPECT_NE(temporary_sibling(target),
+              fs::path(target.string() + "." + std::to_string(child) + ".tmp"));
+    EXPECT_TRUE(fs::exists(target.string() + "." + std::to_string(child) + ".tmp"));
+    ASSERT_TRUE(replace_file_atomically(target, "parent"));
+    EXPECT_EQ(slurp(target), "parent");
+    ASSERT_EQ(::write(to_child[1], "g", 1), 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(slurp(target), child_content);
+    for (int fd : {to_child[0], to_child[1], to_parent[0], to_parent[1]}) ::close(fd);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
 }
 
 TEST_F(FileTest, ConcurrentReplacementsOfOneTargetTakeTurns) {

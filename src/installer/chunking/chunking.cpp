@@ -1,62 +1,42 @@
 #include "installer/chunking/chunking.h"
 
 #include <brotli/decode.h>
-#include <openssl/evp.h>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <cstdio>
 #include <memory>
+
+#include "platform/file.h"
+#include "utilities/digest/digest.h"
 
 namespace vrn_installer::chunking {
 
 namespace fs = std::filesystem;
+namespace digest = vrn_utilities::digest;
+namespace platform = vrn::platform;
 
 namespace {
 
-constexpr std::size_t kHashBufferSize = 65536;
 constexpr std::size_t kChunkReadBufferSize = 65536;
+// What a decoder reserves before the stream shows that it needs more: the chunk's whole length,
+// unless that is beyond kMaxUpfrontOutput or beyond kMaxUpfrontExpansion times the compressed
+// size (but at least kMinUpfrontOutput). Release chunks are about 1 MiB and compress a few
+// times, so they decode into one buffer of their length; a wrong length in a manifest, or a
+// tiny stream with a loose bound, does not make the decoder reserve and touch memory that
+// the stream may never fill. Past the reservation the buffer doubles, up to the bound.
+constexpr std::uint64_t kMaxUpfrontOutput = std::uint64_t{64} << 20;
+constexpr std::uint64_t kMinUpfrontOutput = std::uint64_t{64} << 10;
+constexpr std::uint64_t kMaxUpfrontExpansion = 64;
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
-struct MdCtxFree {
-    void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
-};
+std::uint64_t upfront_output(std::uint64_t max_length, std::uint64_t compressed_size) {
+    const std::uint64_t expanded = compressed_size > kMaxUpfrontOutput / kMaxUpfrontExpansion
+                                       ? kMaxUpfrontOutput
+                                       : compressed_size * kMaxUpfrontExpansion;
+    return std::min({max_length, kMaxUpfrontOutput, std::max(expanded, kMinUpfrontOutput)});
+}
 
 struct BrotliFree {
     void operator()(BrotliDecoderState* s) const { BrotliDecoderDestroyInstance(s); }
-};
-
-class Sha256 {
-  public:
-    Sha256() : ctx_(EVP_MD_CTX_new()) {
-        if (!ctx_ || EVP_DigestInit_ex(ctx_.get(), EVP_sha256(), nullptr) != 1) {
-            vrn::fault("OpenSSL could not start a SHA-256 digest");
-        }
-    }
-    void update(const void* data, std::size_t size) {
-        if (EVP_DigestUpdate(ctx_.get(), data, size) != 1) vrn::fault("SHA-256 update failed");
-    }
-    std::string finish_hex() {
-        std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-        unsigned int len = 0;
-        if (EVP_DigestFinal_ex(ctx_.get(), digest.data(), &len) != 1)
-            vrn::fault("SHA-256 final failed");
-        static constexpr char kHex[] = "0123456789abcdef";
-        std::string out(static_cast<std::size_t>(len) * 2, '0');
-        for (unsigned int i = 0; i < len; ++i) {
-            out[2 * i] = kHex[digest[i] >> 4];
-            out[2 * i + 1] = kHex[digest[i] & 15];
-        }
-        return out;
-    }
-
-  private:
-    std::unique_ptr<EVP_MD_CTX, MdCtxFree> ctx_;
 };
 
 bool is_continuation_byte(char c) { return (static_cast<unsigned char>(c) & 0xc0) == 0x80; }
@@ -73,34 +53,43 @@ bool entry_exists(const fs::path& p) {
     return fs::exists(p, ec);
 }
 
-// One Brotli stream fed piece by piece, its output never allowed past `max_length` + 1 bytes
-// (reaching that one byte more is enough to refuse the chunk).
+// One Brotli stream fed piece by piece into one buffer of the chunk's length, which the
+// decoder fills in place (see upfront_output for when it grows). Its output never goes past
+// `max_length`: once the buffer of that length is full, one byte of scratch space shows
+// whether the stream has more.
 class BoundedBrotliDecoder {
   public:
-    explicit BoundedBrotliDecoder(std::uint64_t max_length)
-        : state_(BrotliDecoderCreateInstance(nullptr, nullptr, nullptr)),
-          max_length_(max_length),
-          hard_cap_(max_length == UINT64_MAX ? UINT64_MAX : max_length + 1) {
+    BoundedBrotliDecoder(std::uint64_t max_length, std::uint64_t compressed_size)
+        : state_(BrotliDecoderCreateInstance(nullptr, nullptr, nullptr)), max_length_(max_length) {
         if (!state_) vrn::fault("Brotli decoder could not be created");
+        out_.resize(static_cast<std::size_t>(upfront_output(max_length, compressed_size)));
     }
 
     // Feeds the next input bytes; true once the stream has ended (what follows is ignored).
     vrn::Result<bool> feed(std::span<const std::uint8_t> input) {
         std::size_t avail_in = input.size();
         const std::uint8_t* next_in = input.data();
-        while (true) {
-            if (used_ == out_.size()) {
-                const std::uint64_t grown = std::min(
-                    std::max<std::uint64_t>(std::uint64_t{out_.size()} * 2, 65536), hard_cap_);
-                if (grown <= used_) return too_long();
-                out_.resize(static_cast<std::size_t>(grown));
+        for (;;) {
+            if (used_ == out_.size() && out_.size() < max_length_) {
+                out_.resize(static_cast<std::size_t>(
+                    std::min<std::uint64_t>(std::uint64_t{out_.size()} * 2, max_length_)));
             }
-            std::size_t avail_out = out_.size() - used_;
-            std::uint8_t* next_out = out_.data() + used_;
-            const BrotliDecoderResult r = BrotliDecoderDecompressStream(
-                state_.get(), &avail_in, &next_in, &avail_out, &next_out, nullptr);
-            used_ = static_cast<std::size_t>(next_out - out_.data());
-            if (used_ > max_length_) return too_long();
+            BrotliDecoderResult r;
+            if (used_ < out_.size()) {
+                std::size_t avail_out = out_.size() - used_;
+                std::uint8_t* next_out = out_.data() + used_;
+                r = BrotliDecoderDecompressStream(state_.get(), &avail_in, &next_in, &avail_out,
+                                                  &next_out, nullptr);
+                used_ = static_cast<std::size_t>(next_out - out_.data());
+            } else {
+                // The buffer holds `max_length` bytes: the stream may only end now.
+                std::uint8_t scratch = 0;
+                std::size_t avail_out = 1;
+                std::uint8_t* next_out = &scratch;
+                r = BrotliDecoderDecompressStream(state_.get(), &avail_in, &next_in, &avail_out,
+                                                  &next_out, nullptr);
+                if (avail_out == 0) return too_long();
+            }
             switch (r) {
                 case BROTLI_DECODER_RESULT_SUCCESS:
                     return true;
@@ -129,7 +118,6 @@ class BoundedBrotliDecoder {
 
     std::unique_ptr<BrotliDecoderState, BrotliFree> state_;
     std::uint64_t max_length_;
-    std::uint64_t hard_cap_;
     std::vector<std::uint8_t> out_;
     std::size_t used_ = 0;
 };
@@ -141,38 +129,26 @@ vrn::Error unexpected_end() {
 }  // namespace
 
 std::string compute_sha256_hex(std::span<const std::uint8_t> bytes) {
-    Sha256 sha;
-    sha.update(bytes.data(), bytes.size());
-    return sha.finish_hex();
+    return digest::sha256_hex(
+        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
-std::string compute_sha256_hex(std::string_view bytes) {
-    Sha256 sha;
-    sha.update(bytes.data(), bytes.size());
-    return sha.finish_hex();
-}
+std::string compute_sha256_hex(std::string_view bytes) { return digest::sha256_hex(bytes); }
 
 vrn::Result<std::string> compute_file_sha256_hex(const fs::path& path) {
-    File f(std::fopen(path.c_str(), "rb"));
-    if (!f)
+    auto file = platform::open_for_read(path);
+    if (!file) {
         return vrn::fail(
-            vrn::os_error(errno).context("Failed to open file for hashing: {}", path.string()));
-    // Our own buffer is the only one: stdio buffering would copy every byte once more.
-    std::setvbuf(f.get(), nullptr, _IONBF, 0);
-    auto buf = std::make_unique_for_overwrite<std::uint8_t[]>(kHashBufferSize);
-    Sha256 sha;
-    while (true) {
-        const std::size_t n = std::fread(buf.get(), 1, kHashBufferSize, f.get());
-        if (n > 0) sha.update(buf.get(), n);
-        if (n < kHashBufferSize) {
-            if (std::ferror(f.get())) {
-                return vrn::fail(vrn::os_error(errno).context("Failed to read file for hashing: {}",
-                                                              path.string()));
-            }
-            if (std::feof(f.get())) break;
-        }
+            std::move(file.error()).context("Failed to open file for hashing: {}", path.string()));
     }
-    return sha.finish_hex();
+    auto hex = digest::sha256_hex_of_reader([&file](char* buffer, std::size_t size) {
+        return platform::read_some(*file, buffer, size);
+    });
+    if (!hex) {
+        return vrn::fail(
+            std::move(hex.error()).context("Failed to read file for hashing: {}", path.string()));
+    }
+    return hex;
 }
 
 bool verify_file(const fs::path& path, std::string_view expected) {
@@ -193,7 +169,7 @@ fs::path chunk_store_path(std::string_view hash, const fs::path& store) {
 
 vrn::Result<std::vector<std::uint8_t>> decode_brotli_bounded(std::span<const std::uint8_t> input,
                                                              std::uint64_t max_length) {
-    BoundedBrotliDecoder decoder(max_length);
+    BoundedBrotliDecoder decoder(max_length, input.size());
     VRN_TRY(const bool ended, decoder.feed(input));
     if (!ended) return vrn::fail(unexpected_end());
     return decoder.take();
@@ -203,32 +179,30 @@ vrn::Result<Chunk> read_chunk_from_directory_compressed(std::string_view hash,
                                                         const fs::path& store, std::uint64_t offset,
                                                         std::uint64_t max_length) {
     const fs::path path = chunk_store_path(hash, store);
-    const auto read_error = [&](int err) {
-        return vrn::fail(vrn::os_error(err).context("Failed to read compressed chunk from: {}",
-                                                    path.string()));
+    const auto read_error = [&](vrn::Error e) {
+        return vrn::fail(
+            std::move(e).context("Failed to read compressed chunk from: {}", path.string()));
     };
     const auto decode_error = [&](vrn::Error e) {
         return vrn::fail(std::move(e).context("Failed to decompress chunk: {}", path.string()));
     };
-    File f(std::fopen(path.c_str(), "rb"));
-    if (!f) return read_error(errno);
-    std::setvbuf(f.get(), nullptr, _IONBF, 0);
-    BoundedBrotliDecoder decoder(max_length);
+    auto file = platform::open_for_read(path);
+    if (!file) return read_error(std::move(file.error()));
+    // The stream may be followed by bytes it does not use; the size counts the whole file.
+    const auto file_size = platform::file_length(*file);
+    BoundedBrotliDecoder decoder(max_length, file_size ? *file_size : 0);
     std::array<std::uint8_t, kChunkReadBufferSize> buf;
     std::uint64_t consumed = 0;
     bool ended = false;
     while (!ended) {
-        const std::size_t n = std::fread(buf.data(), 1, buf.size(), f.get());
-        if (n == 0 && std::ferror(f.get())) return read_error(errno);
-        consumed += n;
-        auto fed = decoder.feed(std::span(buf.data(), n));
+        auto n = platform::read_some(*file, buf.data(), buf.size());
+        if (!n) return read_error(std::move(n.error()));
+        consumed += *n;
+        auto fed = decoder.feed(std::span(buf.data(), *n));
         if (!fed) return decode_error(std::move(fed.error()));
         ended = *fed;
-        if (!ended && n == 0) return decode_error(unexpected_end());
+        if (!ended && *n == 0) return decode_error(unexpected_end());
     }
-    // The stream may be followed by bytes it does not use; the size counts the whole file.
-    std::error_code ec;
-    const std::uintmax_t file_size = fs::file_size(path, ec);
     std::vector<std::uint8_t> data = decoder.take();
     std::string computed = compute_sha256_hex(data);
     if (computed != hash) {
@@ -239,7 +213,7 @@ vrn::Result<Chunk> read_chunk_from_directory_compressed(std::string_view hash,
     chunk.hash = std::string(hash);
     chunk.offset = offset;
     chunk.length = data.size();
-    chunk.compressed_size = ec ? consumed : std::uint64_t{file_size};
+    chunk.compressed_size = file_size ? *file_size : consumed;
     chunk.data = std::move(data);
     return chunk;
 }

@@ -1,12 +1,7 @@
 #include "installer/record/record.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <memory>
-#include <mutex>
-
 #include "installer/manifest/reading.h"
-#include "platform/process.h"
+#include "platform/file.h"
 #include "utilities/json/json.h"
 #include "utilities/storage/storage.h"
 #include "utilities/strings/strings.h"
@@ -82,10 +77,6 @@ constexpr json::Field describe(RecordField f) {
 constexpr auto kRecordFields = json::field_table<RecordField, 5>(describe);
 constexpr json::Record kRecordRecord{"InstallationRecord", kRecordFields};
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
 vrn::Status read_path(json::Reader& r, fs::path& out) {
     VRN_TRY(const std::string_view text, r.read_str("path string"));
     out = fs::path(std::string(text));
@@ -142,42 +133,6 @@ vrn::Status write_path(json::Writer& w, const fs::path& p) {
     if (!vrn_utilities::strings::is_valid_utf8(text))
         return vrn::fail("path contains invalid UTF-8 characters");
     w.string(text);
-    return vrn::ok();
-}
-
-// Writes `text` to a temporary sibling of `target` and renames it over the target, so the
-// record on disk is always either the old one or the new one. The sibling's name carries the
-// process id, and saves within one process take turns, so two saves never share a temporary
-// file.
-vrn::Status replace_file(const fs::path& target, std::string_view text) {
-    static std::mutex one_save_at_a_time;
-    const std::lock_guard lock(one_save_at_a_time);
-    fs::path temp = target;
-    temp += fmt::format(".{}.tmp", vrn::platform::current_process_id());
-    {
-        std::unique_ptr<std::FILE, FileCloser> f(std::fopen(temp.c_str(), "wb"));
-        if (!f) return vrn::fail(vrn::os_error(errno));
-        if (std::fwrite(text.data(), 1, text.size(), f.get()) != text.size()) {
-            const int err = errno;
-            f.reset();
-            std::error_code ignored;
-            fs::remove(temp, ignored);
-            return vrn::fail(vrn::os_error(err));
-        }
-        if (std::fclose(f.release()) != 0) {
-            const int err = errno;
-            std::error_code ignored;
-            fs::remove(temp, ignored);
-            return vrn::fail(vrn::os_error(err));
-        }
-    }
-    std::error_code ec;
-    fs::rename(temp, target, ec);
-    if (ec) {
-        std::error_code ignored;
-        fs::remove(temp, ignored);
-        return vrn::fail(vrn::os_error(ec.value()));
-    }
     return vrn::ok();
 }
 
@@ -253,7 +208,9 @@ vrn::Result<fs::path> InstallationRecord::save() const {
     if (!text)
         return vrn::fail(
             std::move(text.error()).context("Failed to serialize installation record"));
-    auto written = replace_file(path, *text);
+    // Synced before the rename: the record on disk is always either the old one or the whole
+    // new one, also after a power cut.
+    auto written = vrn::platform::replace_file_atomically(path, *text);
     if (!written) {
         return vrn::fail(
             std::move(written.error())
@@ -265,26 +222,13 @@ vrn::Result<fs::path> InstallationRecord::save() const {
 vrn::Result<InstallationRecord> InstallationRecord::load() {
     VRN_TRY(const fs::path dir, vrn_utilities::storage::get_storage_dir());
     const fs::path path = dir / kRecordFile;
-    std::string text;
-    {
-        std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "rb"));
-        if (!f) {
-            return vrn::fail(vrn::os_error(errno).context(
-                "Failed to read installation record from {}", quoted_path(path)));
-        }
-        char buf[65536];
-        while (true) {
-            const std::size_t n = std::fread(buf, 1, sizeof buf, f.get());
-            text.append(buf, n);
-            if (n < sizeof buf) {
-                if (std::ferror(f.get())) {
-                    return vrn::fail(vrn::os_error(errno).context(
-                        "Failed to read installation record from {}", quoted_path(path)));
-                }
-                break;
-            }
-        }
+    auto read = vrn::platform::read_whole_file(path);
+    if (!read) {
+        return vrn::fail(
+            std::move(read.error())
+                .context("Failed to read installation record from {}", quoted_path(path)));
     }
+    const std::string text = std::move(*read);
     if (!vrn_utilities::strings::is_valid_utf8(text)) {
         return vrn::fail(
             vrn::Error("stream did not contain valid UTF-8", vrn::ErrorKind::InvalidData)

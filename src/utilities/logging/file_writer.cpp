@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <system_error>
 #include <vector>
 
@@ -35,11 +34,9 @@ RollingFileWriter::RollingFileWriter(RollingFileWriter&& other) noexcept
       clock_(std::move(other.clock_)),
       day_(other.day_),
       current_path_(std::move(other.current_path_)),
-      file_(std::exchange(other.file_, nullptr)) {}
+      file_(std::move(other.file_)) {}
 
-RollingFileWriter::~RollingFileWriter() {
-    if (file_ != nullptr) std::fclose(file_);
-}
+RollingFileWriter::~RollingFileWriter() = default;
 
 vrn::Result<RollingFileWriter> RollingFileWriter::create(fs::path dir, std::string prefix,
                                                          std::string suffix, std::size_t max_files,
@@ -53,13 +50,18 @@ vrn::Result<RollingFileWriter> RollingFileWriter::create(fs::path dir, std::stri
 vrn::Status RollingFileWriter::open_for(std::chrono::sys_days day) {
     const fs::path path = dir_ / log_file_name(prefix_, suffix_, day);
     prune_except(path);
-    std::FILE* file = std::fopen(path.c_str(), "ab");
-    if (file == nullptr) {
-        return vrn::fail(vrn::os_error(errno).context(
-            fmt::format("Failed to create log file {}", path.string())));
+    // Appending, and close-on-exec like every descriptor of the platform layer, so a program
+    // the installer launches does not inherit the log.
+    auto file =
+        vrn::platform::open_file(path, {.access = vrn::platform::Access::Write,
+                                        .disposition = vrn::platform::Disposition::OpenOrCreate,
+                                        .append = true,
+                                        .permissions = 0666});
+    if (!file) {
+        return vrn::fail(std::move(file.error())
+                             .context(fmt::format("Failed to create log file {}", path.string())));
     }
-    if (file_ != nullptr) std::fclose(file_);
-    file_ = file;
+    file_ = std::move(*file);
     day_ = day;
     current_path_ = path;
     return vrn::ok();
@@ -102,11 +104,14 @@ void RollingFileWriter::prune_except(const fs::path& keep) const {
 
 vrn::Status RollingFileWriter::write(std::string_view bytes) {
     const auto today = std::chrono::floor<std::chrono::days>(clock_());
-    if (today != day_ || file_ == nullptr) VRN_TRY_VOID(open_for(today));
-    if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size() ||
-        std::fflush(file_) != 0) {
-        return vrn::fail(vrn::os_error(errno).context(
-            fmt::format("Failed to write log file {}", current_path_.string())));
+    if (today != day_ || !file_.is_open()) VRN_TRY_VOID(open_for(today));
+    // One write call a line, as the stream's flush after every line did before: a line is on
+    // disk (in the page cache) once write returns, whatever happens to the process next.
+    auto written = vrn::platform::write_all(file_, bytes);
+    if (!written) {
+        return vrn::fail(
+            std::move(written.error())
+                .context(fmt::format("Failed to write log file {}", current_path_.string())));
     }
     return vrn::ok();
 }

@@ -9,7 +9,6 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -18,6 +17,7 @@
 #include <string_view>
 #include <thread>
 
+#include "platform/file.h"
 #include "utilities/error/error.h"
 #include "utilities/logging/format.h"
 
@@ -61,7 +61,7 @@ class RollingFileWriter {
     LogClock clock_;
     std::chrono::sys_days day_{};
     std::filesystem::path current_path_;
-    std::FILE* file_ = nullptr;
+    vrn::platform::File file_;
 };
 
 class NonBlockingWriter {

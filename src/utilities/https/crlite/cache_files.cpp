@@ -1,12 +1,12 @@
 // The revocation cache's storage: the two sources, the cache folder, manifest.json,
 // collection.json and the filter files, each written to a temporary sibling that is then
-// renamed over its target, so a reader sees either the old or the new content, whole.
-#include <cerrno>
-#include <cstdio>
+// renamed over its target, so a reader sees either the old or the new content, whole. The
+// sibling's name carries the process id, so two installers sharing the storage folder never
+// write one temporary file at once.
 #include <system_error>
 
+#include "platform/file.h"
 #include "utilities/https/crlite/crlite_internal.h"
-#include "utilities/https/crlite/crlite_io.h"
 #include "utilities/json/json.h"
 #include "utilities/storage/storage.h"
 #include "utilities/strings/strings.h"
@@ -27,19 +27,33 @@ std::string trim_trailing_slashes(std::string_view s) {
 bool is_separator(char c) { return c == '/' || c == '\\'; }
 bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-// Writes `bytes` to `tmp` and renames it over `target`. The two contexts name the step.
+// Writes `bytes` to the temporary sibling, syncs it and renames it over `target`. The two
+// messages name the step that failed, and get the target and the sibling's path.
 struct ReplaceMessages {
-    std::string write_failed;
-    std::string rename_failed;
+    std::string_view write_failed;   // "{}": the sibling
+    std::string_view rename_failed;  // "{} ... {}": the target, then the sibling
 };
 
-vrn::Status replace_file(const fs::path& target, const fs::path& tmp,
-                         std::span<const std::uint8_t> bytes, const ReplaceMessages& messages) {
-    VRN_TRY_VOID(write_whole_file(tmp, bytes).context(messages.write_failed));
-    std::error_code ec;
-    fs::rename(tmp, target, ec);
-    if (ec) return vrn::fail(vrn::os_error(ec.value()).context(messages.rename_failed));
-    return vrn::ok();
+vrn::Status replace_file(const fs::path& target, std::string_view bytes,
+                         const ReplaceMessages& messages) {
+    const fs::path tmp = vrn::platform::temporary_sibling(target);
+    auto replaced = vrn::platform::replace_file_atomically_by_step(
+        target, [bytes](vrn::platform::File& f) { return vrn::platform::write_all(f, bytes); });
+    if (replaced) return vrn::ok();
+    vrn::Error& e = replaced.error().error;
+    switch (replaced.error().step) {
+        case vrn::platform::ReplaceStep::Write:
+            return vrn::fail(std::move(e).context(
+                fmt::format(fmt::runtime(messages.write_failed), tmp.string())));
+        case vrn::platform::ReplaceStep::Rename:
+            return vrn::fail(std::move(e).context(
+                fmt::format(fmt::runtime(messages.rename_failed), target.string(), tmp.string())));
+    }
+    return vrn::fail(std::move(e));
+}
+
+std::string_view as_text(std::span<const std::uint8_t> bytes) {
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
 }  // namespace
@@ -82,21 +96,12 @@ vrn::Result<fs::path> get_crlite_collection_path() {
     return dir / "collection.json";
 }
 
-fs::path temporary_sibling(const fs::path& target, std::string_view replacement) {
-    const std::string name = target.filename().string();
-    const size_t dot = name.rfind('.');
-    const std::string stem = (dot == std::string::npos || dot == 0) ? name : name.substr(0, dot);
-    return target.parent_path() / (stem + "." + std::string(replacement));
-}
-
 vrn::Result<std::optional<CRLiteCacheManifest>> load_crlite_manifest() {
     VRN_TRY(const fs::path path, get_crlite_manifest_path());
     std::error_code ec;
     if (!fs::exists(path, ec) || ec) return std::optional<CRLiteCacheManifest>();
-    VRN_TRY(const std::vector<std::uint8_t> bytes,
-            read_whole_file(path).context(
-                fmt::format("Failed to read CRLite manifest {}", path.string())));
-    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    VRN_TRY(const std::string text, vrn::platform::read_whole_file(path).context(fmt::format(
+                                        "Failed to read CRLite manifest {}", path.string())));
     if (!vrn_utilities::strings::is_valid_utf8(text))
         return vrn::fail(
             vrn::Error("stream did not contain valid UTF-8")
@@ -109,26 +114,16 @@ vrn::Result<std::optional<CRLiteCacheManifest>> load_crlite_manifest() {
 
 vrn::Status save_crlite_manifest(const CRLiteCacheManifest& manifest) {
     VRN_TRY(const fs::path path, get_crlite_manifest_path());
-    const std::string text = manifest.to_json();
-    const fs::path tmp = temporary_sibling(path, "json.tmp");
-    return replace_file(
-        path, tmp,
-        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()),
-                                      text.size()),
-        {fmt::format("Failed to write temporary CRLite manifest {}", tmp.string()),
-         fmt::format("Failed to replace CRLite manifest {} with {}", path.string(), tmp.string())});
+    return replace_file(path, manifest.to_json(),
+                        {"Failed to write temporary CRLite manifest {}",
+                         "Failed to replace CRLite manifest {} with {}"});
 }
 
 vrn::Status save_crlite_collection_json(std::string_view text) {
     VRN_TRY(const fs::path path, get_crlite_collection_path());
-    const fs::path tmp = temporary_sibling(path, "tmp");
-    constexpr std::string_view what = "CRLite collection JSON";
-    return replace_file(
-        path, tmp,
-        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()),
-                                      text.size()),
-        {fmt::format("Failed to write temporary {} {}", what, tmp.string()),
-         fmt::format("Failed to replace {} {} with {}", what, path.string(), tmp.string())});
+    return replace_file(path, text,
+                        {"Failed to write temporary CRLite collection JSON {}",
+                         "Failed to replace CRLite collection JSON {} with {}"});
 }
 
 vrn::Result<fs::path> validate_relative_artifact_path(std::string_view path) {
@@ -173,11 +168,9 @@ vrn::Status write_artifact(std::string_view relative_path, std::span<const std::
         return vrn::fail(vrn::os_error(ec.value())
                              .context(fmt::format("Failed to create CRLite artifact directory {}",
                                                   parent.string())));
-    const fs::path tmp = temporary_sibling(path, "tmp");
-    return replace_file(
-        path, tmp, bytes,
-        {fmt::format("Failed to write temporary CRLite artifact {}", tmp.string()),
-         fmt::format("Failed to replace CRLite artifact {} with {}", path.string(), tmp.string())});
+    return replace_file(path, as_text(bytes),
+                        {"Failed to write temporary CRLite artifact {}",
+                         "Failed to replace CRLite artifact {} with {}"});
 }
 
 vrn::Result<std::optional<fs::path>> CRLiteCacheManifest::current_filter_path() const {

@@ -144,11 +144,6 @@ vrn::Status save_crlite_collection_json(std::string_view text);
 vrn::Result<std::filesystem::path> validate_relative_artifact_path(std::string_view path);
 vrn::Status write_artifact(std::string_view relative_path, std::span<const std::uint8_t> bytes);
 
-// The temporary sibling a file is written to before it is renamed over its target: the name's
-// last extension replaced by `replacement` ("manifest.json" + "json.tmp" -> "manifest.json.tmp").
-std::filesystem::path temporary_sibling(const std::filesystem::path& target,
-                                        std::string_view replacement);
-
 // ---- Revocation query and state cache ----
 
 struct CRLiteTimestampEntry {

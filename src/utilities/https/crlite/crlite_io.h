@@ -1,4 +1,4 @@
-// Private helpers shared by the CRLite module's source files: whole-file reads and writes and
+// Private helpers shared by the CRLite module's source files: whole-file reads and
 // SHA-256 text. Not part of the module's surface.
 #pragma once
 
@@ -15,8 +15,6 @@ namespace vrn_utilities::https::crlite {
 
 // Errors are the operating-system error, without context.
 vrn::Result<std::vector<std::uint8_t>> read_whole_file(const std::filesystem::path& path);
-vrn::Status write_whole_file(const std::filesystem::path& path,
-                             std::span<const std::uint8_t> bytes);
 
 // 64 lower-case hexadecimal digits.
 std::string sha256_hex_of(std::span<const std::uint8_t> bytes);

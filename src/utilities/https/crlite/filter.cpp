@@ -1,10 +1,9 @@
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <bit>
 #include <cstring>
 #include <limits>
 
+#include "utilities/digest/digest.h"
 #include "utilities/https/crlite/crlite_internal.h"
 
 namespace vrn_utilities::https::crlite {
@@ -120,7 +119,7 @@ bool less_bytes(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b
     return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end());
 }
 
-using Sha256Digest = std::array<std::uint8_t, 32>;
+using vrn_utilities::digest::Sha256Digest;
 
 Sha256Digest sha256_of_two(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
     std::uint8_t buf[256];
@@ -133,11 +132,8 @@ Sha256Digest sha256_of_two(std::span<const std::uint8_t> a, std::span<const std:
     }
     if (!a.empty()) std::memcpy(joined, a.data(), a.size());
     if (!b.empty()) std::memcpy(joined + a.size(), b.data(), b.size());
-    Sha256Digest out{};
-    unsigned len = 0;
-    if (EVP_Digest(joined, n, out.data(), &len, EVP_sha256(), nullptr) != 1 || len != out.size())
-        vrn::fault("SHA-256 is unavailable");
-    return out;
+    return vrn_utilities::digest::sha256(
+        std::string_view(reinterpret_cast<const char*>(joined), n));
 }
 
 vrn::Error parse_error(std::string_view name, vrn::Error detail) {
@@ -252,16 +248,36 @@ void CRLiteFilter::finish_index() {
     const auto key_of = [this](const IndexEntry& e) {
         return std::span<const std::uint8_t>(bytes_.data() + e.key.offset, e.key.length);
     };
-    std::stable_sort(index_.begin(), index_.end(), [&](const IndexEntry& a, const IndexEntry& b) {
-        return less_bytes(key_of(a), key_of(b));
+    // Sorted through small (prefix, position) pairs: the first eight key bytes, big-endian and
+    // padded with zeros, order two keys unless they are equal (a zero byte and the end of a
+    // shorter key then tie, and the whole keys decide); equal keys stay in file order, so the
+    // later entry for a key is the one kept, as a map would keep it.
+    struct Order {
+        std::uint64_t prefix;
+        size_t position;
+    };
+    std::vector<Order> order(index_.size());
+    for (size_t i = 0; i < index_.size(); ++i) {
+        const auto key = key_of(index_[i]);
+        std::uint64_t prefix = 0;
+        for (size_t k = 0; k < 8; ++k) prefix = (prefix << 8) | (k < key.size() ? key[k] : 0);
+        order[i] = {prefix, i};
+    }
+    std::sort(order.begin(), order.end(), [&](const Order& a, const Order& b) {
+        if (a.prefix != b.prefix) return a.prefix < b.prefix;
+        const auto ka = key_of(index_[a.position]);
+        const auto kb = key_of(index_[b.position]);
+        if (less_bytes(ka, kb)) return true;
+        if (less_bytes(kb, ka)) return false;
+        return a.position < b.position;
     });
     std::vector<IndexEntry> unique;
     unique.reserve(index_.size());
-    for (const auto& e : index_) {
-        if (!unique.empty() && std::ranges::equal(key_of(unique.back()), key_of(e)))
-            unique.back() = e;
-        else
-            unique.push_back(e);
+    for (size_t i = 0; i < order.size(); ++i) {
+        const bool same_as_next = i + 1 < order.size() && order[i].prefix == order[i + 1].prefix &&
+                                  std::ranges::equal(key_of(index_[order[i].position]),
+                                                     key_of(index_[order[i + 1].position]));
+        if (!same_as_next) unique.push_back(index_[order[i].position]);
     }
     index_ = std::move(unique);
 }

@@ -1,11 +1,10 @@
 // The revocation query over a loaded filter set: freshness, usable timestamps, coverage, and
 // the answers of the full filter and its deltas combined.
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <limits>
 #include <vector>
 
+#include "utilities/digest/digest.h"
 #include "utilities/https/crlite/crlite_internal.h"
 
 namespace vrn_utilities::https::crlite {
@@ -17,11 +16,8 @@ CRLiteStatus CachedCRLiteState::revocation_status_with_coverage_requirement(
         return CRLiteStatus::Stale;
     if (filters.empty()) return CRLiteStatus::Stale;
 
-    std::uint8_t issuer_id[32];
-    unsigned len = 0;
-    if (EVP_Digest(issuer_spki_der.data(), issuer_spki_der.size(), issuer_id, &len, EVP_sha256(),
-                   nullptr) != 1)
-        vrn::fault("SHA-256 is unavailable");
+    const digest::Sha256Digest issuer_id = digest::sha256(std::string_view(
+        reinterpret_cast<const char*>(issuer_spki_der.data()), issuer_spki_der.size()));
 
     std::uint64_t newest = 0;
     if (manifest.current_filter) newest = manifest.current_filter->effective_timestamp.value_or(0);
@@ -45,8 +41,8 @@ CRLiteStatus CachedCRLiteState::revocation_status_with_coverage_requirement(
             if (f.covers(t.log_id, t.timestamp)) ++covered;
         if (covered < coverage_requirement) continue;  // NotCovered
         for (const auto& t : usable) {
-            const auto answer = f.query(std::span<const std::uint8_t>(issuer_id, 32), serial,
-                                        t.log_id, t.timestamp);
+            const auto answer =
+                f.query(std::span<const std::uint8_t>(issuer_id), serial, t.log_id, t.timestamp);
             if (answer == CRLiteFilter::Answer::Member) return CRLiteStatus::Revoked;
             if (answer == CRLiteFilter::Answer::NonMember) {
                 any_good = true;

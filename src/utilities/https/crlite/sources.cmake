@@ -14,5 +14,6 @@ set(VRN_CRLITE_SOURCES
   ${VRN_CRLITE_DIR}/verifier.cpp
   ${VRN_CRLITE_DIR}/records_json.cpp
   ${VRN_CRLITE_DIR}/source.cpp)
-set(VRN_CRLITE_DEPS vrn_error vrn_log vrn_storage vrn_testing vrn_invocation_settings
-  vrn_branding vrn_unasync vrn_json vrn_pc_settings OpenSSL::SSL OpenSSL::Crypto fmt::fmt)
+set(VRN_CRLITE_DEPS vrn_error vrn_digest vrn_platform_file vrn_log vrn_storage vrn_testing
+  vrn_invocation_settings vrn_branding vrn_unasync vrn_json vrn_pc_settings OpenSSL::SSL
+  OpenSSL::Crypto fmt::fmt)

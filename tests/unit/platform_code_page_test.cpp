@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/code_page.h"
+#include "platform/last_error.h"
+
+namespace {
+
+namespace platform = vrn::platform;
+using platform::kCpAcp;
+
+std::u16string convert(const std::string& text) {
+    const int needed = platform::multi_byte_to_wide_char(kCpAcp, 0, text.data(),
+                                                         static_cast<int>(text.size()), nullptr, 0);
+    std::u16string out(static_cast<std::size_t>(needed), u'\0');
+    EXPECT_EQ(platform::multi_byte_to_wide_char(kCpAcp, 0, text.data(),
+                                                static_cast<int>(text.size()), out.data(), needed),
+              needed);
+    return out;
+}
+
+TEST(CodePage, ConvertsUtf8AndReplacesEachInvalidPart) {
+    const std::pair<std::string, std::u16string> cases[] = {
+        {"host-01", u"host-01"},
+        {"\xC3\xA9t\xC3\xA9", u"\u00E9t\u00E9"},
+        {"\xE4\xB8\xAD", u"\u4E2D"},
+        {"\xF0\x9F\x98\x80", u"\U0001F600"},  // a surrogate pair
+        {"a\xFF"
+         "b",
+         u"a\uFFFDb"},
+        {"\xC0\x80", u"\uFFFD\uFFFD"},  // overlong: each byte
+        {"\xE0\x9F\xBF", u"\uFFFD\uFFFD\uFFFD"},
+        {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},  // a surrogate is no character
+        {"\xF0\x9F\x98", u"\uFFFD"},              // a cut sequence: one replacement
+        {"\xF0\x9F"
+         "A",
+         u"\uFFFDA"},
+        {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
+    };
+    for (const auto& [text, wide] : cases) EXPECT_EQ(convert(text), wide);
+}
+
+TEST(CodePage, NullTerminatedInputCountsTheNull) {
+    char16_t out[8] = {u'#', u'#', u'#', u'#', u'#', u'#', u'#', u'#'};
+    EXPECT_EQ(platform::multi_byte_to_wide_char(kCpAcp, 0, "abc", -1, nullptr, 0), 4);
+    EXPECT_EQ(platform::multi_byte_to_wide_char(kCpAcp, 0, "abc", -1, out, 8), 4);
+    EXPECT_EQ(std::u16string(out), u"abc");
+}
+
+TEST(CodePage, Failures) {
+    char16_t out[3] = {u'#', u'#', u'#'};
+    struct Case {
+        std::uint32_t code_page, flags;
+        const char* text;
+        int length;
+        char16_t* out;
+        int out_length;
+        std::uint32_t error;
+    };
+    const Case cases[] = {
+        {kCpAcp, 0, "abcd", -1, out, 3, platform::kErrorInsufficientBuffer},
+        {kCpAcp, 0, "abc", 3, out, 2, platform::kErrorInsufficientBuffer},
+        {kCpAcp, 8, "abc", 3, out, 3, platform::kErrorInvalidFlags},
+        {65001, 0, "abc", 3, out, 3, platform::kErrorInvalidParameter},
+        {kCpAcp, 0, nullptr, 3, out, 3, platform::kErrorInvalidParameter},
+        {kCpAcp, 0, "abc", 0, out, 3, platform::kErrorInvalidParameter},
+        {kCpAcp, 0, "abc", -2, out, 3, platform::kErrorInvalidParameter},
+        {kCpAcp, 0, "abc", 3, nullptr, 3, platform::kErrorInvalidParameter},
+        {kCpAcp, 0, "abc", 3, out, -1, platform::kErrorInvalidParameter},
+    };
+    for (const Case& c : cases) {
+        platform::set_last_error(0);
+        EXPECT_EQ(platform::multi_byte_to_wide_char(c.code_page, c.flags, c.text, c.length, c.out,
+                                                    c.out_length),
+                  0);
+        EXPECT_EQ(platform::get_last_error(), c.error);
+    }
+    // A short buffer is left as it was.
+    EXPECT_EQ(std::u16string(out, 3), u"###");
+}
+
+}  // namespace
