@@ -43,8 +43,7 @@ class Removal : public Sandbox {
     }
 
     std::vector<DownloadEvent> events_;
-    ProgressCallback progress_{
-        [this](DownloadEvent e) { events_.push_back(std::move(e)); }};
+    ProgressCallback progress_{[this](DownloadEvent e) { events_.push_back(std::move(e)); }};
 };
 
 const std::vector<Installed> kRelease = {
