@@ -306,8 +306,10 @@ class EngineTest(unittest.TestCase):
         self.assertEqual(self.box.partial_files(), [])
 
     def assert_nothing_left(self):
-        """A failed fresh run: no installation folder, record, run folder or partial file."""
+        """A failed fresh run: no installation folder, shortcut or other file in the home
+        folder, record, run folder or partial file."""
         self.assertFalse(os.path.exists(self.box.install), tree(self.box.root))
+        self.assertEqual(tree(self.box.home), {})
         self.assertIsNone(self.box.record())
         self.assert_clean()
 
