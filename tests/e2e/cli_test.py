@@ -14,6 +14,7 @@ import unittest
 
 BINARY = None
 USAGE = "Usage: varnel-installer [OPTIONS]"
+NO_INSTALLATION = b"Error: No installation found. Is varnel installed?\n"
 DEFAULT_SETTINGS = b'{\n  "version": 1,\n  "note": "Unsigned default settings (stub)."\n}'
 
 
@@ -238,16 +239,16 @@ class CliTest(unittest.TestCase):
                 shutil.copy2(BINARY, copy)
                 env = self.box.env()
                 env.update(env_extra)
-                r = subprocess.run([copy, "--tui"], cwd=self.box.work, env=env, timeout=60,
-                                   capture_output=True)
+                r = subprocess.run([copy, "--tui", "--uninstall"], cwd=self.box.work, env=env,
+                                   timeout=60, capture_output=True)
                 self.assertEqual(r.returncode, 1, r.stderr)
-                self.assertEqual(r.stderr, b"Error: The text-mode installer is not built yet\n")
+                self.assertTrue(r.stderr.startswith(NO_INSTALLATION), r.stderr)
                 logs = os.listdir(os.path.join(self.box.storage, "logs"))
                 self.assertEqual(len(logs), 1, logs)
                 self.assertRegex(logs[0], r"^%s\.\d{4}-\d\d-\d\d\.log$" % re.escape(prefix))
 
     def test_settings_file_and_folder_are_private(self):
-        r = self.run_binary(["--tui"])
+        r = self.run_binary(["--tui", "--uninstall"])
         self.assertEqual(r.returncode, 1, r.stderr)
         config = os.path.join(self.box.storage, "config")
         self.assertEqual(os.stat(config).st_mode & 0o777, 0o700)
@@ -255,26 +256,38 @@ class CliTest(unittest.TestCase):
         self.assertEqual(self.settings_text(), DEFAULT_SETTINGS)
 
     def test_front_end_dispatch(self):
+        # The text-mode installer meets an offline manifest that does not parse (so nothing
+        # reaches the network); its first lines tell an unattended run from an interactive one.
+        # Repair and uninstall find no installation.
+        with open(os.path.join(self.box.work, "manifest.json"), "w") as f:
+            f.write("{")
+        broken = b"Error: Failed to parse offline manifest at manifest.json\n"
+        unattended = b"Running in unattended mode - using default values."
+        interactive = b"Use quick install with default settings?"
         cases = [
-            ([], "The graphical installer is not built yet"),
-            (["--repair"], "The graphical repair is not built yet"),
-            (["--uninstall"], "The graphical uninstaller is not built yet"),
-            (["--no-gui"], "The text-mode installer is not built yet"),
-            (["--unattended"], "The unattended text-mode installer is not built yet"),
-            (["--tui", "--unattended"], "The unattended text-mode installer is not built yet"),
-            (["--unattended", "--repair"], "The text-mode repair is not built yet"),
-            (["--unattended", "--uninstall"], "The text-mode uninstaller is not built yet"),
-            (["--tui", "--uninstall"], "The text-mode uninstaller is not built yet"),
-            (["--cli", "--uninstall"], "The text-mode uninstaller is not built yet"),
-            (["--tty", "--uninstall"], "The text-mode uninstaller is not built yet"),
+            ([], b"Error: The graphical installer is not built yet\n", None),
+            (["--repair"], b"Error: The graphical repair is not built yet\n", None),
+            (["--uninstall"], b"Error: The graphical uninstaller is not built yet\n", None),
+            (["--no-gui"], broken, interactive),
+            (["--unattended"], broken, unattended),
+            (["--tui", "--unattended"], broken, unattended),
+            (["--unattended", "--repair"], NO_INSTALLATION, None),
+            (["--unattended", "--uninstall"], NO_INSTALLATION, None),
+            (["--tui", "--uninstall"], NO_INSTALLATION, None),
+            (["--cli", "--uninstall"], NO_INSTALLATION, None),
+            (["--tty", "--uninstall"], NO_INSTALLATION, None),
             (["--tty", "--repair", "--use-system-tls-validator", "--insecure-skip-crlite-check"],
-             "The text-mode repair is not built yet"),
+             NO_INSTALLATION, None),
         ]
-        for args, message in cases:
+        for args, error, shown in cases:
             with self.subTest(args=args):
-                r = self.run_binary(args)
+                r = self.run_binary(args, stdin=subprocess.DEVNULL)
                 self.assertEqual(r.returncode, 1, r.stderr)
-                self.assertTrue(r.stderr.decode().endswith("Error: " + message + "\n"), r.stderr)
+                self.assertTrue(r.stderr.startswith(error), r.stderr)
+                if shown:
+                    self.assertIn(shown, r.stdout)
+                    other = interactive if shown == unattended else unattended
+                    self.assertNotIn(other, r.stdout)
 
 
 def main():

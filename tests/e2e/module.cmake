@@ -17,4 +17,6 @@ if(NOT VRN_FUZZ)
       $<TARGET_FILE:engine_driver> $<TARGET_FILE:release_builder> ${CMAKE_SOURCE_DIR}/tests ${group}Test)
     set_tests_properties(e2e_engine_${name} PROPERTIES LABELS "e2e" TIMEOUT 600)
   endforeach()
+
+  include(${CMAKE_CURRENT_LIST_DIR}/tui_e2e.cmake)
 endif()
