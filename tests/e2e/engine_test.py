@@ -253,11 +253,16 @@ def parse_events(stdout):
 def setUpModule():
     global ROOT, A, B, CA
     ROOT = tempfile.mkdtemp(prefix="vrn-e2e-engine-rel-")
-    A = Release(ROOT, "1.0.0", 1)
-    B = Release(ROOT, "1.1.0", 2)
-    CA = os.path.join(ROOT, "ca")
-    subprocess.run(["bash", os.path.join(TESTS, "support", "make-test-ca.sh"), CA],
-                   check=True, capture_output=True)
+    try:
+        A = Release(ROOT, "1.0.0", 1)
+        B = Release(ROOT, "1.1.0", 2)
+        CA = os.path.join(ROOT, "ca")
+        subprocess.run(["bash", os.path.join(TESTS, "support", "make-test-ca.sh"), CA],
+                       check=True, capture_output=True)
+    except BaseException:
+        # tearDownModule does not run after a failed setUpModule.
+        shutil.rmtree(ROOT, ignore_errors=True)
+        raise
 
 
 def tearDownModule():
