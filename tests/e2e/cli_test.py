@@ -29,7 +29,8 @@ class Sandbox:
 
     def env(self):
         env = {k: v for k, v in os.environ.items()
-               if k not in ("VRN_TEST_THREADS", "VRN_TEST_TMPDIR", "VRN_LOG", "VRN_FORCE_STDERR_LOGS")}
+               if k not in ("VRN_TEST_THREADS", "VRN_TEST_TMPDIR", "VRN_LOG", "VRN_FORCE_STDERR_LOGS",
+                            "DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}
         env.update({
             "HOME": self.home,
             "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
@@ -256,6 +257,18 @@ class CliTest(unittest.TestCase):
         self.assertEqual(self.settings_text(), DEFAULT_SETTINGS)
 
     def test_front_end_dispatch(self):
+        # Without a display the graphical entries cannot open their window.
+        gui_cases = [
+            ([], "Failed to run installer: "),
+            (["--repair"], "Failed to run repair: "),
+            (["--uninstall"], "Failed to run uninstaller: "),
+        ]
+        for args, prefix in gui_cases:
+            with self.subTest(args=args):
+                r = self.run_binary(args)
+                self.assertEqual(r.returncode, 1, r.stderr)
+                last = r.stderr.decode().splitlines()[-1]
+                self.assertTrue(last.startswith("Error: " + prefix), r.stderr)
         # The text-mode installer meets an offline manifest that does not parse (so nothing
         # reaches the network); its first lines tell an unattended run from an interactive one.
         # Repair and uninstall find no installation.
@@ -265,9 +278,6 @@ class CliTest(unittest.TestCase):
         unattended = b"Running in unattended mode - using default values."
         interactive = b"Use quick install with default settings?"
         cases = [
-            ([], b"Error: The graphical installer is not built yet\n", None),
-            (["--repair"], b"Error: The graphical repair is not built yet\n", None),
-            (["--uninstall"], b"Error: The graphical uninstaller is not built yet\n", None),
             (["--no-gui"], broken, interactive),
             (["--unattended"], broken, unattended),
             (["--tui", "--unattended"], broken, unattended),
