@@ -5,10 +5,10 @@ src/ (quoted includes only; system and library headers in angle brackets are not
   src/platform/                   only platform/ and utilities/error/
   src/utilities/                  never installer/
   src/ (all of it)                never tools/ (nor the release builder's own header)
-  src/installer/tui/, gui/        only the engine's API (workflow, feature, download, install,
-                                  record, manifest), localisation (i18n, common), the licence
-                                  texts (licenses/), utilities/ and their
-                                  own folder; never another module's _internal.h
+  src/installer/tui/, gui/        only the engine's API (workflow, feature, download, record,
+                                  manifest, install), localisation (i18n, common), the licence
+                                  texts, utilities/ and their own folder; never another
+                                  module's _internal.h
   src/installer/gui/picker/       also the platform's folder listings and places and the
                                   Windows 7 layer (the folder picker reads folders itself)
 
@@ -23,7 +23,7 @@ import tempfile
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 FRONT_END_ALLOWED = ('installer/workflow/', 'installer/feature/', 'installer/download/',
-                     'installer/install/', 'installer/record/', 'installer/manifest/',
+                     'installer/record/', 'installer/manifest/', 'installer/install/',
                      'installer/i18n/', 'installer/common/', 'licenses/', 'utilities/')
 PICKER_ALLOWED = ('platform/dir_listing.h', 'platform/places.h', 'win7compat/win7compat.h')
 

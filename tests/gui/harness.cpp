@@ -30,7 +30,6 @@ Harness::Harness() {
     if (!w) throw std::runtime_error("offscreen window: " + w.error().full_text());
     window_ = std::move(*w);
     window_->set_capture(true);
-    window_->set_keep_atlas_pixels(true);
 }
 
 void Harness::reset() {

@@ -228,7 +228,7 @@ class Window:
         self.run(["xdotool", "windowfocus", "--sync", str(self.win.id)])
 
     def run(self, cmd):
-        p = subprocess.run(cmd, env=dict(os.environ, DISPLAY=self.xvfb.name), capture_output=True)
+        p = subprocess.run(cmd, env=dict(os.environ, DISPLAY=self.xvfb.name), capture_output=True, timeout=30)
         if p.returncode != 0:
             self.test.fail("%s failed: %r" % (cmd, p.stderr))
 
@@ -271,8 +271,11 @@ class Window:
 
     def shot(self):
         """(width, height, rgb bytes) of the window now; None when it is gone."""
-        p = subprocess.run(["import", "-window", str(self.win.id), "-depth", "8", "rgb:-"],
-                           env=dict(os.environ, DISPLAY=self.xvfb.name), capture_output=True)
+        try:
+            p = subprocess.run(["import", "-silent", "-window", str(self.win.id), "-depth", "8", "rgb:-"],
+                               env=dict(os.environ, DISPLAY=self.xvfb.name), capture_output=True, timeout=20)
+        except subprocess.TimeoutExpired:
+            return None
         if p.returncode != 0 or len(p.stdout) != self.width * self.height * 3:
             return None
         return Shot(self.width, self.height, p.stdout)
@@ -321,7 +324,8 @@ class Shot:
         return n
 
     def has_check(self):
-        return self.count(GREEN, 20) > 150
+        # The check's inside is drawn in exactly its colour; counting those bytes is quick.
+        return self.data.count(bytes(GREEN)) > 150
 
     def bar_fill(self):
         """The overall progress bar's filled fraction: along its second row, fill / (fill + white)."""
@@ -465,6 +469,7 @@ class WindowTest(unittest.TestCase):
         deadline = time.time() + 60
         done = None
         while time.time() < deadline:
+            taken = time.time()
             s = w.shot()
             if s is None:
                 continue
@@ -474,12 +479,16 @@ class WindowTest(unittest.TestCase):
             f = s.bar_fill()
             if f is not None:
                 fills.append(f)
-            time.sleep(0.25)
+            time.sleep(max(0.0, 0.25 - (time.time() - taken)))
         self.assertIsNotNone(done, "the completion page did not come")
         self.assertGreaterEqual(len(fills), 3, fills)
-        self.assertEqual(fills, sorted(fills), "the bar never shrinks")
+        # An edge pixel the renderer blends counts as neither fill nor background, so one
+        # shot can read a pixel less than the one before at the same fill.
+        for before, after in zip(fills, fills[1:]):
+            self.assertGreaterEqual(after, before - 0.01, f"the bar never shrinks: {fills}")
         self.assertLess(fills[0], 0.5, fills)
         self.assertTrue(any(0.2 < f < 0.9 for f in fills), fills)
+        self.assertGreater(fills[-1], 0.99, "the bar is seen full before the completion page")
         self.finish_and_exit(w)
         self.assert_installed(self.a)
 

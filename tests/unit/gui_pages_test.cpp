@@ -456,6 +456,9 @@ TEST_F(PagesTest, ThemeButtons) {
     h.frames(2);
     EXPECT_FALSE(h.ctx().dark_visuals());
     EXPECT_GT(h.pixel(2, 2).r, 200);
+    h.alt_press(SDLK_a);
+    EXPECT_EQ(app.theme, vrn_installer::record::ThemePreference::Auto);
+    EXPECT_EQ(app.app_state.config.theme, vrn_installer::record::ThemePreference::Auto);
 }
 
 TEST_F(PagesTest, LanguageChoice) {
@@ -622,6 +625,37 @@ TEST_F(PagesTest, ComponentsTree) {
     h.frames(1);
     EXPECT_EQ(h.label_texts()[4], "Selected: " + L + format_bytes_both(2 * 1024 * 1024 + 1000) + R +
                                       " (of " + L + all + R + " total)");
+}
+
+TEST_F(PagesTest, ComponentsAndProgressTextsInGerman) {
+    InstallerApp& app = start();
+    vrn_installer::i18n::set_locale(Locale::De);
+    app.app_state.manifest.emplace();
+    app.app_state.features = gui_test::sample_features();
+    show(WizardPage::Components);
+    const std::vector<std::string> labels = h.label_texts();
+    const std::string all = format_bytes_both(15 * 1024 * 1024 + 2 * 1024 * 1024 + 1000);
+    EXPECT_EQ(labels[0], "Komponenten auswählen");
+    EXPECT_EQ(labels[1], "Wählen Sie die zu installierenden Komponenten aus:");
+    EXPECT_EQ(labels[3], "(erforderlich)");
+    EXPECT_EQ(labels[6], "Ausgewählt: " + L + all + R + " (von insgesamt " + L + all + R + ")");
+    EXPECT_EQ(h.find("button", "complete")->text, "Vollständig");
+    EXPECT_EQ(h.find("button", "minimal")->text, "Minimal");
+    EXPECT_EQ(h.find("button", "back")->text, "← Zurück");
+    EXPECT_EQ(h.find("button", "install")->text, "Installieren →");
+    EXPECT_EQ(h.find("button", "install")->underlined, "I");
+    // The Progress page of a run that sends nothing yet.
+    app.started = true;
+    app.app_state.progress.files_total = 3;
+    app.app_state.progress.current_file = "a/b.txt";
+    show(WizardPage::Progress);
+    const std::vector<std::string> progress = h.label_texts();
+    EXPECT_EQ(progress[0], "Installation läuft...");
+    EXPECT_EQ(progress[1], "Gesamtfortschritt (Dateien): " + L + "0" + R + "/" + L + "3" + R);
+    EXPECT_EQ(progress[2], "Aktuelle Datei: " + L + "a/b.txt" + R);
+    EXPECT_EQ(progress[3], "Block " + L + "0" + R + "/" + L + "0" + R);
+    EXPECT_EQ(progress[4], "Installationsprotokoll:");
+    EXPECT_EQ(h.find("button", "cancel")->text, "Abbrechen");
 }
 
 TEST_F(PagesTest, SizeSumsSaturate) {

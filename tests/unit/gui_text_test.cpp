@@ -30,7 +30,7 @@ class TextTest : public ::testing::Test {
     static void TearDownTestSuite() {
         ImGui::DestroyContext();
         delete system_;
-        text::release_font_data(*atlas_);
+        text::release_font_data(*atlas_, text::installer_font_definitions());
         delete atlas_;
     }
     static text::TextSystem& ts() { return *system_; }

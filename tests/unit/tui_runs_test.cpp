@@ -17,7 +17,7 @@
 namespace {
 
 namespace tui = vrn_installer::tui;
-namespace events = vrn_installer::download::events;
+using events = vrn_installer::download::DownloadEvent;
 using namespace std::chrono_literals;
 
 const std::string kFsi = "\u2068";

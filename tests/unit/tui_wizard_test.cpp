@@ -15,7 +15,7 @@ namespace {
 
 namespace tui = vrn_installer::tui;
 namespace feature = vrn_installer::feature;
-namespace events = vrn_installer::download::events;
+using events = vrn_installer::download::DownloadEvent;
 using feature::Feature;
 
 const std::string kFsi = "\u2068";

@@ -22,7 +22,7 @@ namespace vrn_installer::tui {
 
 using i18n::t;
 using i18n::t_args;
-namespace events = download::events;
+using events = download::DownloadEvent;
 namespace runtime = vrn_utilities::runtime;
 
 namespace {

@@ -253,7 +253,9 @@ void InstallerApp::render_license_contents(Context& ctx, bool& close_requested) 
     ImGui::EndChild();
     ui::space(10.0f);
 
-    ui::align_right(80.0f);
+    // One button in a right-to-left row: at the right edge.
+    ImGui::SetCursorPosX(ImGui::GetCursorPosX() +
+                         std::max(ImGui::GetContentRegionAvail().x - 80.0f, 0.0f));
     ui::ButtonOptions close_options;
     close_options.size = ImVec2(80.0f, 24.0f);
     const bool clicked = ui::button(ctx, "license_close", "Close", close_options);

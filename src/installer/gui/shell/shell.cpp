@@ -92,6 +92,29 @@ std::string sdl_error(std::string_view what) {
 
 }  // namespace
 
+namespace {
+
+// FNV-1a over what the frame drew, to tell whether a frame looks like the one before.
+std::uint64_t hash_draw_data(const ImDrawData* data) {
+    std::uint64_t h = 1469598103934665603ull;
+    const auto mix = [&h](const void* p, std::size_t n) {
+        const auto* b = static_cast<const unsigned char*>(p);
+        for (std::size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+    };
+    if (data == nullptr) return h;
+    for (int n = 0; n < data->CmdListsCount; ++n) {
+        const ImDrawList* list = data->CmdLists[n];
+        mix(list->VtxBuffer.Data,
+            static_cast<std::size_t>(list->VtxBuffer.Size) * sizeof(ImDrawVert));
+        mix(list->IdxBuffer.Data,
+            static_cast<std::size_t>(list->IdxBuffer.Size) * sizeof(ImDrawIdx));
+        for (const ImDrawCmd& cmd : list->CmdBuffer) mix(&cmd.ClipRect, sizeof cmd.ClipRect);
+    }
+    return h;
+}
+
+}  // namespace
+
 int milliseconds_until(std::chrono::steady_clock::time_point deadline) {
     const auto left =
         std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -100,6 +123,9 @@ int milliseconds_until(std::chrono::steady_clock::time_point deadline) {
 
 vrn::Result<std::unique_ptr<Window>> Window::open(const WindowOptions& options) {
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    // SDL would otherwise show the software renderer's pixels through an OpenGL texture
+    // (Mesa's, on a machine without a GPU): the window's own framebuffer is used instead.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
         return vrn::fail(sdl_error("Could not start SDL"));
     const char* driver = SDL_GetCurrentVideoDriver();
@@ -127,6 +153,7 @@ Window::~Window() {
     app_.reset();
     shutdown_backends();
     ctx_.reset();
+    if (atlas_texture_) SDL_DestroyTexture(atlas_texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
     SDL_Quit();
@@ -158,6 +185,39 @@ void Window::reset_toolkit_state() {
 }
 
 void Window::set_app(std::unique_ptr<App> app) { app_ = std::move(app); }
+
+void Window::upload_atlas() {
+    ImFontAtlas& atlas = ctx_->atlas();
+    unsigned char* alpha = nullptr;
+    int w = 0;
+    int h = 0;
+    atlas.GetTexDataAsAlpha8(&alpha, &w, &h);
+    // The old texture goes first, so two full atlases never coexist.
+    if (atlas_texture_) SDL_DestroyTexture(atlas_texture_);
+    atlas_texture_ =
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, w, h);
+    if (atlas_texture_ == nullptr) throw vrn::Fault(sdl_error("Could not create the font texture"));
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(atlas_texture_, nullptr, &pixels, &pitch) != 0) {
+        throw vrn::Fault(sdl_error("Could not write the font texture"));
+    }
+    // White with the glyph's coverage as alpha, written straight into the texture.
+    for (int y = 0; y < h; ++y) {
+        auto* row = static_cast<unsigned char*>(pixels) + static_cast<std::ptrdiff_t>(y) * pitch;
+        const unsigned char* src = alpha + static_cast<std::ptrdiff_t>(y) * w;
+        for (int x = 0; x < w; ++x) {
+            row[x * 4 + 0] = 255;
+            row[x * 4 + 1] = 255;
+            row[x * 4 + 2] = 255;
+            row[x * 4 + 3] = src[x];
+        }
+    }
+    SDL_UnlockTexture(atlas_texture_);
+    SDL_SetTextureBlendMode(atlas_texture_, SDL_BLENDMODE_BLEND);
+    atlas.SetTexID(static_cast<ImTextureID>(atlas_texture_));
+    atlas.ClearTexData();
+}
 
 void Window::handle(const SDL_Event& e, std::vector<KeyPress>& presses, bool& close, bool& input) {
     ImGuiIO& io = ImGui::GetIO();
@@ -279,16 +339,13 @@ FrameOutcome Window::frame(std::deque<SDL_Event>& events) {
         (io.KeysDown[SDL_SCANCODE_RETURN] || io.KeysDown[SDL_SCANCODE_KP_ENTER])) {
         io.NavInputs[ImGuiNavInput_Activate] = 1.0f;
     }
-    ImGui_ImplSDLRenderer_NewFrame();
-    // The renderer has its copy of the atlas now (it makes it on the first frame).
-    if (!keep_atlas_pixels_ &&
-        (ctx_->atlas().TexPixelsRGBA32 != nullptr || ctx_->atlas().TexPixelsAlpha8 != nullptr)) {
-        ctx_->atlas().ClearTexData();
-    }
+    // The renderer backend's NewFrame is not called: it would upload the atlas itself, through
+    // a full-colour copy of its own; the window uploads it instead (upload_atlas).
     ctx_->begin_frame(std::move(presses), modifiers_, io.DisplaySize);
     ImGui::NewFrame();
     if (app_) app_->update(*ctx_);
     ImGui::Render();
+    const std::uint64_t draw_hash = hash_draw_data(ImGui::GetDrawData());
 
     const ImVec4 bg = ImGui::GetStyleColorVec4(ImGuiCol_WindowBg);
     SDL_SetRenderDrawColor(renderer_, static_cast<Uint8>(bg.x * 255),
@@ -311,17 +368,12 @@ FrameOutcome Window::frame(std::deque<SDL_Event>& events) {
     if (close && !app_) out.ended = true;
     if (app_ && app_->wants_to_end()) out.ended = true;
 
-    if (settle_frames_ > 0) {
-        --settle_frames_;
-        out.redraw_now = true;
-    }
+    out.changed = draw_hash != last_draw_hash_;
+    last_draw_hash_ = draw_hash;
     if (ctx_->rebuild_fonts_if_needed()) {
-        ImGui_ImplSDLRenderer_DestroyFontsTexture();
-        ImGui_ImplSDLRenderer_CreateFontsTexture();
-        // Texts drawn with the fallback glyph had other sizes: the next frame draws them
-        // right and the one after settles the layout on those sizes.
+        upload_atlas();
         out.redraw_now = true;
-        settle_frames_ = 1;
+        out.rebuilt = true;
     }
     if (!events.empty()) out.redraw_now = true;
     out.deadline = ctx_->take_repaint_deadline();
@@ -333,6 +385,7 @@ vrn::Status run(const WindowOptions& options, const AppFactory& factory) {
     window->set_app(factory(window->context()));
     std::deque<SDL_Event> events;
     bool frame_now = true;
+    int follow_ups = 0;
     std::optional<std::chrono::steady_clock::time_point> deadline;
     while (true) {
         if (events.empty() && !frame_now) {
@@ -350,7 +403,18 @@ vrn::Status run(const WindowOptions& options, const AppFactory& factory) {
         const FrameOutcome outcome = window->frame(events);
         if (outcome.ended) break;
         // Input gets one more frame: the toolkit settles sizes on the frame after a change.
-        frame_now = outcome.redraw_now || outcome.had_input;
+        // Sizes that depend on other sizes can take a frame or two more, so frames follow
+        // while they still differ from the one before (at most three).
+        if (outcome.had_input || outcome.rebuilt) follow_ups = 3;
+        frame_now = outcome.redraw_now;
+        if (!frame_now && follow_ups > 0) {
+            if (outcome.had_input || outcome.rebuilt || outcome.changed) {
+                frame_now = true;
+                --follow_ups;
+            } else {
+                follow_ups = 0;
+            }
+        }
         deadline = outcome.deadline;
         if (deadline && *deadline <= std::chrono::steady_clock::now()) frame_now = true;
     }

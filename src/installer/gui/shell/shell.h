@@ -1,6 +1,7 @@
 // The window shell: one SDL window drawn by SDL's software renderer, Dear ImGui on it, and the
 // event loop that draws a frame when input arrives, when a frame asked for one (at once or
-// after a delay) and once more after input, and otherwise sleeps. It feeds the toolkit from
+// after a delay) and once more after input (up to three more while each still differs from
+// the one before), and otherwise sleeps. It feeds the toolkit from
 // SDL's events itself: a key or button pressed and released within one batch of events reaches
 // the toolkit in two frames, so no press is lost, and it keeps the frame's list of key presses
 // that access keys read. It refuses SDL's offscreen and dummy drivers unless SDL_VIDEODRIVER
@@ -51,6 +52,8 @@ struct FrameOutcome {
     bool ended = false;       // the loop should end
     bool had_input = false;   // events other than timing reached this frame
     bool redraw_now = false;  // the atlas changed, or events are left over
+    bool rebuilt = false;     // the font atlas was built anew after this frame
+    bool changed = false;     // the frame drew something else than the one before
     std::optional<std::chrono::steady_clock::time_point> deadline;  // next timed frame
 };
 
@@ -74,9 +77,6 @@ class Window {
     // The pixels of the last frame (RGBA, row by row), read before it was shown.
     const std::vector<std::uint32_t>& last_pixels() const { return pixels_; }
     void set_capture(bool on) { capture_ = on; }
-    // Keeps the toolkit's copy of the atlas pixels after upload (a fresh toolkit state needs
-    // them to upload again); the window itself frees them.
-    void set_keep_atlas_pixels(bool on) { keep_atlas_pixels_ = on; }
     int pixel_width() const { return pixel_w_; }
     int pixel_height() const { return pixel_h_; }
 
@@ -87,6 +87,7 @@ class Window {
     Window() = default;
     void init_backends();
     void shutdown_backends();
+    void upload_atlas();
     void handle(const SDL_Event& e, std::vector<KeyPress>& presses, bool& close, bool& input);
 
     SDL_Window* window_ = nullptr;
@@ -100,9 +101,9 @@ class Window {
     float wheel_y_ = 0.0f;
     Modifiers modifiers_;
     bool close_requested_ = false;
-    int settle_frames_ = 0;
+    std::uint64_t last_draw_hash_ = 0;
     bool capture_ = false;
-    bool keep_atlas_pixels_ = false;
+    SDL_Texture* atlas_texture_ = nullptr;  // the renderer's copy of the font atlas
     std::vector<std::uint32_t> pixels_;
     int pixel_w_ = 0;
     int pixel_h_ = 0;

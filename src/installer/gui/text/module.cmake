@@ -22,5 +22,5 @@ vrn_library(vrn_gui_text SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/text_system.cpp
   ${_vrn_gui_fonts_gen}
   ${_vrn_gui_chars_gen}
-  PUBLIC_DEPS vrn_embedded)
-target_link_libraries(vrn_gui_text PRIVATE vrn_error vrn_imgui PkgConfig::VRN_HARFBUZZ ICU::uc)
+  PUBLIC_DEPS vrn_embedded
+  DEPS vrn_error vrn_imgui PkgConfig::VRN_HARFBUZZ ICU::uc)

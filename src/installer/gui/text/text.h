@@ -123,7 +123,8 @@ class TextSystem {
     // The language that shaping follows ("ar", "ur", ...); clears the cached mappings.
     void set_language(std::string_view code);
 
-    // The toolkit font of a style; valid after build() until the next build().
+    // The toolkit font of a style; valid after build() until the next build(); null before
+    // the first build (a frame drawn then only collects what the texts need).
     ImFont* font(TextStyle style) const;
 
     // True when a text met since the last build needs glyphs the atlas lacks.
@@ -146,9 +147,9 @@ class TextSystem {
 // application adds the languages' native names and the licence with add_characters.
 std::vector<char32_t> initial_code_points();
 
-// Takes the fonts' bytes back from an atlas built by TextSystem::build, which must happen
-// before the atlas is cleared or destroyed (it would free them otherwise).
-void release_font_data(ImFontAtlas& atlas);
+// Takes the bytes of these fonts back from an atlas built by TextSystem::build, which must
+// happen before the atlas is cleared or destroyed (it would free them otherwise).
+void release_font_data(ImFontAtlas& atlas, const FontDefinitions& definitions);
 
 // UTF-8 helpers shared with the widgets: the code points of a text (invalid bytes as U+FFFD).
 std::u32string decode_utf8(std::string_view text);

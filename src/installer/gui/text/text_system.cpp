@@ -831,13 +831,17 @@ bool TextSystem::needs_rebuild() const {
 
 AtlasStats TextSystem::stats() const { return impl_->stats; }
 
-void release_font_data(ImFontAtlas& atlas) {
-    for (ImFontConfig& cfg : atlas.ConfigData) cfg.FontData = nullptr;
+void release_font_data(ImFontAtlas& atlas, const FontDefinitions& definitions) {
+    for (ImFontConfig& cfg : atlas.ConfigData) {
+        for (const auto& [name, data] : definitions.font_data) {
+            if (cfg.FontData == data.bytes.data()) cfg.FontData = nullptr;
+        }
+    }
 }
 
 void TextSystem::build(ImFontAtlas& atlas) {
     Impl& im = *impl_;
-    release_font_data(atlas);
+    release_font_data(atlas, im.defs);
     atlas.Clear();
     // The toolkit's own stb_truetype builder: quicker and leaner than its FreeType builder
     // for this many glyphs; both scale a font by its ascent minus descent, as FreeType's

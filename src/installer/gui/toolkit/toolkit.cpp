@@ -51,16 +51,20 @@ void Context::create_imgui() {
 
 Context::~Context() {
     ImGui::DestroyContext(imgui_);
-    text::release_font_data(atlas_);
+    text::release_font_data(atlas_, definitions_);
 }
 
 void Context::set_fonts(text::FontDefinitions definitions) {
     if (text_ && definitions == definitions_) return;
-    text::release_font_data(atlas_);
+    text::release_font_data(atlas_, definitions_);
     definitions_ = definitions;
     text_ = std::make_unique<text::TextSystem>(std::move(definitions));
-    text_->build(atlas_);
-    ImGui::GetIO().FontDefault = text_->font(body_style());
+    // The atlas is built once the first frame has shown which glyphs its texts need; that
+    // frame is drawn with the toolkit's small built-in font and not shown.
+    atlas_.Clear();
+    atlas_.AddFontDefault();
+    atlas_.Build();
+    ImGui::GetIO().FontDefault = nullptr;
 }
 
 text::TextSystem& Context::text() {
