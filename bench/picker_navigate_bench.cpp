@@ -61,7 +61,7 @@ int main() {
     // Alternating rounds, so that the load of a shared machine weighs on both sides alike.
     double ours = 1e100;
     double theirs = 1e100;
-    for (int round = 0; round < 15; ++round) {
+    for (int round = 0; round < 25; ++round) {
         ours = std::min(ours, vrn_bench::best_of(1, [&] {
                             picker.navigate_to(big, false);
                             listed = picker.columns.back().entries.size();
