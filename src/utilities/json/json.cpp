@@ -4,11 +4,18 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
+#include <span>
 #include <system_error>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "utilities/strings/strings.h"
 
@@ -45,6 +52,67 @@ constexpr std::array<bool, 256> kStringStop = [] {
     t['\\'] = true;
     return t;
 }();
+
+constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+
+// The high bit of each byte of `w` that is a quotation mark, a backslash or a control byte.
+// Any true byte sets its own bit; a false one can be flagged only above a true one (borrows
+// run upward), so the lowest flag is always exact, which is all the scan needs.
+constexpr std::uint64_t string_stops(std::uint64_t w) {
+    const std::uint64_t quote = w ^ (kOnes * '"');
+    const std::uint64_t backslash = w ^ (kOnes * '\\');
+    const std::uint64_t zero_or_control = (w - kOnes * 0x20) & ~w;
+    const std::uint64_t is_quote = (quote - kOnes) & ~quote;
+    const std::uint64_t is_backslash = (backslash - kOnes) & ~backslash;
+    return (zero_or_control | is_quote | is_backslash) & kHighBits;
+}
+
+// The end of the plain run that starts at `p`: the first quotation mark, backslash or control
+// byte, or `n`. Sixteen or eight bytes a step; `high` gets a set bit when a byte of the run is
+// not ASCII (so a run known to be ASCII needs no UTF-8 check).
+inline std::size_t scan_plain_run(const char* d, std::size_t p, std::size_t n,
+                                  std::uint64_t& high) {
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i last_control = _mm_set1_epi8(0x1f);
+    while (n - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + p));
+        const __m128i is_control = _mm_cmpeq_epi8(_mm_max_epu8(v, last_control), last_control);
+        const __m128i stops = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)), is_control);
+        const auto stop_mask = static_cast<unsigned>(_mm_movemask_epi8(stops));
+        const auto high_mask = static_cast<unsigned>(_mm_movemask_epi8(v));
+        if (stop_mask != 0) {
+            const int k = std::countr_zero(stop_mask);
+            // Only the bytes before the stop belong to the run.
+            high |= high_mask & ((1u << k) - 1);
+            return p + static_cast<std::size_t>(k);
+        }
+        high |= high_mask;
+        p += 16;
+    }
+#endif
+    while (n - p >= 8) {
+        std::uint64_t w;
+        std::memcpy(&w, d + p, 8);
+        if constexpr (std::endian::native == std::endian::big) w = std::byteswap(w);
+        const std::uint64_t stops = string_stops(w);
+        if (stops != 0) {
+            const int k = std::countr_zero(stops) / 8;
+            high |= k == 0 ? 0 : w & (kHighBits >> (64 - 8 * k));
+            return p + static_cast<std::size_t>(k);
+        }
+        high |= w & kHighBits;
+        p += 8;
+    }
+    while (p < n && !kStringStop[static_cast<unsigned char>(d[p])]) {
+        high |= static_cast<unsigned char>(d[p]) & 0x80u;
+        ++p;
+    }
+    return p;
+}
 
 constexpr bool is_ws(unsigned char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
 
@@ -248,11 +316,8 @@ struct ReaderAccess {
         return {};
     }
 
-    static std::size_t scan_plain(const Reader& r, std::size_t p) {
-        const char* d = r.in_.data();
-        const std::size_t n = r.in_.size();
-        while (p < n && !kStringStop[static_cast<unsigned char>(d[p])]) ++p;
-        return p;
+    static std::size_t scan_plain(const Reader& r, std::size_t p, std::uint64_t& high) {
+        return scan_plain_run(r.in_.data(), p, r.in_.size(), high);
     }
 
     // After the opening quote: the decoded string (a view into the input when it holds no
@@ -260,8 +325,11 @@ struct ReaderAccess {
     static vrn::Result<std::string_view> parse_str(Reader& r, std::string& scratch) {
         std::size_t start = r.pos_;
         bool copied = false;
+        // The high bits of the input bytes taken as they are: when none is set, the string is
+        // ASCII plus what escapes decode to, which is always well-formed UTF-8.
+        std::uint64_t high = 0;
         for (;;) {
-            r.pos_ = scan_plain(r, r.pos_);
+            r.pos_ = scan_plain(r, r.pos_, high);
             if (r.pos_ >= r.in_.size()) return here(r, kEofString);
             const char c = r.in_[r.pos_];
             if (c == '"') {
@@ -273,7 +341,7 @@ struct ReaderAccess {
                     s = scratch;
                 }
                 ++r.pos_;
-                if (r.utf8_ == Utf8::Validate && !strings::is_valid_utf8(s))
+                if (r.utf8_ == Utf8::Validate && high != 0 && !strings::is_valid_utf8(s))
                     return here(r, kInvalidCodePoint);
                 return s;
             }
@@ -296,8 +364,9 @@ struct ReaderAccess {
 
     // After the opening quote of a string that is skipped: well-formed, contents unchecked.
     static Status ignore_str(Reader& r) {
+        std::uint64_t high = 0;
         for (;;) {
-            r.pos_ = scan_plain(r, r.pos_);
+            r.pos_ = scan_plain(r, r.pos_, high);
             if (r.pos_ >= r.in_.size()) return here(r, kEofString);
             const char c = r.in_[r.pos_];
             if (c == '"') {
@@ -464,6 +533,33 @@ struct ReaderAccess {
         return num;
     }
 
+    // The common case of reading an unsigned integer, without the checks a digit at a time:
+    // at most 19 digits (so no overflow), no leading zero, and neither a fraction nor an
+    // exponent, and at most `max`. Consumes it and returns its value; anything else (an error
+    // included) is left to parse_number.
+    static std::optional<std::uint64_t> plain_unsigned(Reader& r, std::uint64_t max) {
+        const char* d = r.in_.data();
+        const std::size_t n = r.in_.size();
+        const std::size_t start = r.pos_;
+        const std::size_t limit = std::min(n, start + 19);
+        std::size_t p = start;
+        std::uint64_t v = 0;
+        while (p < limit) {
+            const auto digit = static_cast<unsigned>(static_cast<unsigned char>(d[p]) - '0');
+            if (digit > 9) break;
+            v = v * 10 + digit;
+            ++p;
+        }
+        if (p == start || (d[start] == '0' && p > start + 1) || v > max) return std::nullopt;
+        if (p < n) {
+            const char next = d[p];
+            if ((next >= '0' && next <= '9') || next == '.' || next == 'e' || next == 'E')
+                return std::nullopt;
+        }
+        r.pos_ = p;
+        return v;
+    }
+
     // At the first byte of a number ('-' or a digit).
     static vrn::Result<Number> parse_number(Reader& r) {
         if (r.in_[r.pos_] == '-') {
@@ -529,6 +625,21 @@ struct ReaderAccess {
                 return peeked(r, kExpectedValue).error();
         }
         return at(r, r.pos_, fmt::format("invalid type: {}, expected {}", found, expected));
+    }
+
+    // The index of the first field named `key`, else fields.size(). Keys are short and most
+    // differ in length, so the length is compared first and the bytes by hand (a call to
+    // memcmp costs more than the few bytes).
+    static std::size_t field_index(std::span<const Field> fields, std::string_view key) {
+        const std::size_t count = fields.size();
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::string_view k = fields[i].key;
+            if (k.size() != key.size()) continue;
+            std::size_t j = 0;
+            while (j < k.size() && k[j] == key[j]) ++j;
+            if (j == k.size()) return i;
+        }
+        return count;
     }
 
     static Status parse_colon(Reader& r) {
@@ -749,6 +860,7 @@ vrn::Result<std::uint64_t> Reader::read_unsigned(std::uint64_t max, std::string_
     const int c = RA::peek_ws(*this);
     if (c < 0) return RA::peeked(*this, kEofValue);
     if (c != '-' && !RA::is_digit(c)) return std::unexpected(RA::invalid_type(*this, expected));
+    if (auto v = RA::plain_unsigned(*this, max)) return *v;
     auto n = RA::parse_number(*this);
     if (!n) return std::unexpected(std::move(n).error());
     switch (n->kind) {
@@ -862,13 +974,7 @@ vrn::Status Reader::read_record_impl(const Record& record, FieldFn fn, void* ctx
                 auto more = RA::next_key(*this, first, key);
                 if (!more) return std::unexpected(std::move(more).error());
                 if (!*more) break;
-                std::size_t index = count;
-                for (std::size_t i = 0; i < count; ++i) {
-                    if (record.fields[i].key == key) {
-                        index = i;
-                        break;
-                    }
-                }
+                const std::size_t index = RA::field_index(record.fields, key);
                 if (index < count && (seen & (std::uint64_t{1} << index)) != 0)
                     return RA::pending(
                         *this, fmt::format("duplicate field `{}`", record.fields[index].key));
