@@ -1,8 +1,4 @@
 // The strict readers of the manifest records and the public-key answer.
-#include <iterator>
-#include <optional>
-#include <vector>
-
 #include "installer/manifest/manifest.h"
 #include "installer/manifest/reading.h"
 
