@@ -114,6 +114,37 @@ inline std::size_t scan_plain_run(const char* d, std::size_t p, std::size_t n,
     return p;
 }
 
+template <typename T>
+T load(const char* p) {
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// How many of the eight bytes of w (the first in the low byte) are ASCII digits before the
+// first that is not. A byte is a digit when its high nibble is 3 and adding 6 keeps it so; the
+// carry of that addition can only leave a byte that is not a digit, and only upward, so the
+// bytes below the first non-digit are judged exactly.
+constexpr int leading_digits(std::uint64_t w) {
+    constexpr std::uint64_t kHighNibbles = 0xf0f0f0f0f0f0f0f0ull;
+    const std::uint64_t nibbles = (w & kHighNibbles) | (((w + kOnes * 6) & kHighNibbles) >> 4);
+    const std::uint64_t off = nibbles ^ (kOnes * 0x33);
+    return off == 0 ? 8 : std::countr_zero(off) / 8;
+}
+
+constexpr std::array<std::uint64_t, 9> kPowersOfTen = {1,      10,      100,      1000,     10000,
+                                                       100000, 1000000, 10000000, 100000000};
+
+// The value of the first k (1 to 8) bytes of w, which are ASCII digits, the first in the low
+// byte: the digits are moved to the top so the missing ones count as leading zeros, then
+// combined in pairs, fours and the eight.
+constexpr std::uint64_t digits_value(std::uint64_t w, int k) {
+    std::uint64_t v = (w - kOnes * '0') << (8 * (8 - k));
+    v = (v * 10 + (v >> 8)) & 0x00ff00ff00ff00ffull;
+    v = (v * 100 + (v >> 16)) & 0x0000ffff0000ffffull;
+    return (v * 10000 + (v >> 32)) & 0xffffffffull;
+}
+
 constexpr bool is_ws(unsigned char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
 
 // A number as the reader classifies it.
@@ -225,6 +256,8 @@ struct ReaderAccess {
         const std::size_t n = r.in_.size();
         const char* d = r.in_.data();
         std::size_t p = r.pos_;
+        // Compact text has no white space at all: one compare settles most calls.
+        if (p<n&& static_cast<unsigned char>(d[p])> ' ') return static_cast<unsigned char>(d[p]);
         while (p < n && is_ws(static_cast<unsigned char>(d[p]))) ++p;
         r.pos_ = p;
         return p < n ? static_cast<unsigned char>(d[p]) : -1;
@@ -320,9 +353,24 @@ struct ReaderAccess {
         return scan_plain_run(r.in_.data(), p, r.in_.size(), high);
     }
 
+    // After the opening quote, the common string: no escape, and ASCII or needing no UTF-8
+    // check. Consumes it with its closing quote and gives its view; any other string is left
+    // as it is, for parse_str's full reading (its errors included).
+    static bool take_plain_str(Reader& r, std::string_view& out) {
+        std::uint64_t high = 0;
+        const std::size_t end = scan_plain(r, r.pos_, high);
+        if (end >= r.in_.size() || r.in_[end] != '"') return false;
+        if (r.utf8_ == Utf8::Validate && high != 0) return false;
+        out = r.in_.substr(r.pos_, end - r.pos_);
+        r.pos_ = end + 1;
+        return true;
+    }
+
     // After the opening quote: the decoded string (a view into the input when it holds no
     // escape, else into `scratch`).
     static vrn::Result<std::string_view> parse_str(Reader& r, std::string& scratch) {
+        std::string_view plain;
+        if (take_plain_str(r, plain)) return plain;
         std::size_t start = r.pos_;
         bool copied = false;
         // The high bits of the input bytes taken as they are: when none is set, the string is
@@ -534,23 +582,34 @@ struct ReaderAccess {
     }
 
     // The common case of reading an unsigned integer, without the checks a digit at a time:
-    // at most 19 digits (so no overflow), no leading zero, and neither a fraction nor an
-    // exponent, and at most `max`. Consumes it and returns its value; anything else (an error
-    // included) is left to parse_number.
+    // at most 19 digits (so no overflow), no leading zero, neither a fraction nor an exponent,
+    // and at most `max`. Consumes it and returns its value; anything else (an error included)
+    // is left to parse_number.
     static std::optional<std::uint64_t> plain_unsigned(Reader& r, std::uint64_t max) {
         const char* d = r.in_.data();
         const std::size_t n = r.in_.size();
         const std::size_t start = r.pos_;
-        const std::size_t limit = std::min(n, start + 19);
         std::size_t p = start;
         std::uint64_t v = 0;
+        // Eight digits a step while eight bytes remain, then one at a time.
+        while (n - p >= 8 && p - start <= 11) {
+            std::uint64_t w = load<std::uint64_t>(d + p);
+            if constexpr (std::endian::native == std::endian::big) w = std::byteswap(w);
+            const int k = leading_digits(w);
+            if (k == 0) break;
+            v = v * kPowersOfTen[k] + digits_value(w, k);
+            p += static_cast<std::size_t>(k);
+            if (k < 8) break;
+        }
+        const std::size_t limit = std::min(n, start + 19);
         while (p < limit) {
             const auto digit = static_cast<unsigned>(static_cast<unsigned char>(d[p]) - '0');
             if (digit > 9) break;
             v = v * 10 + digit;
             ++p;
         }
-        if (p == start || (d[start] == '0' && p > start + 1) || v > max) return std::nullopt;
+        if (p == start || p - start > 19 || (d[start] == '0' && p > start + 1) || v > max)
+            return std::nullopt;
         if (p < n) {
             const char next = d[p];
             if ((next >= '0' && next <= '9') || next == '.' || next == 'e' || next == 'E')
@@ -627,17 +686,33 @@ struct ReaderAccess {
         return at(r, r.pos_, fmt::format("invalid type: {}, expected {}", found, expected));
     }
 
-    // The index of the first field named `key`, else fields.size(). Keys are short and most
-    // differ in length, so the length is compared first and the bytes by hand (a call to
-    // memcmp costs more than the few bytes).
+    // Whether n bytes at a and b are equal, by whole words (overlapping at the end): keys are
+    // short, and a call to memcmp costs more than the few bytes.
+    static bool same_bytes(const char* a, const char* b, std::size_t n) {
+        if (n >= 8) {
+            std::size_t i = 0;
+            for (; i + 8 < n; i += 8) {
+                if (load<std::uint64_t>(a + i) != load<std::uint64_t>(b + i)) return false;
+            }
+            return load<std::uint64_t>(a + n - 8) == load<std::uint64_t>(b + n - 8);
+        }
+        if (n >= 4) {
+            return load<std::uint32_t>(a) == load<std::uint32_t>(b) &&
+                   load<std::uint32_t>(a + n - 4) == load<std::uint32_t>(b + n - 4);
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            if (a[i] != b[i]) return false;
+        }
+        return true;
+    }
+
+    // The index of the first field named `key`, else fields.size(); the length is compared
+    // first, which settles most fields.
     static std::size_t field_index(std::span<const Field> fields, std::string_view key) {
         const std::size_t count = fields.size();
         for (std::size_t i = 0; i < count; ++i) {
             const std::string_view k = fields[i].key;
-            if (k.size() != key.size()) continue;
-            std::size_t j = 0;
-            while (j < k.size() && k[j] == key[j]) ++j;
-            if (j == k.size()) return i;
+            if (k.size() == key.size() && same_bytes(k.data(), key.data(), k.size())) return i;
         }
         return count;
     }
