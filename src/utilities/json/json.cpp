@@ -726,6 +726,27 @@ struct ReaderAccess {
         return c < 0 ? peeked(r, kEofObject) : peeked(r, kExpectedColon);
     }
 
+    // The common case of next_key, written out: the comma (unless first) and a plain key
+    // straight after, with no white space. Returns false, having consumed nothing, for
+    // anything else.
+    static bool take_next_key(Reader& r, bool& first, std::string_view& key) {
+        const std::size_t saved = r.pos_;
+        if (!first && !take_byte(r, ',')) return false;
+        if (!take_byte(r, '"') || !take_plain_str(r, key)) {
+            r.pos_ = saved;
+            return false;
+        }
+        first = false;
+        return true;
+    }
+
+    // Consumes the next byte when it is `c` (no white space skipped).
+    static bool take_byte(Reader& r, char c) {
+        if (r.pos_ >= r.in_.size() || r.in_[r.pos_] != c) return false;
+        ++r.pos_;
+        return true;
+    }
+
     // Object members: advances to the next key. Returns false at the closing brace (not
     // consumed); otherwise the key has been read into `key`.
     static vrn::Result<bool> next_key(Reader& r, bool& first, std::string_view& key) {
@@ -750,6 +771,20 @@ struct ReaderAccess {
         if (c == '}') return peeked(r, kTrailingComma);
         if (c < 0) return peeked(r, kEofValue);
         return peeked(r, kKeyMustBeString);
+    }
+
+    // The common case of next_element, written out: the comma (unless first) and straight
+    // after it a byte that starts no white space and no end. Returns false, having consumed
+    // nothing, for anything else.
+    static bool take_next_element(Reader& r, bool& first) {
+        const std::size_t at = first ? r.pos_ : r.pos_ + 1;
+        if (at >= r.in_.size()) return false;
+        if (!first && r.in_[r.pos_] != ',') return false;
+        const auto c = static_cast<unsigned char>(r.in_[at]);
+        if (c <= ' ' || c == ']') return false;
+        r.pos_ = at;
+        first = false;
+        return true;
     }
 
     // Array elements: true when an element follows (positioned at it), false at the closing
@@ -901,6 +936,10 @@ vrn::Status Reader::finish(vrn::Status value_status) {
 }
 
 vrn::Result<std::string_view> Reader::read_str(std::string_view expected) {
+    if (std::string_view plain; RA::take_byte(*this, '"')) {
+        if (RA::take_plain_str(*this, plain)) return plain;
+        --pos_;
+    }
     const int c = RA::peek_ws(*this);
     if (c < 0) return RA::peeked(*this, kEofValue);
     if (c != '"') return std::unexpected(RA::invalid_type(*this, expected));
@@ -1046,14 +1085,18 @@ vrn::Status Reader::read_record_impl(const Record& record, FieldFn fn, void* ctx
         vrn::Status st = [&]() -> vrn::Status {
             for (;;) {
                 std::string_view key;
-                auto more = RA::next_key(*this, first, key);
-                if (!more) return std::unexpected(std::move(more).error());
-                if (!*more) break;
+                if (!RA::take_next_key(*this, first, key)) {
+                    auto more = RA::next_key(*this, first, key);
+                    if (!more) return std::unexpected(std::move(more).error());
+                    if (!*more) break;
+                }
                 const std::size_t index = RA::field_index(record.fields, key);
                 if (index < count && (seen & (std::uint64_t{1} << index)) != 0)
                     return RA::pending(
                         *this, fmt::format("duplicate field `{}`", record.fields[index].key));
-                if (vrn::Status colon = RA::parse_colon(*this); !colon) return colon;
+                if (!RA::take_byte(*this, ':')) {
+                    if (vrn::Status colon = RA::parse_colon(*this); !colon) return colon;
+                }
                 if (index == count) {
                     if (vrn::Status skip = skip_value(); !skip) return skip;
                     continue;
@@ -1102,9 +1145,11 @@ vrn::Status Reader::read_seq_impl(std::string_view expected, ElemFn fn, void* ct
     ++pos_;
     bool first = true;
     for (;;) {
-        auto more = RA::next_element(*this, first);
-        if (!more) return std::unexpected(std::move(more).error());
-        if (!*more) break;
+        if (!RA::take_next_element(*this, first)) {
+            auto more = RA::next_element(*this, first);
+            if (!more) return std::unexpected(std::move(more).error());
+            if (!*more) break;
+        }
         if (vrn::Status st = fn(ctx, *this); !st)
             return RA::settle_container_error(*this, std::move(st).error(), false);
     }
@@ -1119,10 +1164,14 @@ vrn::Status Reader::read_map_impl(std::string_view expected, MemberFn fn, void* 
     bool first = true;
     for (;;) {
         std::string_view key;
-        auto more = RA::next_key(*this, first, key);
-        if (!more) return std::unexpected(std::move(more).error());
-        if (!*more) break;
-        if (vrn::Status colon = RA::parse_colon(*this); !colon) return colon;
+        if (!RA::take_next_key(*this, first, key)) {
+            auto more = RA::next_key(*this, first, key);
+            if (!more) return std::unexpected(std::move(more).error());
+            if (!*more) break;
+        }
+        if (!RA::take_byte(*this, ':')) {
+            if (vrn::Status colon = RA::parse_colon(*this); !colon) return colon;
+        }
         if (vrn::Status st = fn(ctx, key, *this); !st)
             return RA::settle_container_error(*this, std::move(st).error(), true);
     }
