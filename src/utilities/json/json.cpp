@@ -68,11 +68,36 @@ constexpr std::uint64_t string_stops(std::uint64_t w) {
     return (zero_or_control | is_quote | is_backslash) & kHighBits;
 }
 
+// The end of the plain run that starts at `p`, eight bytes a step, then one at a time.
+[[gnu::noinline]] std::size_t scan_plain_tail(const char* d, std::size_t p, std::size_t n,
+                                              std::uint64_t& high) {
+    while (n - p >= 8) {
+        std::uint64_t w;
+        std::memcpy(&w, d + p, 8);
+        if constexpr (std::endian::native == std::endian::big) w = std::byteswap(w);
+        const std::uint64_t stops = string_stops(w);
+        if (stops != 0) {
+            const int k = std::countr_zero(stops) / 8;
+            high |= k == 0 ? 0 : w & (kHighBits >> (64 - 8 * k));
+            return p + static_cast<std::size_t>(k);
+        }
+        high |= w & kHighBits;
+        p += 8;
+    }
+    while (p < n && !kStringStop[static_cast<unsigned char>(d[p])]) {
+        high |= static_cast<unsigned char>(d[p]) & 0x80u;
+        ++p;
+    }
+    return p;
+}
+
 // The end of the plain run that starts at `p`: the first quotation mark, backslash or control
-// byte, or `n`. Sixteen or eight bytes a step; `high` gets a set bit when a byte of the run is
-// not ASCII (so a run known to be ASCII needs no UTF-8 check).
-inline std::size_t scan_plain_run(const char* d, std::size_t p, std::size_t n,
-                                  std::uint64_t& high) {
+// byte, or `n`. Sixteen bytes a step where the machine has them (the rest, near the end of the
+// input, in scan_plain_tail); `high` gets a set bit when a byte of the run is not ASCII (so a
+// run known to be ASCII needs no UTF-8 check). Inlined into its few callers: strings are most
+// of a document, and a call costs as much as a short key.
+[[gnu::always_inline]] inline std::size_t scan_plain_run(const char* d, std::size_t p,
+                                                         std::size_t n, std::uint64_t& high) {
 #if defined(__SSE2__)
     const __m128i quote = _mm_set1_epi8('"');
     const __m128i backslash = _mm_set1_epi8('\\');
@@ -94,24 +119,7 @@ inline std::size_t scan_plain_run(const char* d, std::size_t p, std::size_t n,
         p += 16;
     }
 #endif
-    while (n - p >= 8) {
-        std::uint64_t w;
-        std::memcpy(&w, d + p, 8);
-        if constexpr (std::endian::native == std::endian::big) w = std::byteswap(w);
-        const std::uint64_t stops = string_stops(w);
-        if (stops != 0) {
-            const int k = std::countr_zero(stops) / 8;
-            high |= k == 0 ? 0 : w & (kHighBits >> (64 - 8 * k));
-            return p + static_cast<std::size_t>(k);
-        }
-        high |= w & kHighBits;
-        p += 8;
-    }
-    while (p < n && !kStringStop[static_cast<unsigned char>(d[p])]) {
-        high |= static_cast<unsigned char>(d[p]) & 0x80u;
-        ++p;
-    }
-    return p;
+    return scan_plain_tail(d, p, n, high);
 }
 
 template <typename T>
@@ -349,19 +357,15 @@ struct ReaderAccess {
         return {};
     }
 
-    static std::size_t scan_plain(const Reader& r, std::size_t p, std::uint64_t& high) {
-        return scan_plain_run(r.in_.data(), p, r.in_.size(), high);
-    }
-
     // After the opening quote, the common string: no escape, and ASCII or needing no UTF-8
     // check. Consumes it with its closing quote and gives its view; any other string is left
     // as it is, for parse_str's full reading (its errors included).
     static bool take_plain_str(Reader& r, std::string_view& out) {
         std::uint64_t high = 0;
-        const std::size_t end = scan_plain(r, r.pos_, high);
+        const std::size_t end = scan_plain_run(r.in_.data(), r.pos_, r.in_.size(), high);
         if (end >= r.in_.size() || r.in_[end] != '"') return false;
         if (r.utf8_ == Utf8::Validate && high != 0) return false;
-        out = r.in_.substr(r.pos_, end - r.pos_);
+        out = std::string_view(r.in_.data() + r.pos_, end - r.pos_);
         r.pos_ = end + 1;
         return true;
     }
@@ -377,7 +381,7 @@ struct ReaderAccess {
         // ASCII plus what escapes decode to, which is always well-formed UTF-8.
         std::uint64_t high = 0;
         for (;;) {
-            r.pos_ = scan_plain(r, r.pos_, high);
+            r.pos_ = scan_plain_run(r.in_.data(), r.pos_, r.in_.size(), high);
             if (r.pos_ >= r.in_.size()) return here(r, kEofString);
             const char c = r.in_[r.pos_];
             if (c == '"') {
@@ -414,7 +418,7 @@ struct ReaderAccess {
     static Status ignore_str(Reader& r) {
         std::uint64_t high = 0;
         for (;;) {
-            r.pos_ = scan_plain(r, r.pos_, high);
+            r.pos_ = scan_plain_run(r.in_.data(), r.pos_, r.in_.size(), high);
             if (r.pos_ >= r.in_.size()) return here(r, kEofString);
             const char c = r.in_[r.pos_];
             if (c == '"') {
@@ -579,6 +583,24 @@ struct ReaderAccess {
         num.kind = Number::Kind::I64;
         num.i = neg;
         return num;
+    }
+
+    // The most common case of plain_unsigned, small enough to inline: fewer than eight digits
+    // with eight bytes to look at, so the byte after the digits is known not to be a digit.
+    static std::optional<std::uint64_t> short_unsigned(Reader& r, std::uint64_t max) {
+        const char* d = r.in_.data() + r.pos_;
+        if (r.in_.size() - r.pos_ < 8) return std::nullopt;
+        std::uint64_t w = load<std::uint64_t>(d);
+        if constexpr (std::endian::native == std::endian::big) w = std::byteswap(w);
+        const int k = leading_digits(w);
+        if (k == 0 || k == 8) return std::nullopt;
+        const char next = d[k];
+        if (next == '.' || next == 'e' || next == 'E' || (k > 1 && d[0] == '0'))
+            return std::nullopt;
+        const std::uint64_t v = digits_value(w, k);
+        if (v > max) return std::nullopt;
+        r.pos_ += static_cast<std::size_t>(k);
+        return v;
     }
 
     // The common case of reading an unsigned integer, without the checks a digit at a time:
@@ -950,7 +972,12 @@ vrn::Result<std::string_view> Reader::read_str(std::string_view expected) {
 vrn::Status Reader::read_string(std::string& out, std::string_view expected) {
     auto s = read_str(expected);
     if (!s) return std::unexpected(std::move(s).error());
-    out.assign(s->data(), s->size());
+    // A fresh string made at its size costs about half of growing `out` by assign.
+    if (out.capacity() >= s->size()) {
+        out.assign(s->data(), s->size());
+    } else {
+        out = std::string(*s);
+    }
     return {};
 }
 
@@ -974,6 +1001,7 @@ vrn::Result<std::uint64_t> Reader::read_unsigned(std::uint64_t max, std::string_
     const int c = RA::peek_ws(*this);
     if (c < 0) return RA::peeked(*this, kEofValue);
     if (c != '-' && !RA::is_digit(c)) return std::unexpected(RA::invalid_type(*this, expected));
+    if (auto v = RA::short_unsigned(*this, max)) return *v;
     if (auto v = RA::plain_unsigned(*this, max)) return *v;
     auto n = RA::parse_number(*this);
     if (!n) return std::unexpected(std::move(n).error());
