@@ -56,7 +56,7 @@ struct BuildOptions {
     // releases/public-key, releases/chunks/ab/cd/<hash>).
     std::optional<std::filesystem::path> offline_dir;
     std::optional<std::filesystem::path> server_dir;
-    // Threads that hash, compress and write chunks; 0 means one per core. The output is the
+    // Threads that compress and write chunks; 0 means one per core. The output is the
     // same for every number.
     unsigned threads = 0;
 };
