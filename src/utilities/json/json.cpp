@@ -728,13 +728,17 @@ struct ReaderAccess {
         return true;
     }
 
-    // The index of the first field named `key`, else fields.size(); the length is compared
-    // first, which settles most fields.
+    // The length is compared first, which settles most fields.
+    static bool same_key(std::string_view a, std::string_view b) {
+        return a.size() == b.size() && same_bytes(a.data(), b.data(), a.size());
+    }
+
+    // The index of the first field named `key`, else fields.size().
     static std::size_t field_index(std::span<const Field> fields, std::string_view key) {
         const std::size_t count = fields.size();
         for (std::size_t i = 0; i < count; ++i) {
             const std::string_view k = fields[i].key;
-            if (k.size() == key.size() && same_bytes(k.data(), key.data(), k.size())) return i;
+            if (same_key(k, key)) return i;
         }
         return count;
     }
@@ -883,6 +887,12 @@ struct ReaderAccess {
     static std::unexpected<vrn::Error> pending(Reader& r, std::string desc) {
         return std::unexpected(r.custom_error(std::move(desc)));
     }
+
+    // The readers' paths for all but their common case (defined with the readers).
+    [[gnu::noinline]] static vrn::Result<std::uint64_t> read_unsigned_rest(
+        Reader& r, std::uint64_t max, std::string_view expected);
+    [[gnu::noinline]] static vrn::Result<std::string_view> read_str_rest(Reader& r,
+                                                                         std::string_view expected);
 };
 
 using RA = ReaderAccess;
@@ -958,15 +968,20 @@ vrn::Status Reader::finish(vrn::Status value_status) {
 }
 
 vrn::Result<std::string_view> Reader::read_str(std::string_view expected) {
+    // The common case first: a plain string with no white space before it.
     if (std::string_view plain; RA::take_byte(*this, '"')) {
         if (RA::take_plain_str(*this, plain)) return plain;
         --pos_;
     }
-    const int c = RA::peek_ws(*this);
-    if (c < 0) return RA::peeked(*this, kEofValue);
-    if (c != '"') return std::unexpected(RA::invalid_type(*this, expected));
-    ++pos_;
-    return RA::parse_str(*this, scratch_);
+    return RA::read_str_rest(*this, expected);
+}
+
+vrn::Result<std::string_view> ReaderAccess::read_str_rest(Reader& r, std::string_view expected) {
+    const int c = peek_ws(r);
+    if (c < 0) return peeked(r, kEofValue);
+    if (c != '"') return std::unexpected(invalid_type(r, expected));
+    ++r.pos_;
+    return parse_str(r, r.scratch_);
 }
 
 vrn::Status Reader::read_string(std::string& out, std::string_view expected) {
@@ -998,24 +1013,31 @@ vrn::Status Reader::read_bool(bool& out, std::string_view expected) {
 }
 
 vrn::Result<std::uint64_t> Reader::read_unsigned(std::uint64_t max, std::string_view expected) {
-    const int c = RA::peek_ws(*this);
-    if (c < 0) return RA::peeked(*this, kEofValue);
-    if (c != '-' && !RA::is_digit(c)) return std::unexpected(RA::invalid_type(*this, expected));
+    // The common case first, with no white space before it; everything else (the same case
+    // after white space included) in read_unsigned_rest, kept apart so that this stays small.
     if (auto v = RA::short_unsigned(*this, max)) return *v;
-    if (auto v = RA::plain_unsigned(*this, max)) return *v;
-    auto n = RA::parse_number(*this);
+    return RA::read_unsigned_rest(*this, max, expected);
+}
+
+vrn::Result<std::uint64_t> ReaderAccess::read_unsigned_rest(Reader& r, std::uint64_t max,
+                                                            std::string_view expected) {
+    const int c = peek_ws(r);
+    if (c < 0) return peeked(r, kEofValue);
+    if (c != '-' && !is_digit(c)) return std::unexpected(invalid_type(r, expected));
+    if (auto v = short_unsigned(r, max)) return *v;
+    if (auto v = plain_unsigned(r, max)) return *v;
+    auto n = parse_number(r);
     if (!n) return std::unexpected(std::move(n).error());
     switch (n->kind) {
         case Number::Kind::U64:
             if (n->u <= max) return n->u;
-            return RA::here(
-                *this, fmt::format("invalid value: {}, expected {}", number_text(*n), expected));
+            return here(r,
+                        fmt::format("invalid value: {}, expected {}", number_text(*n), expected));
         case Number::Kind::I64:
-            return RA::here(
-                *this, fmt::format("invalid value: {}, expected {}", number_text(*n), expected));
+            return here(r,
+                        fmt::format("invalid value: {}, expected {}", number_text(*n), expected));
         case Number::Kind::F64:
-            return RA::here(
-                *this, fmt::format("invalid type: {}, expected {}", number_text(*n), expected));
+            return here(r, fmt::format("invalid type: {}, expected {}", number_text(*n), expected));
     }
     return 0;
 }
@@ -1110,6 +1132,8 @@ vrn::Status Reader::read_record_impl(const Record& record, FieldFn fn, void* ctx
         ++pos_;
         std::uint64_t seen = 0;
         bool first = true;
+        // The field after the last one read: keys mostly come in declared order.
+        std::size_t next_field = 0;
         vrn::Status st = [&]() -> vrn::Status {
             for (;;) {
                 std::string_view key;
@@ -1118,7 +1142,10 @@ vrn::Status Reader::read_record_impl(const Record& record, FieldFn fn, void* ctx
                     if (!more) return std::unexpected(std::move(more).error());
                     if (!*more) break;
                 }
-                const std::size_t index = RA::field_index(record.fields, key);
+                const std::size_t index = record.distinct_keys && next_field < count &&
+                                                  RA::same_key(record.fields[next_field].key, key)
+                                              ? next_field
+                                              : RA::field_index(record.fields, key);
                 if (index < count && (seen & (std::uint64_t{1} << index)) != 0)
                     return RA::pending(
                         *this, fmt::format("duplicate field `{}`", record.fields[index].key));
@@ -1130,8 +1157,10 @@ vrn::Status Reader::read_record_impl(const Record& record, FieldFn fn, void* ctx
                     continue;
                 }
                 seen |= std::uint64_t{1} << index;
+                next_field = index + 1;
                 if (vrn::Status value = fn(ctx, *this, index); !value) return value;
             }
+            if ((seen & record.required) == record.required) return {};
             for (std::size_t i = 0; i < count; ++i) {
                 if (record.fields[i].presence == Presence::Required &&
                     (seen & (std::uint64_t{1} << i)) == 0)
