@@ -16,7 +16,7 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-demo: build
+demo: deps
 	@bash scripts/demo.sh $(BUILD)
 
 test: build

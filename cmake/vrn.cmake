@@ -1,13 +1,14 @@
 # Helpers shared by every module.cmake.
 
-# vrn_library(<name> SOURCES <files...> [DEPS <targets...>])
+# vrn_library(<name> SOURCES <files...> [PUBLIC_DEPS <targets...>] [DEPS <targets...>])
 # A static library whose public include root is src/, so headers are included as
-# "utilities/error/error.h".
+# "utilities/error/error.h". PUBLIC_DEPS are what the module's public header needs (its
+# callers get them too); DEPS are used by its sources only.
 function(vrn_library name)
-  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "" "SOURCES;PUBLIC_DEPS;DEPS" ${ARGN})
   add_library(${name} STATIC ${A_SOURCES})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_BINARY_DIR}/generated)
-  target_link_libraries(${name} PUBLIC ${A_DEPS})
+  target_link_libraries(${name} PUBLIC ${A_PUBLIC_DEPS} PRIVATE ${A_DEPS})
 endfunction()
 
 # vrn_unit_test(<name> SOURCES <files...> [DEPS <targets...>] [LABELS <labels...>])

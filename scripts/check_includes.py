@@ -6,8 +6,9 @@ src/ (quoted includes only; system and library headers in angle brackets are not
   src/utilities/                  never installer/
   src/ (all of it)                never tools/ (nor the release builder's own header)
   src/installer/tui/, gui/        only the engine's API (workflow, feature, download, record,
-                                  manifest), localisation (i18n, common), utilities/ and their
-                                  own folder; never another module's _internal.h
+                                  manifest, install), localisation (i18n, common), the licence
+                                  texts, utilities/ and their own folder; never another
+                                  module's _internal.h
 
 usage: check_includes.py <source root>    prints each breach as file:line, exits 1 on any
        check_includes.py --self-test      checks the rules against a made-up tree
@@ -20,8 +21,8 @@ import tempfile
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 FRONT_END_ALLOWED = ('installer/workflow/', 'installer/feature/', 'installer/download/',
-                     'installer/record/', 'installer/manifest/', 'installer/i18n/',
-                     'installer/common/', 'utilities/')
+                     'installer/record/', 'installer/manifest/', 'installer/install/',
+                     'installer/i18n/', 'installer/common/', 'licenses/', 'utilities/')
 
 
 def breaches_of(rel, target):

@@ -9,7 +9,11 @@ packages=(
   libssl-dev openssl libcurl4-openssl-dev libbrotli-dev brotli zlib1g-dev
   libcli11-dev libfmt-dev libhowardhinnant-date-dev libicu-dev
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libsimdjson-dev clang-format-16
-  python3 curl nginx liblnk-utils gzip time
+  python3 curl nginx liblnk-utils gzip time tmux
+  libimgui-dev libsdl2-dev libharfbuzz-dev libfreetype-dev
+  fonts-noto-core fonts-noto-cjk fonts-firacode fonts-symbola
+  xvfb xdotool imagemagick x11-apps python3-xlib libglib2.0-bin gsettings-desktop-schemas
+  pango1.0-tools
 )
 # The catalogue tests compare our Fluent reader with the reference implementation, which runs
 # on Node.js (npm installs it into the build folder); a machine that has node and npm keeps

@@ -100,7 +100,7 @@ installation-complete-count = Instalação concluída. Arquivos instalados: { $c
 # ─── Complete Screen ──────────────────────────────────────────────────────────
 complete-title = Instalação concluída!
 install-success = { $app } foi instalado com sucesso.
-quick-install-success = { $app } já foi instalado com sucesso.
+quick-install-success = Pronto! { $app } foi instalado com sucesso.
 launch-after-install = Iniciar { $app } ao fechar
 finish = Concluir
 summary = Resumo:

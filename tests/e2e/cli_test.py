@@ -14,6 +14,7 @@ import unittest
 
 BINARY = None
 USAGE = "Usage: varnel-installer [OPTIONS]"
+NO_INSTALLATION = b"Error: No installation found. Is varnel installed?\n"
 DEFAULT_SETTINGS = b'{\n  "version": 1,\n  "note": "Unsigned default settings (stub)."\n}'
 
 
@@ -28,7 +29,8 @@ class Sandbox:
 
     def env(self):
         env = {k: v for k, v in os.environ.items()
-               if k not in ("VRN_TEST_THREADS", "VRN_TEST_TMPDIR", "VRN_LOG", "VRN_FORCE_STDERR_LOGS")}
+               if k not in ("VRN_TEST_THREADS", "VRN_TEST_TMPDIR", "VRN_LOG", "VRN_FORCE_STDERR_LOGS",
+                            "DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}
         env.update({
             "HOME": self.home,
             "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
@@ -238,16 +240,16 @@ class CliTest(unittest.TestCase):
                 shutil.copy2(BINARY, copy)
                 env = self.box.env()
                 env.update(env_extra)
-                r = subprocess.run([copy, "--tui"], cwd=self.box.work, env=env, timeout=60,
-                                   capture_output=True)
+                r = subprocess.run([copy, "--tui", "--uninstall"], cwd=self.box.work, env=env,
+                                   timeout=60, capture_output=True)
                 self.assertEqual(r.returncode, 1, r.stderr)
-                self.assertEqual(r.stderr, b"Error: The text-mode installer is not built yet\n")
+                self.assertTrue(r.stderr.startswith(NO_INSTALLATION), r.stderr)
                 logs = os.listdir(os.path.join(self.box.storage, "logs"))
                 self.assertEqual(len(logs), 1, logs)
                 self.assertRegex(logs[0], r"^%s\.\d{4}-\d\d-\d\d\.log$" % re.escape(prefix))
 
     def test_settings_file_and_folder_are_private(self):
-        r = self.run_binary(["--tui"])
+        r = self.run_binary(["--tui", "--uninstall"])
         self.assertEqual(r.returncode, 1, r.stderr)
         config = os.path.join(self.box.storage, "config")
         self.assertEqual(os.stat(config).st_mode & 0o777, 0o700)
@@ -255,26 +257,47 @@ class CliTest(unittest.TestCase):
         self.assertEqual(self.settings_text(), DEFAULT_SETTINGS)
 
     def test_front_end_dispatch(self):
-        cases = [
-            ([], "The graphical installer is not built yet"),
-            (["--repair"], "The graphical repair is not built yet"),
-            (["--uninstall"], "The graphical uninstaller is not built yet"),
-            (["--no-gui"], "The text-mode installer is not built yet"),
-            (["--unattended"], "The unattended text-mode installer is not built yet"),
-            (["--tui", "--unattended"], "The unattended text-mode installer is not built yet"),
-            (["--unattended", "--repair"], "The text-mode repair is not built yet"),
-            (["--unattended", "--uninstall"], "The text-mode uninstaller is not built yet"),
-            (["--tui", "--uninstall"], "The text-mode uninstaller is not built yet"),
-            (["--cli", "--uninstall"], "The text-mode uninstaller is not built yet"),
-            (["--tty", "--uninstall"], "The text-mode uninstaller is not built yet"),
-            (["--tty", "--repair", "--use-system-tls-validator", "--insecure-skip-crlite-check"],
-             "The text-mode repair is not built yet"),
+        # Without a display the graphical entries cannot open their window.
+        gui_cases = [
+            ([], "Failed to run installer: "),
+            (["--repair"], "Failed to run repair: "),
+            (["--uninstall"], "Failed to run uninstaller: "),
         ]
-        for args, message in cases:
+        for args, prefix in gui_cases:
             with self.subTest(args=args):
                 r = self.run_binary(args)
                 self.assertEqual(r.returncode, 1, r.stderr)
-                self.assertTrue(r.stderr.decode().endswith("Error: " + message + "\n"), r.stderr)
+                last = r.stderr.decode().splitlines()[-1]
+                self.assertTrue(last.startswith("Error: " + prefix), r.stderr)
+        # The text-mode installer meets an offline manifest that does not parse (so nothing
+        # reaches the network); its first lines tell an unattended run from an interactive one.
+        # Repair and uninstall find no installation.
+        with open(os.path.join(self.box.work, "manifest.json"), "w") as f:
+            f.write("{")
+        broken = b"Error: Failed to parse offline manifest at manifest.json\n"
+        unattended = b"Running in unattended mode - using default values."
+        interactive = b"Use quick install with default settings?"
+        cases = [
+            (["--no-gui"], broken, interactive),
+            (["--unattended"], broken, unattended),
+            (["--tui", "--unattended"], broken, unattended),
+            (["--unattended", "--repair"], NO_INSTALLATION, None),
+            (["--unattended", "--uninstall"], NO_INSTALLATION, None),
+            (["--tui", "--uninstall"], NO_INSTALLATION, None),
+            (["--cli", "--uninstall"], NO_INSTALLATION, None),
+            (["--tty", "--uninstall"], NO_INSTALLATION, None),
+            (["--tty", "--repair", "--use-system-tls-validator", "--insecure-skip-crlite-check"],
+             NO_INSTALLATION, None),
+        ]
+        for args, error, shown in cases:
+            with self.subTest(args=args):
+                r = self.run_binary(args, stdin=subprocess.DEVNULL)
+                self.assertEqual(r.returncode, 1, r.stderr)
+                self.assertTrue(r.stderr.startswith(error), r.stderr)
+                if shown:
+                    self.assertIn(shown, r.stdout)
+                    other = interactive if shown == unattended else unattended
+                    self.assertNotIn(other, r.stdout)
 
 
 def main():

@@ -25,8 +25,8 @@ namespace {
 
 namespace workflow = vrn_installer::workflow;
 namespace download = vrn_installer::download;
+using download::DownloadEvent;
 namespace record = vrn_installer::record;
-namespace events = download::events;
 
 download::CancelFlag g_cancel = std::make_shared<std::atomic<bool>>(false);
 std::atomic<bool>* g_cancel_raw = g_cancel.get();
@@ -51,8 +51,9 @@ nlohmann::json to_json(const download::DownloadEvent& e) {
             if constexpr (requires { v.chunks; }) j["chunks"] = v.chunks;
             if constexpr (requires { v.size; }) j["size"] = v.size;
             if constexpr (requires { v.message; }) j["message"] = v.message;
-            if constexpr (std::is_same_v<T, events::FileCompleted>) j["path"] = v.path.string();
-            if constexpr (std::is_same_v<T, events::FileStarted>) j["path"] = v.path;
+            if constexpr (std::is_same_v<T, DownloadEvent::FileCompleted>)
+                j["path"] = v.path.string();
+            if constexpr (std::is_same_v<T, DownloadEvent::FileStarted>) j["path"] = v.path;
         },
         e.value);
     return j;

@@ -10,7 +10,13 @@ if(NOT VRN_FUZZ)
   target_include_directories(engine_driver PRIVATE ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(engine_driver PRIVATE vrn_workflow vrn_install vrn_record vrn_logging
     vrn_invocation_settings vrn_platform_file OpenSSL::SSL)
-  add_test(NAME e2e_engine COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/engine_test.py
-    $<TARGET_FILE:engine_driver> $<TARGET_FILE:release_builder> ${CMAKE_SOURCE_DIR}/tests)
-  set_tests_properties(e2e_engine PROPERTIES LABELS "e2e" TIMEOUT 600)
+  # One entry per test class, so they run in parallel.
+  foreach(group OfflinePackage ServerRelease Fault Repair Kill)
+    string(TOLOWER ${group} name)
+    add_test(NAME e2e_engine_${name} COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/engine_test.py
+      $<TARGET_FILE:engine_driver> $<TARGET_FILE:release_builder> ${CMAKE_SOURCE_DIR}/tests ${group}Test)
+    set_tests_properties(e2e_engine_${name} PROPERTIES LABELS "e2e" TIMEOUT 600)
+  endforeach()
+
+  include(${CMAKE_CURRENT_LIST_DIR}/tui_e2e.cmake)
 endif()

@@ -6,12 +6,16 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <set>
+#include <vector>
 
 #include "installer/i18n/i18n.h"
 
 namespace {
 
 namespace common = vrn_installer::common;
+namespace feature = vrn_installer::feature;
+namespace record = vrn_installer::record;
 namespace i18n = vrn_installer::i18n;
 namespace fs = std::filesystem;
 
@@ -108,6 +112,57 @@ TEST_F(CommonFolders, FailuresCarryTheirContext) {
     ASSERT_FALSE(install.error().causes().empty());
     EXPECT_TRUE(install.error().causes()[0].starts_with("Failed to create user application dir "))
         << install.error().full_text();
+}
+
+// A required root "core" with an optional child "cli", an optional root "docs" with a child
+// "docs-de" that is both required and unavailable (so deselected).
+std::vector<feature::Feature> sample_tree() {
+    feature::Feature core = feature::Feature::make("core", "Core", 10);
+    core.required = true;
+    feature::Feature docs_de = feature::Feature::make("docs-de", "German docs", 1);
+    docs_de.required = true;
+    docs_de.unavailable = true;
+    docs_de.selected = false;
+    std::vector<feature::Feature> roots;
+    roots.push_back(std::move(core).with_child(feature::Feature::make("cli", "CLI", 2)));
+    roots.push_back(feature::Feature::make("docs", "Docs", 3).with_child(std::move(docs_de)));
+    return roots;
+}
+
+std::vector<bool> selections(const std::vector<feature::Feature>& roots) {
+    std::vector<bool> out;
+    const std::function<void(const feature::Feature&)> walk = [&](const feature::Feature& f) {
+        out.push_back(f.selected);
+        for (const auto& c : f.children) walk(c);
+    };
+    for (const auto& r : roots) walk(r);
+    return out;
+}
+
+TEST(CommonFeatures, PresetsLeaveRequiredNodesAlone) {
+    auto roots = sample_tree();  // core, cli, docs, docs-de
+    common::select_all_features(roots, false);
+    EXPECT_EQ(selections(roots), (std::vector<bool>{true, false, false, false}));
+    common::select_all_features(roots, true);
+    EXPECT_EQ(selections(roots), (std::vector<bool>{true, true, true, false}));
+    std::vector<feature::Feature> none;
+    common::select_all_features(none, true);  // nothing to do, nothing fails
+}
+
+TEST(CommonFeatures, CollectReplacesTheConfiguredSelection) {
+    auto roots = sample_tree();
+    auto config = record::InstallConfig::make("/opt/selvane", "/data");
+    config.selected_features = {"old", "cli"};
+    common::select_all_features(roots, false);
+    common::collect_selected_features(roots, config);
+    EXPECT_EQ(config.selected_features, (std::set<std::string>{"core"}));
+
+    common::select_all_features(roots, true);
+    common::collect_selected_features(roots, config);
+    EXPECT_EQ(config.selected_features, (std::set<std::string>{"cli", "core", "docs"}));
+
+    common::collect_selected_features({}, config);
+    EXPECT_TRUE(config.selected_features.empty());
 }
 
 }  // namespace

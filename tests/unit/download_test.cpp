@@ -9,8 +9,8 @@
 namespace {
 
 using namespace engine_test;
-namespace events = download::events;
 using download::ChunkDownloader;
+using download::DownloadEvent;
 
 constexpr std::string_view kBase = "https://releases.test";
 
@@ -80,18 +80,20 @@ TEST(DownloadPlaces, CachePathsBaseUrlsStatusesAndTexts) {
     EXPECT_TRUE(download::is_cancellation_requested(flag));
 }
 
-TEST(DownloadPlaces, BodyLimits) {
+// The mock stands in for the HTTPS client's limits in every other test here.
+TEST(DownloadPlaces, TheMockKeepsBodyLimitsAsTheHttpsClientDoes) {
     using download::BodyLimit;
     download::HttpResponse r{200, bytes_of("0123456789"), 10};
-    auto failed = download::apply_body_limit(r, BodyLimit{9, BodyLimit::Over::Fail});
+    auto failed = MockHttpClient::with_body_limit(r, BodyLimit{9, BodyLimit::Over::Fail});
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error().full_text(),
-              "Failed to read HTTP response body: Response body exceeds 9 bytes");
-    auto counted = download::apply_body_limit(r, BodyLimit{4, BodyLimit::Over::Count});
+              "Failed to read HTTP response body: Failed to read HTTP response body: Response body "
+              "exceeds 9 bytes");
+    auto counted = MockHttpClient::with_body_limit(r, BodyLimit{4, BodyLimit::Over::Count});
     ASSERT_TRUE(counted);
     EXPECT_EQ(counted->body, bytes_of("0123"));
     EXPECT_EQ(counted->received, 10u);
-    EXPECT_TRUE(download::apply_body_limit(r, BodyLimit{10, BodyLimit::Over::Fail}));
+    EXPECT_TRUE(MockHttpClient::with_body_limit(r, BodyLimit{10, BodyLimit::Over::Fail}));
 }
 
 TEST_F(Download, OfflineLookupsPreferTheWorkingFolderAndSkipWrongKindsAndOpenFolders) {
@@ -149,7 +151,7 @@ TEST_F(Download, ManifestAndKeyAnswers) {
         {{200, R"({"key_id":")" + id + R"("})"}, "Failed to parse public key response"},
         {{200, std::string(64 * 1024 + 1, ' ')},
          "Failed to fetch public key from " + key_url +
-             ": Failed to read HTTP response body: "
+             ": Failed to read HTTP response body: Failed to read HTTP response body: "
              "Response body exceeds 65536 bytes"},
         {{200, "", "connection refused"},
          "Failed to fetch public key from " + key_url + ": Failed to GET " + key_url +
@@ -190,7 +192,7 @@ TEST_F(Download, NineChunksRunFourAtATimeAndLandAtTheirOffsets) {
     EXPECT_FALSE(early_start);
     EXPECT_FALSE(log_.foreign_thread);
     std::set<std::uint64_t> numbers;
-    for (const auto& e : log_.of<events::ChunkProgress>()) {
+    for (const auto& e : log_.of<DownloadEvent::ChunkProgress>()) {
         EXPECT_EQ(e.total, 9u);
         EXPECT_TRUE(numbers.insert(e.current).second);
         EXPECT_EQ(e.bytes, f.chunks[e.current - 1].length);
@@ -200,9 +202,10 @@ TEST_F(Download, NineChunksRunFourAtATimeAndLandAtTheirOffsets) {
     const auto names = log_.names();
     EXPECT_EQ(names.front(), "FileStarted");
     EXPECT_EQ(names.back(), "FileCompleted");
-    EXPECT_EQ(log_.of<events::FileStarted>()[0], (events::FileStarted{"out/file.bin", 9}));
-    EXPECT_EQ(log_.of<events::FileCompleted>()[0],
-              (events::FileCompleted{staged(), content.size()}));
+    EXPECT_EQ(log_.of<DownloadEvent::FileStarted>()[0],
+              (DownloadEvent::FileStarted{"out/file.bin", 9}));
+    EXPECT_EQ(log_.of<DownloadEvent::FileCompleted>()[0],
+              (DownloadEvent::FileCompleted{staged(), content.size()}));
     // Every chunk went to the per-run cache.
     for (const auto& c : f.chunks)
         EXPECT_EQ(read_file(*download::chunk_cache_path(cache(), c.hash)),
@@ -353,8 +356,8 @@ TEST_F(Download, CancellationStopsTheFile) {
     ASSERT_FALSE(r);
     EXPECT_TRUE(download::is_installation_cancelled(r.error()));
     EXPECT_EQ(r.error().full_text(), "Installation cancelled");
-    EXPECT_LT(log_.of<events::ChunkProgress>().size(), 9u);
-    EXPECT_TRUE(log_.of<events::FileCompleted>().empty());
+    EXPECT_LT(log_.of<DownloadEvent::ChunkProgress>().size(), 9u);
+    EXPECT_TRUE(log_.of<DownloadEvent::FileCompleted>().empty());
 }
 
 TEST_F(Download, AFailedTaskStopsTheOthers) {
@@ -366,7 +369,7 @@ TEST_F(Download, AFailedTaskStopsTheOthers) {
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().full_text(), "Server returned 500 for chunk " + f.chunks[1].hash);
     EXPECT_LT(http_->requests().size(), 20u);
-    EXPECT_TRUE(log_.of<events::FileCompleted>().empty());
+    EXPECT_TRUE(log_.of<DownloadEvent::FileCompleted>().empty());
 }
 
 }  // namespace

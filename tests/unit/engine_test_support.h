@@ -76,7 +76,25 @@ class MockHttpClient final : public download::HttpClient {
         r.status = a.status;
         r.body = bytes_of(a.body);
         r.received = r.body.size();
-        return download::apply_body_limit(std::move(r), options.limit);
+        return with_body_limit(std::move(r), options.limit);
+    }
+
+    // What the HTTPS client does with a body limit: fail past it, or keep its first bytes and
+    // count the rest. The errors read as SharedHttpClient's.
+    static vrn::Result<download::HttpResponse> with_body_limit(
+        download::HttpResponse r, const std::optional<download::BodyLimit>& limit) {
+        using Over = download::BodyLimit::Over;
+        if (!limit || r.received <= limit->max) return r;
+        switch (limit->over) {
+            case Over::Fail:
+                return vrn::Error::format("Response body exceeds {} bytes", limit->max)
+                    .context("Failed to read HTTP response body")
+                    .context("Failed to read HTTP response body");
+            case Over::Count:
+                r.body.resize(limit->max);
+                return r;
+        }
+        return r;
     }
 
   private:

@@ -140,6 +140,10 @@ const std::vector<Allowed> kAllowed = {
     {Locale::De, "minimal", "\"Minimal\" is also the German word"},
     {Locale::Id, "minimal", "\"Minimal\" is also the Indonesian word"},
     {Locale::Es, "error", "\"Error\" is also the Spanish word"},
+    {Locale::Fil, "error", "Filipino interfaces keep the loanword \"Error\""},
+    {Locale::Fil, "file-picker-path",
+     "Filipino interfaces keep \"path\", as they keep \"file\" and \"folder\""},
+    {Locale::Fil, "file-picker-home", "Filipino interfaces call that place \"Home\""},
     {Locale::Es, "no", "\"No\" is also the Spanish word"},
     {Locale::It, "no", "\"No\" is also the Italian word"},
 };

@@ -25,7 +25,8 @@ namespace install_test {
 
 namespace fs = std::filesystem;
 namespace install = vrn_installer::install;
-using install::DownloadEvent;
+using vrn_installer::download::DownloadEvent;
+using vrn_installer::download::ProgressCallback;
 using vrn_installer::manifest::FileEntry;
 using vrn_installer::record::InstallationRecord;
 using vrn_installer::record::InstallConfig;

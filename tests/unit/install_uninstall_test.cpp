@@ -43,8 +43,7 @@ class Removal : public Sandbox {
     }
 
     std::vector<DownloadEvent> events_;
-    install::ProgressCallback progress_{
-        [this](DownloadEvent e) { events_.push_back(std::move(e)); }};
+    ProgressCallback progress_{[this](DownloadEvent e) { events_.push_back(std::move(e)); }};
 };
 
 const std::vector<Installed> kRelease = {
@@ -142,7 +141,7 @@ TEST_F(Uninstall, CancellationStopsBeforeTheNextEntry) {
         events_.clear();
         auto flag = std::make_shared<std::atomic<bool>>(c.set_at_file_started == 0);
         int started = 0;
-        install::ProgressCallback progress([&](DownloadEvent e) {
+        ProgressCallback progress([&](DownloadEvent e) {
             if (std::holds_alternative<DownloadEvent::FileStarted>(e.value) &&
                 ++started == c.set_at_file_started) {
                 flag->store(true);

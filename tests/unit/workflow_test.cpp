@@ -1,9 +1,8 @@
 #include "installer/workflow/workflow.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
-
-#include <fmt/format.h>
 
 #include "engine_test_support.h"
 #include "tools/release_builder/release_builder.h"
@@ -13,8 +12,8 @@ namespace {
 
 using namespace engine_test;
 namespace workflow = vrn_installer::workflow;
+using download::DownloadEvent;
 namespace record = vrn_installer::record;
-namespace events = download::events;
 namespace ps = vrn_utilities::pc_settings;
 
 constexpr std::string_view kBase = "https://releases.test";
@@ -236,7 +235,7 @@ TEST_F(Workflow, KeySources) {
         EXPECT_EQ(r ? "" : r.error().full_text(), c.error);
         EXPECT_EQ(http_->requests().size(), c.requests);
         std::vector<std::string> warnings;
-        for (const auto& w : log_.of<events::Warning>()) warnings.push_back(w.message);
+        for (const auto& w : log_.of<DownloadEvent::Warning>()) warnings.push_back(w.message);
         EXPECT_EQ(warnings, c.warnings);
     }
 }
@@ -323,8 +322,8 @@ TEST_F(Workflow, CancellationAtEachPoint) {
         EXPECT_EQ(head, c.head);
         EXPECT_EQ(names.back(), "Cancelled");
         for (const auto& n : names) EXPECT_TRUE(n != "FileCompleted" && n != "Completed") << n;
-        EXPECT_EQ(log.of<events::Cancelled>(), std::vector<events::Cancelled>{{0}});
-        EXPECT_EQ(log.of<events::Started>(), std::vector<events::Started>{{2}});
+        EXPECT_EQ(log.of<DownloadEvent::Cancelled>(), std::vector<DownloadEvent::Cancelled>{{0}});
+        EXPECT_EQ(log.of<DownloadEvent::Started>(), std::vector<DownloadEvent::Started>{{2}});
         EXPECT_FALSE(log.foreign_thread);
         EXPECT_EQ(run_folders(), before);
         EXPECT_FALSE(fs::exists(work_.path() / "install" / "one.bin"));
@@ -384,10 +383,11 @@ TEST_F(Run, InstallsEveryFileByteForByteAndRecordsIt) {
     EXPECT_EQ(read_file(install_dir() / "bin/tool"), tool);
     EXPECT_TRUE(fs::exists(install_dir() / "doc.txt.gz"));
     EXPECT_EQ(*record::InstallationRecord::load(), *r);
-    EXPECT_EQ(log_.of<events::Started>(), std::vector<events::Started>{{3}});
-    EXPECT_EQ(log_.of<events::Completed>(), std::vector<events::Completed>{{3}});
+    EXPECT_EQ(log_.of<DownloadEvent::Started>(), std::vector<DownloadEvent::Started>{{3}});
+    EXPECT_EQ(log_.of<DownloadEvent::Completed>(), std::vector<DownloadEvent::Completed>{{3}});
     EXPECT_EQ(log_.names().back(), "Completed");
-    EXPECT_EQ(log_.of<events::FileStarted>()[1], (events::FileStarted{"bin/tool", 1}));
+    EXPECT_EQ(log_.of<DownloadEvent::FileStarted>()[1],
+              (DownloadEvent::FileStarted{"bin/tool", 1}));
     EXPECT_EQ(run_folders(), before);
     EXPECT_FALSE(log_.foreign_thread);
 }
@@ -432,8 +432,8 @@ TEST_F(Run, FailuresRollBackWhatTheRunInstalled) {
         auto r = run(config(), *c.m);
         ASSERT_FALSE(r);
         EXPECT_EQ(r.error().full_text(), c.error);
-        EXPECT_EQ(log_.of<events::FileStarted>().size(), c.file_started);
-        EXPECT_TRUE(log_.of<events::Completed>().empty());
+        EXPECT_EQ(log_.of<DownloadEvent::FileStarted>().size(), c.file_started);
+        EXPECT_TRUE(log_.of<DownloadEvent::Completed>().empty());
         EXPECT_FALSE(fs::exists(install_dir() / "first.txt"));
         EXPECT_FALSE(fs::exists(work_.path() / "escape.txt"));
         EXPECT_FALSE(fs::exists(work_.path() / "storage" / "installation.json"));
@@ -449,7 +449,7 @@ TEST_F(Run, CancellingAfterAFileRestoresTheEarlierInstallation) {
     EventLog log;
     auto inner = log.callback();
     download::ProgressCallback cb([&](download::DownloadEvent e) {
-        if (auto* s = std::get_if<events::FileStarted>(&e.value); s && s->path == "b.txt")
+        if (auto* s = std::get_if<DownloadEvent::FileStarted>(&e.value); s && s->path == "b.txt")
             *cancel = true;
         inner(std::move(e));
     });
@@ -457,7 +457,7 @@ TEST_F(Run, CancellingAfterAFileRestoresTheEarlierInstallation) {
     auto r = workflow::run_installation_with_downloader(config(), m, cb, cancel, d);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().full_text(), "Installation cancelled");
-    EXPECT_EQ(log.of<events::Cancelled>(), std::vector<events::Cancelled>{{1}});
+    EXPECT_EQ(log.of<DownloadEvent::Cancelled>(), std::vector<DownloadEvent::Cancelled>{{1}});
     EXPECT_EQ(log.names().back(), "Cancelled");
     EXPECT_EQ(read_file(install_dir() / "a.txt"), old_a);
     EXPECT_FALSE(fs::exists(install_dir() / "b.txt"));

@@ -4,9 +4,10 @@
 vrn_library(vrn_formats_kivo SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/codec.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ipc_handlers.cpp
-  DEPS vrn_ipc vrn_error)
+  PUBLIC_DEPS vrn_ipc vrn_error)
 vrn_library(vrn_formats_base64 SOURCES ${CMAKE_CURRENT_LIST_DIR}/base64_decode.cpp
-  DEPS vrn_base64 vrn_error)
+  PUBLIC_DEPS vrn_error
+  DEPS vrn_base64)
 
 vrn_unit_test(kivo_codec_test SOURCES ${CMAKE_SOURCE_DIR}/tests/unit/kivo_codec_test.cpp
   DEPS vrn_formats_kivo)

@@ -47,4 +47,14 @@ vrn::Result<std::filesystem::path> default_user_install_dir() {
         "Could not get user application directory.");
 }
 
+void select_all_features(std::vector<feature::Feature>& roots, bool value) {
+    for (feature::Feature& root : roots) root.set_selection_recursive(value);
+}
+
+void collect_selected_features(const std::vector<feature::Feature>& roots,
+                               record::InstallConfig& config) {
+    config.selected_features.clear();
+    for (const feature::Feature& root : roots) root.collect_selected(config.selected_features);
+}
+
 }  // namespace vrn_installer::common

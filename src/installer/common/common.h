@@ -1,11 +1,14 @@
 // Texts and defaults that both front ends share: the catalogue texts they show alike, the
-// window titles, and the two default folders. Texts come from i18n::t in the current
-// language at the moment of the call.
+// window titles, the two default folders and the two presets over the feature tree. Texts
+// come from i18n::t in the current language at the moment of the call.
 #pragma once
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "installer/feature/feature.h"
+#include "installer/record/record.h"
 #include "utilities/error/error.h"
 
 namespace vrn_installer::common {
@@ -33,5 +36,12 @@ vrn::Result<std::filesystem::path> default_storage_dir();
 // The default installation folder ("Selvane" in the user's own programs folder), created when
 // missing; on failure the lookup's error under "Could not get user application directory.".
 vrn::Result<std::filesystem::path> default_user_install_dir();
+
+// Sets the selection of every node that is not required, root by root; required nodes keep
+// theirs.
+void select_all_features(std::vector<feature::Feature>& roots, bool value);
+// Replaces the configuration's selected feature ids by the ids of every selected node.
+void collect_selected_features(const std::vector<feature::Feature>& roots,
+                               record::InstallConfig& config);
 
 }  // namespace vrn_installer::common

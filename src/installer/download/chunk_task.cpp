@@ -64,7 +64,7 @@ vrn::Result<std::optional<chunking::Chunk>> read_cached_chunk(const ChunkDownloa
         return vrn::fail(
             std::move(text).error().context("Failed to read cached chunk: {}", path.string()));
     if (text && vrn_utilities::digest::sha256_hex(*text) == in.chunk.hash) {
-        post_event(ctx, d, events::ChunkCached{in.chunk.hash, in.current, in.total});
+        post_event(ctx, d, DownloadEvent::ChunkCached{in.chunk.hash, in.current, in.total});
         return std::optional<chunking::Chunk>(
             chunk_of(in.chunk, Bytes(text->begin(), text->end())));
     }
@@ -86,7 +86,7 @@ vrn::Result<chunking::Chunk> get_or_download_chunk(const ChunkDownloader& d,
             in.chunk.hash, *store, in.chunk.offset, in.chunk.length);
         if (offline) {
             (void)d.cache_chunk(in.cache_dir, *offline);
-            post_event(ctx, d, events::ChunkCached{in.chunk.hash, in.current, in.total});
+            post_event(ctx, d, DownloadEvent::ChunkCached{in.chunk.hash, in.current, in.total});
             return std::move(*offline);
         }
     }
@@ -94,8 +94,9 @@ vrn::Result<chunking::Chunk> get_or_download_chunk(const ChunkDownloader& d,
     VRN_TRY(Bytes data, d.download_chunk(in.chunk, &ctx.stop_flag()));
     chunking::Chunk chunk = chunk_of(in.chunk, std::move(data));
     VRN_TRY_VOID(d.cache_chunk(in.cache_dir, chunk));
-    post_event(ctx, d,
-               events::ChunkProgress{in.chunk.hash, chunk.data.size(), in.current, in.total});
+    post_event(
+        ctx, d,
+        DownloadEvent::ChunkProgress{in.chunk.hash, chunk.data.size(), in.current, in.total});
     return chunk;
 }
 
@@ -192,7 +193,7 @@ vrn::Result<fs::path> ChunkDownloader::download_file(const manifest::FileEntry& 
                                                      const fs::path& cache_dir,
                                                      const CancelFlag& cancel) const {
     const std::uint64_t count = entry.chunks.size();
-    emit(events::FileStarted{entry.path, count});
+    emit(DownloadEvent::FileStarted{entry.path, count});
 
     VRN_TRY_VOID(file::create_private_dir_all(cache_dir).context(
         "Failed to create cache directory: {}", cache_dir.string()));
@@ -249,7 +250,7 @@ vrn::Result<fs::path> ChunkDownloader::download_file(const manifest::FileEntry& 
     if (!digest || *digest != entry.checksum)
         return vrn::failf("Assembled file checksum mismatch for {}. Expected: {}", entry.path,
                           entry.checksum);
-    emit(events::FileCompleted{staged, total});
+    emit(DownloadEvent::FileCompleted{staged, total});
     return staged;
 }
 

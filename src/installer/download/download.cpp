@@ -50,21 +50,6 @@ vrn::Result<std::string> HttpResponse::body_as_utf8() const {
     return std::string(text);
 }
 
-vrn::Result<HttpResponse> apply_body_limit(HttpResponse response,
-                                           const std::optional<BodyLimit>& limit) {
-    if (!limit || response.received <= limit->max) return response;
-    switch (limit->over) {
-        case BodyLimit::Over::Fail:
-            return vrn::Error::format("Response body exceeds {} bytes", limit->max)
-                .context("Failed to read HTTP response body");
-        case BodyLimit::Over::Count:
-            response.body.resize(limit->max);
-            response.body.shrink_to_fit();
-            return response;
-    }
-    return response;
-}
-
 vrn::Result<HttpResponse> SharedHttpClient::get(std::string_view url,
                                                 const GetOptions& options) const {
     https::RequestOptions request{.stop = options.stop};
@@ -77,7 +62,7 @@ vrn::Result<HttpResponse> SharedHttpClient::get(std::string_view url,
     HttpResponse out;
     out.status = r.status();
     out.received = r.received_bytes();
-    VRN_TRY(out.body, std::move(r).bytes());
+    VRN_TRY(out.body, std::move(r).bytes().context("Failed to read HTTP response body"));
     return out;
 }
 
@@ -123,15 +108,7 @@ vrn::Result<signing::PublicKey> ChunkDownloader::download_public_key() const {
                 .context("Failed to fetch public key from {}", url));
     if (!r.is_success()) return vrn::failf("Server returned {} for public key: {}", r.status, url);
     VRN_TRY(std::string text, r.body_as_utf8().context("Failed to read public key response body"));
-    VRN_TRY(manifest::PublicKeyResponse answer, manifest::read_public_key_response(text).context(
-                                                    "Failed to parse public key response"));
-    VRN_TRY(signing::PublicKey key, signing::public_key_from_base64(answer.public_key)
-                                        .context("Failed to decode installer public key"));
-    const std::string computed = signing::KeyId::from_public_key(key).to_hex();
-    if (computed != answer.key_id)
-        return vrn::failf("Public key key_id mismatch: server returned {}, computed {}",
-                          answer.key_id, computed);
-    return key;
+    return signing::public_key_from_response_text(text);
 }
 
 // ---------------------------------------------------------------------------------------

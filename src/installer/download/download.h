@@ -18,11 +18,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
 #include "installer/chunking/chunking.h"
-#include "installer/install/install.h"
 #include "installer/manifest/manifest.h"
 #include "installer/signing/signing.h"
 #include "utilities/error/error.h"
@@ -37,23 +38,89 @@ using Bytes = std::vector<std::uint8_t>;
 // ---------------------------------------------------------------------------------------
 // Progress events.
 
-// The event, its callback and the cancellation flag are shared with the install module,
-// which reports uninstall progress with them; `events::` names the variants.
-using DownloadEvent = install::DownloadEvent;
-using ProgressCallback = install::ProgressCallback;
-using CancelFlag = install::CancelFlag;
-namespace events {
-using Started = DownloadEvent::Started;
-using ChunkProgress = DownloadEvent::ChunkProgress;
-using ChunkCached = DownloadEvent::ChunkCached;
-using FileCompleted = DownloadEvent::FileCompleted;
-using Retry = DownloadEvent::Retry;
-using FileStarted = DownloadEvent::FileStarted;
-using Completed = DownloadEvent::Completed;
-using Cancelled = DownloadEvent::Cancelled;
-using Error = DownloadEvent::Error;
-using Warning = DownloadEvent::Warning;
-}  // namespace events
+// What the engine reports to a front end while it installs or uninstalls (the install module's
+// uninstall with progress sends them too): one variant at a time, by value. Counts and sizes are
+// 64-bit; `current` of the chunk variants is 1-based.
+struct DownloadEvent {
+    struct Started {
+        std::uint64_t count = 0;
+        bool operator==(const Started&) const = default;
+    };
+    struct ChunkProgress {
+        std::string hash;
+        std::uint64_t bytes = 0;
+        std::uint64_t current = 0;
+        std::uint64_t total = 0;
+        bool operator==(const ChunkProgress&) const = default;
+    };
+    struct ChunkCached {
+        std::string hash;
+        std::uint64_t current = 0;
+        std::uint64_t total = 0;
+        bool operator==(const ChunkCached&) const = default;
+    };
+    struct FileCompleted {
+        fs::path path;
+        std::uint64_t size = 0;
+        bool operator==(const FileCompleted&) const = default;
+    };
+    struct Retry {
+        std::uint32_t attempt = 0;
+        std::uint32_t max = 0;
+        std::string message;
+        bool operator==(const Retry&) const = default;
+    };
+    struct FileStarted {
+        std::string path;
+        std::uint64_t chunks = 0;
+        bool operator==(const FileStarted&) const = default;
+    };
+    struct Completed {
+        std::uint64_t count = 0;
+        bool operator==(const Completed&) const = default;
+    };
+    struct Cancelled {
+        std::uint64_t count = 0;
+        bool operator==(const Cancelled&) const = default;
+    };
+    struct Error {
+        std::string message;
+        bool operator==(const Error&) const = default;
+    };
+    struct Warning {
+        std::string message;
+        bool operator==(const Warning&) const = default;
+    };
+
+    using Variant = std::variant<Started, ChunkProgress, ChunkCached, FileCompleted, Retry,
+                                 FileStarted, Completed, Cancelled, Error, Warning>;
+    Variant value;
+
+    // Any of the variants converts to an event.
+    template <typename T,
+              typename = std::enable_if_t<std::is_constructible_v<Variant, T&&> &&
+                                          !std::is_same_v<std::decay_t<T>, DownloadEvent>>>
+    DownloadEvent(T&& v) : value(std::forward<T>(v)) {}  // NOLINT(google-explicit-constructor)
+
+    bool operator==(const DownloadEvent&) const = default;
+};
+
+// The receiver of progress events: copies share one callable (no state is duplicated), and
+// it may be handed between threads. The engine calls it on the thread that called the
+// operation, waits for it to return, and calls it no more once the operation has returned;
+// `Completed`, `Cancelled` or the returned error is the last thing an operation reports.
+class ProgressCallback {
+  public:
+    explicit ProgressCallback(std::function<void(DownloadEvent)> f)
+        : f_(std::make_shared<const std::function<void(DownloadEvent)>>(std::move(f))) {}
+    void operator()(DownloadEvent event) const { (*f_)(std::move(event)); }
+
+  private:
+    std::shared_ptr<const std::function<void(DownloadEvent)>> f_;
+};
+
+// Set by a front end to ask a running operation to stop; the operation only reads it.
+using CancelFlag = std::shared_ptr<std::atomic<bool>>;
 
 // A callback that drops every event.
 ProgressCallback no_progress_callback();
@@ -108,7 +175,8 @@ class HttpClient {
 
 // HttpClient over the shared HTTPS client: get_with_backoff with 10 retries, then the body.
 // Errors: "Failed to GET {url}" over the GET's error; "Failed to read HTTP response body" over
-// the body's error (also "Response body exceeds {max} bytes" for a failing limit).
+// the body read's own error of that text (over "Response body exceeds {max} bytes" for a
+// failing limit).
 class SharedHttpClient final : public HttpClient {
   public:
     explicit SharedHttpClient(vrn_utilities::https::AsyncClient client)
@@ -118,10 +186,6 @@ class SharedHttpClient final : public HttpClient {
   private:
     vrn_utilities::https::AsyncClient client_;
 };
-
-// The limit applied to a body already read (when the transfer could not apply it itself).
-vrn::Result<HttpResponse> apply_body_limit(HttpResponse response,
-                                           const std::optional<BodyLimit>& limit);
 
 // ---------------------------------------------------------------------------------------
 // The downloader of one engine call.

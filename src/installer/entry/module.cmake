@@ -1,8 +1,8 @@
 vrn_library(vrn_entry SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/cli.cpp
   ${CMAKE_CURRENT_LIST_DIR}/entry.cpp
-  DEPS vrn_error vrn_build_info vrn_strings vrn_invocation_settings vrn_logging vrn_platform_folders
-       vrn_tui vrn_gui CLI11::CLI11 OpenSSL::SSL fmt::fmt)
+  PUBLIC_DEPS vrn_error
+  DEPS vrn_build_info vrn_strings vrn_invocation_settings vrn_logging vrn_platform_folders vrn_tui vrn_gui CLI11::CLI11 OpenSSL::SSL fmt::fmt)
 add_executable(varnel-installer ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
 target_link_libraries(varnel-installer PRIVATE vrn_entry)
 # Whole, so that the codecs' IPC registrations (start-up routines nobody calls) stay in.

@@ -7,18 +7,14 @@
 // Log target: "vrn_installer::install".
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
-#include <memory>
 #include <optional>
 #include <string>
-#include <type_traits>
 #include <utility>
-#include <variant>
 #include <vector>
 
+#include "installer/download/download.h"
 #include "installer/manifest/manifest.h"
 #include "installer/record/record.h"
 #include "utilities/error/error.h"
@@ -29,91 +25,6 @@ namespace fs = std::filesystem;
 using manifest::FileEntry;
 using record::InstallationRecord;
 using record::InstallConfig;
-
-// ---- Progress events ------------------------------------------------------------------------
-
-// What the engine reports to a front end while it installs or uninstalls: one variant at a
-// time, by value. Counts and sizes are 64-bit; `current` of the chunk variants is 1-based.
-struct DownloadEvent {
-    struct Started {
-        std::uint64_t count = 0;
-        bool operator==(const Started&) const = default;
-    };
-    struct ChunkProgress {
-        std::string hash;
-        std::uint64_t bytes = 0;
-        std::uint64_t current = 0;
-        std::uint64_t total = 0;
-        bool operator==(const ChunkProgress&) const = default;
-    };
-    struct ChunkCached {
-        std::string hash;
-        std::uint64_t current = 0;
-        std::uint64_t total = 0;
-        bool operator==(const ChunkCached&) const = default;
-    };
-    struct FileCompleted {
-        fs::path path;
-        std::uint64_t size = 0;
-        bool operator==(const FileCompleted&) const = default;
-    };
-    struct Retry {
-        std::uint32_t attempt = 0;
-        std::uint32_t max = 0;
-        std::string message;
-        bool operator==(const Retry&) const = default;
-    };
-    struct FileStarted {
-        std::string path;
-        std::uint64_t chunks = 0;
-        bool operator==(const FileStarted&) const = default;
-    };
-    struct Completed {
-        std::uint64_t count = 0;
-        bool operator==(const Completed&) const = default;
-    };
-    struct Cancelled {
-        std::uint64_t count = 0;
-        bool operator==(const Cancelled&) const = default;
-    };
-    struct Error {
-        std::string message;
-        bool operator==(const Error&) const = default;
-    };
-    struct Warning {
-        std::string message;
-        bool operator==(const Warning&) const = default;
-    };
-
-    using Variant = std::variant<Started, ChunkProgress, ChunkCached, FileCompleted, Retry,
-                                 FileStarted, Completed, Cancelled, Error, Warning>;
-    Variant value;
-
-    // Any of the variants converts to an event.
-    template <typename T,
-              typename = std::enable_if_t<std::is_constructible_v<Variant, T&&> &&
-                                          !std::is_same_v<std::decay_t<T>, DownloadEvent>>>
-    DownloadEvent(T&& v) : value(std::forward<T>(v)) {}  // NOLINT(google-explicit-constructor)
-
-    bool operator==(const DownloadEvent&) const = default;
-};
-
-// The receiver of progress events: copies share one callable (no state is duplicated), and
-// it may be handed between threads. The engine calls it on the thread that called the
-// operation, waits for it to return, and calls it no more once the operation has returned;
-// `Completed`, `Cancelled` or the returned error is the last thing an operation reports.
-class ProgressCallback {
-  public:
-    explicit ProgressCallback(std::function<void(DownloadEvent)> f)
-        : f_(std::make_shared<const std::function<void(DownloadEvent)>>(std::move(f))) {}
-    void operator()(DownloadEvent event) const { (*f_)(std::move(event)); }
-
-  private:
-    std::shared_ptr<const std::function<void(DownloadEvent)>> f_;
-};
-
-// Set by a front end to ask a running operation to stop; the operation only reads it.
-using CancelFlag = std::shared_ptr<std::atomic<bool>>;
 
 // ---- Undo journal ---------------------------------------------------------------------------
 
@@ -236,8 +147,8 @@ vrn::Status run_uninstall(const InstallationRecord& record);
 // `cancel` is set at the start of an entry it sends Cancelled with the entries handled so far
 // and fails with "Installation cancelled" (what was removed stays removed).
 vrn::Status run_uninstall_with_progress(const InstallationRecord& record,
-                                        const ProgressCallback& progress,
-                                        const CancelFlag& cancel = nullptr);
+                                        const download::ProgressCallback& progress,
+                                        const download::CancelFlag& cancel = nullptr);
 
 // Undoes a failed or cancelled run from its in-memory record and journal: every replaced file
 // is put back (going on past a failed restore; the first failure is returned), every file that

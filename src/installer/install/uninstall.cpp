@@ -12,6 +12,9 @@
 namespace vrn_installer::install {
 
 namespace platform = vrn::platform;
+using download::CancelFlag;
+using download::DownloadEvent;
+using download::ProgressCallback;
 
 namespace {
 

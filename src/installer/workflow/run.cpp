@@ -8,13 +8,12 @@
 namespace vrn_installer::workflow {
 
 namespace file = vrn::platform;
-namespace events = download::events;
 
 namespace {
 
 // Reads: progress, record. Sends Cancelled with the files installed so far.
 vrn::Error cancel_run(const RunContext& ctx) {
-    ctx.progress(events::Cancelled{ctx.record.installed_files.size()});
+    ctx.progress(download::DownloadEvent::Cancelled{ctx.record.installed_files.size()});
     return download::installation_cancelled_error();
 }
 

@@ -4,6 +4,7 @@
 #include <system_error>
 #include <thread>
 
+#include "installer/signing/signing.h"
 #include "installer/workflow/workflow_internal.h"
 #include "platform/file.h"
 #include "platform/process.h"
@@ -23,20 +24,12 @@ std::string server_url_text() {
         .value_or(std::string(vrn_utilities::branding::DEFAULT_SERVER_URL));
 }
 
-vrn::Result<ReleaseManifest> read_offline_manifest(const fs::path& path) {
-    VRN_TRY(std::string bytes, file::read_whole_file(path).context(
-                                   "Failed to read offline manifest at {}", path.string()));
-    return manifest::read_manifest_bytes(
-               {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()})
-        .context("Failed to parse offline manifest at {}", path.string());
-}
-
 // Offline manifest when present, else the server's; then the signature check.
 vrn::Result<ReleaseManifest> load_manifest(const ChunkDownloader& downloader,
                                            std::string_view base_text) {
     ReleaseManifest m;
     if (const std::optional<fs::path> offline = download::find_offline_manifest()) {
-        VRN_TRY(m, read_offline_manifest(*offline));
+        VRN_TRY(m, signing::read_offline_manifest(*offline));
     } else {
         VRN_TRY(m, downloader.download_manifest(download::current_platform())
                        .context("Failed to download release manifest from {}", base_text));
@@ -50,7 +43,7 @@ vrn::Result<ReleaseManifest> load_manifest(const ChunkDownloader& downloader,
 bool is_offline_package_manifest(const ReleaseManifest& m) {
     const std::optional<fs::path> offline = download::find_offline_manifest();
     if (!offline) return false;
-    auto on_disk = read_offline_manifest(*offline);
+    auto on_disk = signing::read_offline_manifest(*offline);
     return on_disk && *on_disk == m;
 }
 
@@ -118,16 +111,13 @@ vrn::Status verify_downloaded_manifest(const ChunkDownloader& downloader,
                      "Offline installation: could not fetch release verification public key "
                      "from server ({})",
                      e);
-            downloader.emit(download::events::Warning{fmt::format(
+            downloader.emit(download::DownloadEvent::Warning{fmt::format(
                 "Offline installation: could not fetch public key to verify manifest ({})", e)});
             return vrn::ok();
         }
         key = std::move(*fetched);
     }
-    VRN_TRY(const bool valid, signing::verify_signature(manifest, *key)
-                                  .context("Failed to verify release manifest signature"));
-    if (!valid) return vrn::fail("Release manifest signature verification failed");
-    return vrn::ok();
+    return signing::check_manifest_signature(manifest, *key);
 }
 
 vrn::Result<LoadedRelease> load_manifest_and_features(std::string_view language) {
@@ -188,7 +178,7 @@ vrn::Result<InstallationRecord> run_installation_with_downloader(
     if (files.empty()) return vrn::fail("No files were selected for installation");
     VRN_TRY(const InstallConfig config, with_absolute_install_dir(requested));
 
-    progress(download::events::Started{files.size()});
+    progress(download::DownloadEvent::Started{files.size()});
     VRN_TRY_VOID(build_runtime());
     RunFolders folders;
     VRN_TRY(folders.cache, temp_work_dir("cache"));
@@ -212,7 +202,7 @@ vrn::Result<InstallationRecord> run_installation_with_downloader(
     }
     folders.remove();
     if (!outcome) return vrn::fail(std::move(outcome).error());
-    progress(download::events::Completed{record.installed_files.size()});
+    progress(download::DownloadEvent::Completed{record.installed_files.size()});
     return record;
 }
 

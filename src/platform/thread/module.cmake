@@ -1,5 +1,6 @@
 # Thread names: the kernel's cut name and the full name for our logs.
 vrn_library(vrn_platform_thread SOURCES ${CMAKE_CURRENT_LIST_DIR}/../thread_name_posix.cpp
-  DEPS vrn_error Threads::Threads)
+  PUBLIC_DEPS vrn_error
+  DEPS Threads::Threads)
 vrn_unit_test(thread_name_test SOURCES ${CMAKE_SOURCE_DIR}/tests/unit/thread_name_test.cpp
   DEPS vrn_platform_thread)

@@ -9,8 +9,8 @@ vrn_library(vrn_https SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/text.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tls.cpp
   ${VRN_CRLITE_SOURCES}
-  DEPS vrn_invocation_settings vrn_pc_settings vrn_testing vrn_unasync vrn_runtime vrn_branding vrn_error
-       vrn_strings ${VRN_CRLITE_DEPS} CURL::libcurl ICU::uc Threads::Threads)
+  PUBLIC_DEPS vrn_runtime vrn_error
+  DEPS vrn_invocation_settings vrn_pc_settings vrn_testing vrn_unasync vrn_branding vrn_strings ${VRN_CRLITE_DEPS} CURL::libcurl ICU::uc Threads::Threads)
 set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/tls.cpp PROPERTIES
   COMPILE_DEFINITIONS "VRN_HTTPS_ROOTS_PEM=\"${VRN_HTTPS_ROOTS_PEM}\""
   OBJECT_DEPENDS ${VRN_HTTPS_ROOTS_PEM})

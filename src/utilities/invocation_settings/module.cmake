@@ -1,4 +1,4 @@
 vrn_library(vrn_invocation_settings SOURCES ${CMAKE_CURRENT_LIST_DIR}/invocation_settings.cpp
-  DEPS vrn_error)
+  PUBLIC_DEPS vrn_error)
 vrn_unit_test(invocation_settings_test
   SOURCES ${CMAKE_SOURCE_DIR}/tests/unit/invocation_settings_test.cpp DEPS vrn_invocation_settings)

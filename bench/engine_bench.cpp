@@ -1,0 +1,382 @@
+// The installation engine end to end, in the same run as its baselines (best of 3 each):
+//  - offline install of a generated ~2 GB package (1 MiB chunks, Brotli quality 5) against
+//    `brotli -dc` of each file's chunks into a folder, `openssl dgst -sha256` of each file and
+//    `cp -r` to a fresh folder, one after another; the install's MB/s beside the disk's
+//    sequential write speed;
+//  - the same release from a local nginx against one curl process fetching the same chunk URLs
+//    4 at a time, `cat` of each file's chunks into the file, the same dgst and cp;
+//  - peak RSS (/usr/bin/time -v) of installing one 4 GB file and one 1 GB file.
+// Everything lives in a folder under /tmp that is deleted at the end; servers listen on
+// 127.0.0.1 only.
+#include <openssl/ssl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "installer/download/download.h"
+#include "installer/record/record.h"
+#include "installer/workflow/workflow.h"
+#include "support/servers.h"
+#include "timing.h"
+#include "tools/release_builder/release_builder.h"
+#include "utilities/invocation_settings/invocation_settings.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace ts = vrn_test_support;
+namespace workflow = vrn_installer::workflow;
+namespace rb = vrn_tools::release_builder;
+namespace signing = vrn_installer::signing;
+namespace manifest = vrn_installer::manifest;
+
+constexpr std::uint64_t kMiB = 1 << 20;
+constexpr int kRuns = 3;
+
+std::string q(const fs::path& p) { return "'" + p.string() + "'"; }
+
+int shell(const std::string& command) {
+    const int status = std::system(command.c_str());
+    if (status != 0) std::fprintf(stderr, "engine_bench: failed: %.200s\n", command.c_str());
+    return status == 0 ? 0 : 1;
+}
+
+// Text-like content (words of a small vocabulary with some binary noise, so it compresses
+// about as well as program data and documentation do). Every 1 MiB block is a different
+// window of one 32 MiB pool, stamped with its number, so no two chunks are alike.
+class Content {
+  public:
+    Content() : pool_(32 * kMiB, '\0') {
+        std::mt19937_64 gen(42);
+        std::vector<std::string> words;
+        for (int i = 0; i < 4096; ++i) {
+            std::string w;
+            const int len = 2 + static_cast<int>(gen() % 10);
+            for (int j = 0; j < len; ++j) w += static_cast<char>('a' + gen() % 26);
+            words.push_back(w);
+        }
+        std::size_t at = 0;
+        while (at < pool_.size()) {
+            const auto r = gen();
+            std::string piece = words[r % words.size()];
+            piece += (r >> 32) % 13 == 0 ? '\n' : ' ';
+            if ((r >> 40) % 7 == 0) piece += static_cast<char>(r >> 48);
+            const std::size_t n = std::min(piece.size(), pool_.size() - at);
+            std::memcpy(pool_.data() + at, piece.data(), n);
+            at += n;
+        }
+    }
+
+    void write_file(const fs::path& path, std::uint64_t size) {
+        fs::create_directories(path.parent_path());
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        std::string block(kMiB, '\0');
+        for (std::uint64_t written = 0; written < size; written += kMiB, ++block_) {
+            const std::size_t start = (block_ * 7919 * 4096) % (pool_.size() - kMiB);
+            std::memcpy(block.data(), pool_.data() + start, kMiB);
+            std::memcpy(block.data(), &block_, sizeof block_);
+            out.write(block.data(), static_cast<std::streamsize>(std::min(kMiB, size - written)));
+        }
+    }
+
+  private:
+    std::string pool_;
+    std::uint64_t block_ = 0;
+};
+
+// The engine's folders (home, XDG, storage with a fresh CRLite cache, temporary folder) under
+// `root`, and its settings: the release key and the server.
+void point_engine_at(const fs::path& root, const std::string& server_url,
+                     const std::string& public_key) {
+    for (const char* d : {"home/.config", "home/.local/share", "storage/config", "tmp", "work"})
+        fs::create_directories(root / d);
+    setenv("HOME", (root / "home").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (root / "home/.config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (root / "home/.local/share").c_str(), 1);
+    setenv("VRN_TEST_STORAGE_DIR", (root / "storage").c_str(), 1);
+    setenv("TMPDIR", (root / "tmp").c_str(), 1);
+    std::ofstream(root / "storage/config/pc_settings.json", std::ios::trunc)
+        << R"({"version": 1, "note": "engine_bench", "server_url": ")" << server_url
+        << R"(", "release_public_key": ")" << public_key << "\"}\n";
+}
+
+// Loads the release (the offline package in the working folder, else the server's) and
+// installs every file into a fresh `install_dir`.
+int install_release(const fs::path& install_dir) {
+    fs::remove_all(install_dir);
+    auto loaded = workflow::load_manifest_and_features("en-us");
+    if (!loaded) {
+        std::fprintf(stderr, "engine_bench: %s\n", loaded.error().full_text().c_str());
+        return 1;
+    }
+    auto config = vrn_installer::record::InstallConfig::make(install_dir, install_dir / "data");
+    config.add_to_path = config.add_to_start_menu = config.add_desktop_shortcut = false;
+    auto record = workflow::run_installation(config, loaded->manifest,
+                                             vrn_installer::download::no_progress_callback());
+    if (!record) {
+        std::fprintf(stderr, "engine_bench: %s\n", record.error().full_text().c_str());
+        return 1;
+    }
+    return 0;
+}
+
+struct Package {
+    manifest::ReleaseManifest manifest;
+    std::string public_key;
+    std::uint64_t bytes = 0;
+};
+
+std::optional<Package> build_package(const fs::path& input, const fs::path& offline,
+                                     const std::optional<fs::path>& server) {
+    rb::BuildOptions options;
+    options.input_dir = input;
+    options.features = {rb::FeatureSpec{"core", {{"en", "Core"}}, {}, true, false, false, {""}}};
+    options.version = *manifest::semver::parse("1.0.0");
+    options.chunk_size = kMiB;
+    options.brotli_quality = 5;
+    options.offline_dir = offline;
+    options.server_dir = server;
+    const auto key = signing::generate_signing_key();
+    if (!key) return std::nullopt;
+    auto release = rb::build_release(options, *key);
+    if (!release) {
+        std::fprintf(stderr, "engine_bench: %s\n", release.error().full_text().c_str());
+        return std::nullopt;
+    }
+    Package p{release->manifest, vrn_base64::encode(signing::public_key_of(*key).bytes()), 0};
+    for (const auto& f : p.manifest.files) p.bytes += f.file_size;
+    return p;
+}
+
+// Best of kRuns of `run`, each after `reset` and with earlier writes on disk.
+double best(const std::function<void()>& reset, const std::function<int()>& run, int& status) {
+    double best = 1e100;
+    for (int i = 0; i < kRuns; ++i) {
+        reset();
+        (void)shell("sync");
+        best = std::min(best, vrn_bench::best_of(1, [&] { status |= run(); }));
+    }
+    return best;
+}
+
+// MB/s of writing 1 GiB in 1 MiB pieces and waiting for it to reach the disk.
+double disk_write_speed(const fs::path& path) {
+    std::string block(kMiB, '\0');
+    std::mt19937_64 gen(7);
+    for (std::size_t i = 0; i < block.size(); i += 8) {
+        const auto v = gen();
+        std::memcpy(block.data() + i, &v, 8);
+    }
+    const double s = vrn_bench::best_of(1, [&] {
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        for (int i = 0; i < 1024 && f; ++i) std::fwrite(block.data(), 1, block.size(), f);
+        if (f) {
+            std::fflush(f);
+            ::fdatasync(::fileno(f));
+            std::fclose(f);
+        }
+    });
+    fs::remove(path);
+    return 1024.0 * kMiB / 1e6 / s;
+}
+
+// brotli -dc of every chunk of every file into out/, in manifest order, one file after another.
+std::string brotli_script(const Package& p, const fs::path& chunks, const fs::path& out) {
+    std::string script = "set -e\n";
+    for (const auto& f : p.manifest.files) {
+        const fs::path target = out / f.path;
+        script += "mkdir -p " + q(target.parent_path()) + "\n{\n";
+        for (const auto& c : f.chunks)
+            script +=
+                "brotli -dc " + q(vrn_installer::chunking::chunk_store_path(c.hash, chunks)) + "\n";
+        script += "} > " + q(target) + "\n";
+    }
+    return script;
+}
+
+// openssl dgst of each file, then cp -r of the folder.
+std::string check_and_copy_script(const Package& p, const fs::path& out, const fs::path& copy) {
+    std::string script = "set -e\n";
+    for (const auto& f : p.manifest.files)
+        script += "openssl dgst -sha256 " + q(out / f.path) + " >/dev/null\n";
+    script += "cp -r " + q(out) + " " + q(copy) + "\n";
+    return script;
+}
+
+int run_script(const fs::path& file, const std::string& script) {
+    std::ofstream(file, std::ios::trunc) << script;
+    return shell("sh " + q(file));
+}
+
+// Peak resident memory in kB of a child of this program installing the offline package in
+// `package` into `install_dir`.
+long peak_rss_kb(const fs::path& root, const fs::path& package, const fs::path& install_dir,
+                 const std::string& key) {
+    const fs::path report = root / "time.txt";
+    const std::string command = "/usr/bin/time -v -o " + q(report) + " /proc/" +
+                                std::to_string(::getpid()) + "/exe --install-once " + q(root) +
+                                " " + q(package) + " " + q(install_dir) + " " + key;
+    if (shell(command) != 0) return -1;
+    std::ifstream in(report);
+    std::string line;
+    const std::string name = "Maximum resident set size (kbytes): ";
+    while (std::getline(in, line)) {
+        const auto at = line.find(name);
+        if (at != std::string::npos) return std::stol(line.substr(at + name.size()));
+    }
+    return -1;
+}
+
+int install_once(const fs::path& root, const fs::path& package, const fs::path& install_dir,
+                 const std::string& key) {
+    point_engine_at(root, "https://127.0.0.1:9", key);
+    fs::current_path(package);
+    const int status = install_release(install_dir);
+    fs::remove_all(install_dir);
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    unsetenv("VRN_TEST_THREADS");
+    unsetenv("VRN_TEST_TMPDIR");
+    OPENSSL_init_ssl(0, nullptr);
+    if (argc == 6 && std::string(argv[1]) == "--install-once")
+        return install_once(argv[2], argv[3], argv[4], argv[5]);
+
+    // `--mib N` makes the first package N MiB instead of 2048, for a quick look.
+    const std::uint64_t package_mib =
+        argc == 3 && std::string(argv[1]) == "--mib" ? std::stoull(argv[2]) : 2048;
+    ts::TempDir dir("vrn-engine-bench-");
+    const fs::path root = dir.path();
+    int status = 0;
+    // The engine trusts the test CA of the local nginx, as the end-to-end tests do.
+    const auto ca = ts::TestCa::make(root / "ca");
+    setenv("SSL_CERT_FILE", ca.root_pem().c_str(), 1);
+    if (!vrn_utilities::invocation_settings::apply_command_line_args(
+            {"engine_bench", "--use-system-tls-validator"}))
+        return 1;
+    const double disk = disk_write_speed(root / "disk-probe");
+
+    // ~2 GB in 8 files of 256 MiB, as an offline package and a server tree.
+    Content content;
+    for (int i = 0; i < 8; ++i)
+        content.write_file(root / "input" / (i < 4 ? "bin" : "data") / ("part" + std::to_string(i)),
+                           package_mib / 8 * kMiB);
+    const auto built = build_package(root / "input", root / "package", root / "server");
+    if (!built) return 1;
+    const Package& package = *built;
+    fs::remove_all(root / "input");
+    const double mb = static_cast<double>(package.bytes) / 1e6;
+    const fs::path out = root / "out";
+    const fs::path copy = root / "copy";
+    const auto reset_outputs = [&] {
+        fs::remove_all(out);
+        fs::remove_all(copy);
+        fs::remove_all(root / "installed");
+    };
+
+    // Offline.
+    point_engine_at(root, "https://127.0.0.1:9", package.public_key);
+    fs::current_path(root / "package");
+    const double ours_offline = best(
+        reset_outputs, [&] { return install_release(root / "installed"); }, status);
+    const std::string unpack = brotli_script(package, root / "package" / "chunks", out);
+    const std::string check = check_and_copy_script(package, out, copy);
+    const double tools_offline = best(
+        reset_outputs,
+        [&] {
+            return run_script(root / "unpack.sh", unpack) | run_script(root / "check.sh", check);
+        },
+        status);
+    std::printf(
+        "offline install of %.0f MB (%zu files, 1 MiB chunks, Brotli q5): %.3f s = %.0f MB/s "
+        "(disk sequential write %.0f MB/s); brotli -dc + openssl dgst + cp -r: %.3f s; "
+        "ratio %.2f (goal <= 1.0)\n",
+        mb, package.manifest.files.size(), ours_offline, mb / ours_offline, disk, tools_offline,
+        ours_offline / tools_offline);
+    std::fflush(stdout);
+
+    // From nginx: raw chunks, no decoding on either side.
+    {
+        ts::NginxServer nginx(root / "server", ca.leaf(), 1200);
+        point_engine_at(root, nginx.url(""), package.public_key);
+        if (shell("python3 " + q(fs::path(VRN_SOURCE_DIR) / "tests/crlite/seed_fresh_cache.py") +
+                  " " + q(root / "storage")) != 0)
+            return 1;
+        fs::current_path(root / "work");
+        const double ours_nginx = best(
+            reset_outputs, [&] { return install_release(root / "installed"); }, status);
+
+        std::string config;
+        std::string assemble = "set -e\n";
+        const fs::path parts = root / "parts";
+        for (const auto& f : package.manifest.files) {
+            std::string cat = "cat";
+            for (std::size_t i = 0; i < f.chunks.size(); ++i) {
+                const std::string& h = f.chunks[i].hash;
+                const fs::path part = parts / f.path / std::to_string(i);
+                config += "url = \"" +
+                          nginx.url("/releases/chunks/" + h.substr(0, 2) + "/" + h.substr(2, 2) +
+                                    "/" + h) +
+                          "\"\noutput = \"" + part.string() + "\"\n";
+                cat += " " + q(part);
+            }
+            assemble += "mkdir -p " + q((out / f.path).parent_path()) + "\n" + cat + " > " +
+                        q(out / f.path) + "\n";
+        }
+        std::ofstream(root / "curl.cfg", std::ios::trunc) << config;
+        const std::string fetch =
+            "curl -sSf --no-progress-meter --create-dirs --parallel --parallel-max 4 --cacert " +
+            q(ca.root_pem()) + " -K " + q(root / "curl.cfg");
+        const double tools_nginx = best(
+            [&] {
+                reset_outputs();
+                fs::remove_all(parts);
+            },
+            [&] {
+                return shell(fetch) | run_script(root / "assemble.sh", assemble) |
+                       run_script(root / "check.sh", check);
+            },
+            status);
+        fs::remove_all(parts);
+        std::printf(
+            "install of %.0f MB from local nginx: %.3f s = %.0f MB/s; curl (one process, 4 "
+            "parallel) + cat + openssl dgst + cp -r: %.3f s; ratio %.2f (goal <= 1.1)\n",
+            mb, ours_nginx, mb / ours_nginx, tools_nginx, ours_nginx / tools_nginx);
+        std::fflush(stdout);
+    }
+    reset_outputs();
+    fs::remove_all(root / "package");
+    fs::remove_all(root / "server");
+
+    // Peak memory: one 4 GB file, then one 1 GB file.
+    long rss[2] = {0, 0};
+    const std::uint64_t sizes[2] = {4096 * kMiB, 1024 * kMiB};
+    for (int i = 0; i < 2; ++i) {
+        const fs::path input = root / ("input-" + std::to_string(i));
+        const fs::path pkg = root / ("package-" + std::to_string(i));
+        content.write_file(input / "big.bin", sizes[i]);
+        const auto p = build_package(input, pkg, std::nullopt);
+        fs::remove_all(input);
+        rss[i] = p ? peak_rss_kb(root, pkg, root / "installed", p->public_key) : -1;
+        if (rss[i] < 0) status = 1;
+        fs::remove_all(pkg);
+    }
+    std::printf(
+        "peak RSS installing one file: 4 GiB %.1f MB, 1 GiB %.1f MB, difference %.1f MB (goal <= "
+        "64 MB, within 8 MB)\n",
+        rss[0] / 1000.0, rss[1] / 1000.0, (rss[0] - rss[1]) / 1000.0);
+    fs::current_path("/");
+    return status;
+}

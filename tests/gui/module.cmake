@@ -1,0 +1,74 @@
+# The window's tests: in-process on SDL's offscreen driver (one CTest per program, so one font
+# atlas serves all of a program's cases), and the real binary under a private Xvfb.
+if(NOT VRN_FUZZ)
+  add_library(vrn_gui_harness STATIC ${CMAKE_CURRENT_LIST_DIR}/harness.cpp)
+  target_include_directories(vrn_gui_harness PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_SOURCE_DIR}/tests)
+  target_link_libraries(vrn_gui_harness PUBLIC vrn_gui_shell PRIVATE vrn_i18n)
+
+  # vrn_gui_test(<name> SOURCES <files...> [DEPS <targets...>])
+  function(vrn_gui_test name)
+    cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+    add_executable(${name} ${A_SOURCES})
+    target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
+    target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+    target_compile_definitions(${name} PRIVATE
+      VRN_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VRN_BINARY_DIR="${CMAKE_BINARY_DIR}")
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES
+      ENVIRONMENT "VRN_TEST_THREADS=1;VRN_TEST_TMPDIR=${CMAKE_BINARY_DIR}/test-tmp;SDL_VIDEODRIVER=offscreen"
+      LABELS "unit;gui" TIMEOUT 300)
+  endfunction()
+
+  vrn_gui_test(gui_text_test SOURCES ${CMAKE_SOURCE_DIR}/tests/unit/gui_text_test.cpp
+    DEPS vrn_gui_text vrn_imgui vrn_embedded)
+  vrn_gui_test(gui_toolkit_test SOURCES ${CMAKE_SOURCE_DIR}/tests/unit/gui_toolkit_test.cpp
+    DEPS vrn_gui_harness vrn_gui_toolkit vrn_system_theme)
+  vrn_gui_test(gui_pages_test SOURCES ${CMAKE_SOURCE_DIR}/tests/unit/gui_pages_test.cpp
+    DEPS vrn_gui_harness vrn_gui_app vrn_i18n vrn_licenses vrn_strings)
+  vrn_gui_test(gui_progress_test SOURCES ${CMAKE_SOURCE_DIR}/tests/unit/gui_progress_test.cpp
+    DEPS vrn_gui_harness vrn_gui_app vrn_i18n Threads::Threads)
+endif()
+
+# The real binary under a private Xvfb. It needs python3-xlib, which only Debian's own Python
+# sees; another python3 first on PATH is passed over for it.
+if(NOT VRN_FUZZ)
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  set(_vrn_xlib_python "")
+  foreach(candidate ${Python3_EXECUTABLE} /usr/bin/python3)
+    execute_process(COMMAND ${candidate} -c "import Xlib" RESULT_VARIABLE rc OUTPUT_QUIET ERROR_QUIET)
+    if(rc EQUAL 0)
+      set(_vrn_xlib_python ${candidate})
+      break()
+    endif()
+  endforeach()
+  if(NOT _vrn_xlib_python)
+    message(FATAL_ERROR "No python3 with python3-xlib found; run scripts/install-deps.sh")
+  endif()
+  # Groups of cases, each with an Xvfb of its own, so they run side by side.
+  set(_vrn_xvfb_groups
+    "install:test_quick_install_from_an_offline_package,test_customize_options_components_install,test_german_environment"
+    "server:test_quick_install_from_the_server_shows_the_bar_grow,test_closing_mid_run_leaves_the_earlier_installation"
+    "down:test_server_down_shows_the_red_page_message,test_no_display"
+    "dialogs:test_licence_dialog_darkens_the_window_and_escape_closes_it,test_alt_d_darkens_the_page_and_the_record_says_dark"
+    "repair:test_repair_and_uninstall_windows"
+    "scripts:test_scripts_are_drawn_like_pango")
+  foreach(group IN LISTS _vrn_xvfb_groups)
+    string(REPLACE ":" ";" parts "${group}")
+    list(GET parts 0 name)
+    list(GET parts 1 cases)
+    string(REPLACE "," ";" cases "${cases}")
+    list(TRANSFORM cases PREPEND "WindowTest.")
+    add_test(NAME gui_xvfb_${name} COMMAND ${_vrn_xlib_python} ${CMAKE_CURRENT_LIST_DIR}/xvfb_test.py
+      $<TARGET_FILE:varnel-installer> $<TARGET_FILE:release_builder> ${CMAKE_SOURCE_DIR}/tests ${cases})
+    set_tests_properties(gui_xvfb_${name} PROPERTIES LABELS "e2e;gui" TIMEOUT 300)
+  endforeach()
+endif()
+
+# Benchmarks of the window (run by `make bench`).
+vrn_bench(gui_progress_bench SOURCES ${CMAKE_SOURCE_DIR}/bench/gui_progress_bench.cpp
+  DEPS vrn_gui_harness vrn_gui_app)
+vrn_bench(gui_startup_bench SOURCES ${CMAKE_SOURCE_DIR}/bench/gui_startup_bench.cpp
+  DEPS vrn_gui_app vrn_i18n)
+if(TARGET gui_progress_bench)
+  target_include_directories(gui_progress_bench PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+endif()

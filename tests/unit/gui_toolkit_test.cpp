@@ -1,0 +1,435 @@
+// The widget layer on the offscreen window: access keys, modal dialogs, focus scopes, the
+// screen helpers and the theme with its detector.
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "harness.h"
+#include "installer/gui/toolkit/toolkit.h"
+#include "utilities/system_theme/system_theme.h"
+
+namespace {
+
+namespace gui = vrn_installer::gui;
+using gui_test::Harness;
+
+struct LambdaApp final : gui::shell::App {
+    std::function<void(gui::Context&)> body;
+    void update(gui::Context& ctx) override { body(ctx); }
+};
+
+// Draws `page` in a window that covers the whole window, as the wizard's central panel does.
+void in_page(gui::Context& ctx, const std::function<void()>& page) {
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(ctx.content_size());
+    ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration |
+                             ImGuiWindowFlags_NoBringToFrontOnFocus |
+                             ImGuiWindowFlags_NoSavedSettings;
+    if (ctx.modal_layer_active()) flags |= ImGuiWindowFlags_NoInputs;
+    ImGui::Begin("###page", nullptr, flags);
+    page();
+    ImGui::End();
+}
+
+class ToolkitTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        Harness::get().reset();
+        Harness::get().ctx().set_fonts(vrn_installer::gui::text::installer_font_definitions());
+    }
+    void run(std::function<void(gui::Context&)> body) {
+        auto app = std::make_unique<LambdaApp>();
+        app->body = std::move(body);
+        Harness::get().set_app(std::move(app));
+        Harness::get().frames(2);
+    }
+    Harness& h = Harness::get();
+};
+
+// ---- Access keys -----------------------------------------------------------------------------
+
+TEST(AccessKeyText, UnderlinesTheFirstMatchInTheCaseTheLabelWritesIt) {
+    const struct {
+        std::string label;
+        char32_t key;
+        std::vector<std::pair<std::string, bool>> sections;
+    } cases[] = {
+        {"Quick Install", U'Q', {{"Q", true}, {"uick Install", false}}},
+        {"Quick Install", U'q', {{"Q", true}, {"uick Install", false}}},
+        {"quick", U'Q', {{"q", true}, {"uick", false}}},
+        {"Back", U'A', {{"B", false}, {"a", true}, {"ck", false}}},
+        {"xAa", U'a', {{"x", false}, {"A", true}, {"a", false}}},
+        {"Next", U't', {{"Nex", false}, {"t", true}}},
+        {"Zurück", U'Q', {{"Zurück", false}}},
+        {"Éé", U'é', {{"É", false}, {"é", true}}},
+        {"Help?", U'?', {{"Help", false}, {"?", true}}},
+        {"", U'A', {{"", false}}},
+    };
+    for (const auto& c : cases) {
+        const gui::ui::StyledText t =
+            gui::format_access_key_text(c.label, c.key, IM_COL32(1, 2, 3, 255), std::nullopt);
+        std::vector<std::pair<std::string, bool>> got;
+        for (const auto& s : t.sections) got.emplace_back(s.text, s.underline);
+        EXPECT_EQ(got, c.sections) << c.label;
+        EXPECT_EQ(t.colour, IM_COL32(1, 2, 3, 255));
+        EXPECT_EQ(t.plain(), c.label);
+    }
+}
+
+TEST(AccessKeyText, KeysOfCharacters) {
+    EXPECT_EQ(gui::key_of_character(U'q'), gui::Key::Q);
+    EXPECT_EQ(gui::key_of_character(U'Q'), gui::Key::Q);
+    EXPECT_EQ(gui::key_of_character(U'7'), gui::Key::Num7);
+    EXPECT_EQ(gui::key_of_character(U'?'), gui::Key::A);
+    EXPECT_EQ(gui::key_of_character(U'é'), gui::Key::A);
+}
+
+TEST_F(ToolkitTest, AccessKeysFireOnceForEveryButtonOfTheirKey) {
+    std::map<std::string, int> fired;
+    bool enabled = true;
+    run([&](gui::Context& ctx) {
+        ctx.set_access_keys_enabled(enabled);
+        in_page(ctx, [&] {
+            const struct {
+                const char* id;
+                const char* label;
+                char32_t key;
+            } buttons[] = {{"quick", "Quick", U'Q'},
+                           {"quit", "Quit", U'q'},
+                           {"help", "Help?", U'?'},
+                           {"plain", "Back", U'Z'}};
+            for (const auto& b : buttons) {
+                if (gui::access_key_button(
+                        ctx, b.id,
+                        gui::AccessKeyButton{b.label, b.key, std::nullopt, std::nullopt})) {
+                    ++fired[b.id];
+                }
+            }
+        });
+    });
+    const auto expect = [&](std::map<std::string, int> want, const char* what) {
+        EXPECT_EQ(fired, want) << what;
+        fired.clear();
+    };
+    h.alt_press(SDLK_q);
+    h.frames(1);
+    expect({{"quick", 1}, {"quit", 1}}, "Alt+Q presses both buttons with Q, once");
+    h.alt_press(SDLK_a);
+    expect({{"help", 1}}, "a key that is no letter or digit answers Alt+A");
+    h.alt_press(SDLK_z);
+    expect({{"plain", 1}}, "a label without its key is still pressed");
+    const gui::WidgetRecord* plain = h.find("button", "plain");
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->underlined, "");
+    EXPECT_EQ(h.find("button", "quick")->underlined, "Q");
+
+    // The key first, Alt only afterwards: no new press of the key, nothing happens.
+    h.frame({Harness::key_down(SDLK_q), Harness::key_up(SDLK_q)});
+    h.frame({Harness::key_down(SDLK_LALT, KMOD_LALT)});
+    expect({}, "Alt after the key does not press");
+    // A repeat of the key while Alt is held does.
+    h.frame({Harness::key_down(SDLK_q, KMOD_LALT, true)});
+    expect({{"quick", 1}, {"quit", 1}}, "a repeat with Alt held presses");
+    h.frame({Harness::key_up(SDLK_q, KMOD_LALT), Harness::key_up(SDLK_LALT)});
+
+    // A click and the access key in the same frame activate once.
+    const gui::WidgetRecord* quick = h.find("button", "quick");
+    ASSERT_NE(quick, nullptr);
+    const float x = (quick->min.x + quick->max.x) / 2;
+    const float y = (quick->min.y + quick->max.y) / 2;
+    h.frame({Harness::mouse_move(x, y), Harness::mouse_button(true, x, y)});
+    h.frame({Harness::mouse_button(false, x, y), Harness::key_down(SDLK_LALT, KMOD_LALT),
+             Harness::key_down(SDLK_q, KMOD_LALT)});
+    expect({{"quick", 1}, {"quit", 1}}, "click and key together count once");
+    h.frame({Harness::key_up(SDLK_q, KMOD_LALT), Harness::key_up(SDLK_LALT)});
+
+    enabled = false;
+    h.alt_press(SDLK_q);
+    expect({}, "access keys switched off for the region");
+}
+
+// ---- Modal dialogs --------------------------------------------------------------------------
+
+struct ModalProbe {
+    gui::Modal modal{"Dialog"};
+    bool ran = false;
+    bool focus_in_contents = false;
+    ImVec2 window_min, window_max;
+    float title_height = 0;
+    int page_clicks = 0;
+    bool page_saw_escape = false;
+    bool toolkit_saw_escape = false;
+
+    void draw(gui::Context& ctx) {
+        ran = false;
+        modal.set_size(ImVec2(220, 140));
+        if (modal.is_open()) {
+            ran = modal.show(ctx, [&](gui::Context& c) {
+                focus_in_contents = gui::ui::has_keyboard_focus();
+                window_min = ImGui::GetWindowPos();
+                window_max = ImVec2(window_min.x + ImGui::GetWindowWidth(),
+                                    window_min.y + ImGui::GetWindowHeight());
+                title_height = ImGui::GetCurrentWindow()->TitleBarHeight();
+                gui::ui::button(c, "inside", "Inside");
+            });
+        }
+        in_page(ctx, [&] {
+            if (gui::ui::button(ctx, "page_button", "Page button")) ++page_clicks;
+            page_saw_escape = ctx.key_pressed(gui::Key::Escape);
+            toolkit_saw_escape = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false);
+        });
+    }
+};
+
+TEST_F(ToolkitTest, ModalOpensClearingFocusAndBlocksThePage) {
+    ModalProbe p;
+    run([&](gui::Context& ctx) { p.draw(ctx); });
+    // The page button takes the focus, then the dialog opens.
+    h.frame();
+    const gui::WidgetRecord* page_button = h.find("button", "page_button");
+    ASSERT_NE(page_button, nullptr);
+    h.click_widget("button", "page_button");
+    EXPECT_EQ(p.page_clicks, 1);
+    EXPECT_TRUE(gui::ui::has_keyboard_focus());
+
+    EXPECT_FALSE(p.modal.focus_clear_pending());
+    p.modal.open();
+    EXPECT_TRUE(p.modal.is_open());
+    EXPECT_TRUE(p.modal.focus_clear_pending());
+    p.modal.open();  // opening an open dialog changes nothing else
+    h.frame();
+    EXPECT_TRUE(p.ran);
+    EXPECT_FALSE(p.focus_in_contents) << "the first show clears the keyboard focus";
+    EXPECT_FALSE(p.modal.focus_clear_pending());
+    p.modal.open();
+    EXPECT_FALSE(p.modal.focus_clear_pending());
+
+    // Centred on half the content size.
+    EXPECT_NEAR((p.window_min.x + p.window_max.x) / 2, 300, 1.5);
+    EXPECT_NEAR((p.window_min.y + p.window_max.y) / 2, 250, 1.5);
+
+    // The page behind takes no clicks, and the backdrop darkens it to about half.
+    h.frame();
+    const auto dark = h.pixel(3, 497);
+    h.click((page_button->min.x + page_button->max.x) / 2,
+            (page_button->min.y + page_button->max.y) / 2);
+    EXPECT_EQ(p.page_clicks, 1);
+    p.modal.close();
+    h.frames(2);
+    const auto light = h.pixel(3, 497);
+    EXPECT_NEAR(dark.r, light.r * 128 / 255, 3);
+    EXPECT_NEAR(dark.g, light.g * 128 / 255, 3);
+}
+
+TEST_F(ToolkitTest, ModalEscapeHandling) {
+    ModalProbe p;
+    run([&](gui::Context& ctx) { p.draw(ctx); });
+    const struct {
+        Uint16 mod;
+        bool closes;
+    } cases[] = {{KMOD_NONE, true}, {KMOD_LSHIFT, true}, {KMOD_LALT, true}, {KMOD_LCTRL, false}};
+    for (const auto& c : cases) {
+        p.modal.open();
+        h.frame();
+        ASSERT_TRUE(p.ran);
+        std::vector<SDL_Event> events;
+        if (c.mod & KMOD_CTRL) events.push_back(Harness::key_down(SDLK_LCTRL, c.mod));
+        if (c.mod & KMOD_SHIFT) events.push_back(Harness::key_down(SDLK_LSHIFT, c.mod));
+        if (c.mod & KMOD_ALT) events.push_back(Harness::key_down(SDLK_LALT, c.mod));
+        events.push_back(Harness::key_down(SDLK_ESCAPE, c.mod));
+        h.frame(events);
+        EXPECT_EQ(p.modal.is_open(), !c.closes) << c.mod;
+        EXPECT_EQ(p.ran, !c.closes) << "a dialog closed by Escape is not drawn in that frame";
+        // The press taken by the dialog is gone for everything drawn after it.
+        EXPECT_EQ(p.page_saw_escape, !c.closes) << c.mod;
+        EXPECT_EQ(p.toolkit_saw_escape, !c.closes) << c.mod;
+        h.frame({Harness::key_up(SDLK_ESCAPE), Harness::key_up(SDLK_LCTRL),
+                 Harness::key_up(SDLK_LSHIFT), Harness::key_up(SDLK_LALT)});
+        p.modal.close();
+        h.frame();
+    }
+    // Switched off, Escape stays with the contents.
+    p.modal.set_close_on_escape(false);
+    p.modal.open();
+    h.frame();
+    h.frame({Harness::key_down(SDLK_ESCAPE)});
+    EXPECT_TRUE(p.modal.is_open());
+    EXPECT_TRUE(p.page_saw_escape);
+    h.frame({Harness::key_up(SDLK_ESCAPE)});
+}
+
+TEST_F(ToolkitTest, ModalTitleBarCloseButton) {
+    ModalProbe p;
+    run([&](gui::Context& ctx) { p.draw(ctx); });
+    p.modal.open();
+    h.frames(2);
+    ASSERT_TRUE(p.ran);
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float size = ImGui::GetFontSize();
+    h.click(p.window_max.x - style.FramePadding.x - size / 2, p.window_min.y + p.title_height / 2);
+    EXPECT_FALSE(p.modal.is_open());
+    EXPECT_FALSE(p.modal.focus_clear_pending());
+    h.frame();
+    EXPECT_FALSE(p.ran);
+    // Reopened, it is where it was.
+    const ImVec2 before = p.window_min;
+    p.modal.open();
+    h.frame();
+    EXPECT_EQ(p.window_min.x, before.x);
+    EXPECT_EQ(p.window_min.y, before.y);
+}
+
+TEST_F(ToolkitTest, ModalIdsAreUnique) {
+    gui::Modal a("Same");
+    gui::Modal b("Same");
+    EXPECT_NE(a.id(), 0u);
+    EXPECT_NE(a.id(), b.id());
+}
+
+TEST_F(ToolkitTest, FocusScopeAnchorTakesKeyboardFocus) {
+    const gui::FocusScope scope("file_picker_sidebar_scope:test");
+    EXPECT_EQ(scope.id(), gui::FocusScope("file_picker_sidebar_scope:test").id());
+    EXPECT_NE(scope.id(), gui::FocusScope("file_picker_columns_scope:test").id());
+    bool focus_now = false;
+    gui::FocusResponse response;
+    ImVec2 cursor_before, cursor_after;
+    run([&](gui::Context& ctx) {
+        in_page(ctx, [&] {
+            gui::ui::button(ctx, "a", "A button");
+            cursor_before = ImGui::GetCursorPos();
+            response = scope.anchor(ctx);
+            cursor_after = ImGui::GetCursorPos();
+            if (focus_now) {
+                gui::ui::focus_item(scope.id());
+                focus_now = false;
+            }
+        });
+    });
+    EXPECT_FALSE(response.has_focus);
+    EXPECT_EQ(cursor_before.y, cursor_after.y) << "the anchor takes no space";
+    focus_now = true;
+    h.frames(2);
+    EXPECT_TRUE(response.has_focus);
+    EXPECT_EQ(response.id, scope.id());
+}
+
+// ---- Screen helpers -------------------------------------------------------------------------
+
+TEST(ScreenHelpers, Sizes) {
+    const struct {
+        float w, h;
+        ImVec2 fill, browser;
+    } cases[] = {
+        {500, 500, {410, 390}, {450, 380}},  {1200, 1000, {860, 760}, {860, 760}},
+        {300, 300, {320, 240}, {270, 180}},  {200, 300, {320, 240}, {180, 180}},
+        {1000, 900, {820, 702}, {860, 738}}, {600, 500, {492, 390}, {540, 380}},
+    };
+    for (const auto& c : cases) {
+        const ImVec2 fill = gui::utils::fill_most_of_screen(c.w, c.h);
+        const ImVec2 browser = gui::utils::file_browser_pleasant_size(c.w, c.h);
+        EXPECT_NEAR(fill.x, c.fill.x, 0.01) << c.w << "x" << c.h;
+        EXPECT_NEAR(fill.y, c.fill.y, 0.01) << c.w << "x" << c.h;
+        EXPECT_NEAR(browser.x, c.browser.x, 0.01) << c.w << "x" << c.h;
+        EXPECT_NEAR(browser.y, c.browser.y, 0.01) << c.w << "x" << c.h;
+    }
+}
+
+TEST_F(ToolkitTest, ScreenHelpersReadTheContentArea) {
+    const struct {
+        float w;
+        bool small;
+    } widths[] = {{600.0f, false}, {599.5f, true}, {320.0f, true}, {601.0f, false}};
+    for (const auto& c : widths) {
+        h.ctx().begin_frame({}, {}, ImVec2(c.w, 400));
+        EXPECT_EQ(gui::utils::screen_width_small(h.ctx()), c.small) << c.w;
+        EXPECT_EQ(gui::utils::screen_center(h.ctx()).x, c.w * 0.5f);
+        EXPECT_EQ(gui::utils::screen_center(h.ctx()).y, 200.0f);
+    }
+    h.ctx().begin_frame({}, {}, ImVec2(600, 500));
+    EXPECT_EQ(gui::utils::fill_most_of_screen(h.ctx()).x, 492.0f);
+    EXPECT_EQ(gui::utils::file_browser_pleasant_size(h.ctx()).y, 380.0f);
+}
+
+// ---- Theme ----------------------------------------------------------------------------------
+
+TEST_F(ToolkitTest, AutoAsksTheDetectorOnceAndSharesItsCells) {
+    using vrn_installer::record::ThemePreference;
+    const struct {
+        std::optional<gui::SystemTheme> detected;  // absent: the detector fails
+        bool dark;
+    } cases[] = {{gui::SystemTheme::Dark, true},
+                 {gui::SystemTheme::Light, false},
+                 {gui::SystemTheme::Unspecified, false},
+                 {std::nullopt, false}};
+    for (const auto& c : cases) {
+        int asked = 0;
+        gui::GuiState state([&]() -> vrn::Result<gui::SystemTheme> {
+            ++asked;
+            if (!c.detected) return vrn::fail("no setting");
+            return *c.detected;
+        });
+        gui::GuiState copy = state;
+        EXPECT_FALSE(copy.system_theme_detection_attempted());
+        gui::theme::update_theme(copy, h.ctx());
+        EXPECT_EQ(h.ctx().dark_visuals(), c.dark);
+        EXPECT_TRUE(state.system_theme_detection_attempted()) << "copies share the cells";
+        EXPECT_EQ(state.system_theme(), c.detected);
+        state.set_theme_preference(ThemePreference::Dark);
+        gui::theme::update_theme(copy, h.ctx());
+        EXPECT_TRUE(h.ctx().dark_visuals());
+        EXPECT_EQ(ImGui::GetStyle().Colors[ImGuiCol_WindowBg].x < 0.5f, true);
+        state.set_theme_preference(ThemePreference::Light);
+        gui::theme::update_theme(copy, h.ctx());
+        EXPECT_FALSE(h.ctx().dark_visuals());
+        state.set_theme_preference(ThemePreference::Auto);
+        gui::theme::update_theme(state, h.ctx());
+        EXPECT_EQ(h.ctx().dark_visuals(), c.dark);
+        EXPECT_EQ(asked, 1);
+    }
+}
+
+TEST(SystemColorScheme, ReadsTheSettingsToolsAnswer) {
+    using vrn::platform::ColorScheme;
+    using vrn::platform::parse_color_scheme;
+    EXPECT_EQ(parse_color_scheme("'prefer-dark'\n").value(), ColorScheme::Dark);
+    EXPECT_EQ(parse_color_scheme("'prefer-light'\n").value(), ColorScheme::Light);
+    EXPECT_EQ(parse_color_scheme("'default'\n").value(), ColorScheme::Unspecified);
+    for (const char* other : {"", "'dark'\n", "prefer-dark\n", "'prefer-dark' extra\n"}) {
+        EXPECT_FALSE(parse_color_scheme(other).has_value()) << other;
+    }
+}
+
+// The stand-in reads GLib's keyfile backend in a private configuration folder, and fails
+// when gsettings cannot be found.
+TEST(SystemColorScheme, GsettingsWithTheKeyfileBackend) {
+    const char* tmp = std::getenv("VRN_TEST_TMPDIR");
+    const std::filesystem::path dir =
+        std::filesystem::path(tmp ? tmp : "/tmp") / ("gsettings-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "glib-2.0" / "settings");
+    const std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::setenv("GSETTINGS_BACKEND", "keyfile", 1);
+    ::setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+    const struct {
+        const char* value;
+        std::optional<vrn::platform::ColorScheme> want;
+    } cases[] = {{"'prefer-dark'", vrn::platform::ColorScheme::Dark},
+                 {"'prefer-light'", vrn::platform::ColorScheme::Light},
+                 {"'default'", vrn::platform::ColorScheme::Unspecified}};
+    for (const auto& c : cases) {
+        std::ofstream(dir / "glib-2.0" / "settings" / "keyfile")
+            << "[org/gnome/desktop/interface]\ncolor-scheme=" << c.value << "\n";
+        const auto got = vrn_utilities::system_theme::read_system_color_scheme();
+        ASSERT_TRUE(got.has_value()) << got.error().full_text();
+        EXPECT_EQ(*got, *c.want) << c.value;
+    }
+    ::setenv("PATH", dir.c_str(), 1);
+    EXPECT_FALSE(vrn_utilities::system_theme::read_system_color_scheme().has_value());
+    ::setenv("PATH", old_path.c_str(), 1);
+    ::unsetenv("GSETTINGS_BACKEND");
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
