@@ -11,7 +11,7 @@
 namespace {
 
 namespace gui = vrn_installer::gui;
-namespace ev = vrn_installer::download::events;
+using ev = vrn_installer::download::DownloadEvent;
 using gui::InstallerApp;
 using gui::InstallerMode;
 using gui::WizardPage;

@@ -15,7 +15,7 @@ namespace {
 using i18n::t;
 using i18n::t_args;
 namespace rt = vrn_utilities::runtime;
-namespace ev = download::events;
+using ev = download::DownloadEvent;
 
 constexpr std::string_view kCancelledMessage = "Installation cancelled";
 
