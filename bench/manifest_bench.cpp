@@ -4,6 +4,7 @@
 // nlohmann-json parsing it into a DOM.
 #include <simdjson.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -207,13 +208,24 @@ int main() {
         std::fprintf(stderr, "the simdjson reader does not give the installer's records\n");
         return 1;
     }
-    const double ours =
-        best_of(7, [&] { files += manifest::read_manifest_bytes(bytes)->files.size(); });
-    const double ours_text =
-        best_of(7, [&] { files += manifest::read_manifest_text(text)->files.size(); });
-    const double simd =
-        best_of(7, [&] { files += read_with_simdjson(parser, padded)->files.size(); });
-    const double dom = best_of(5, [&] { files += nlohmann::json::parse(text)["files"].size(); });
+    // Alternating rounds, best of each: a burst of load on the shared machine then weighs on
+    // all readers alike instead of on whichever ran during it.
+    double ours = 1e100;
+    double ours_text = 1e100;
+    double simd = 1e100;
+    double dom = 1e100;
+    for (int round = 0; round < 15; ++round) {
+        ours = std::min(
+            ours, best_of(1, [&] { files += manifest::read_manifest_bytes(bytes)->files.size(); }));
+        ours_text = std::min(ours_text, best_of(1, [&] {
+                                 files += manifest::read_manifest_text(text)->files.size();
+                             }));
+        simd = std::min(
+            simd, best_of(1, [&] { files += read_with_simdjson(parser, padded)->files.size(); }));
+        if (round % 3 == 0)
+            dom = std::min(
+                dom, best_of(1, [&] { files += nlohmann::json::parse(text)["files"].size(); }));
+    }
     std::printf(
         "manifest %.1f MB, 20000 files x 10 chunks, into the records with hash and path checks: "
         "ours (text) %.3f s vs simdjson On-Demand (%s kernel, the CPU baseline ours is built "

@@ -1,7 +1,9 @@
 // The release builder on a generated input of unique, partly compressible chunks, run as its
 // own process: its throughput against cores x libbrotli's single-thread one-shot compression
-// of the same chunks at the same quality (goal: at least 0.8), and its peak resident memory
-// for that input and for a 4 GiB sparse file (goal: at most 128 MB, whatever the size).
+// of the same chunks at the same quality (goal: at least 0.8) and against that compression run
+// on all cores in one process (what a shared machine gives at the moment), and its peak
+// resident memory for that input and for a 4 GiB sparse file (goal: at most 128 MB, whatever
+// the size).
 #include <brotli/encode.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -9,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -95,6 +98,34 @@ double single_thread_mb_per_s(const fs::path& file, int chunks) {
     return chunks * (kChunk / 1e6) / seconds;
 }
 
+// libbrotli's one-shot compression of the same chunks on `threads` threads in this process, no
+// files involved: what the machine gives all its cores at the moment (a shared machine's other
+// work weighs on it as on the builder).
+double all_cores_mb_per_s(const fs::path& file, int chunks, unsigned threads) {
+    std::ifstream in(file, std::ios::binary);
+    std::vector<std::string> pieces(chunks, std::string(kChunk, '\0'));
+    for (auto& p : pieces) in.read(p.data(), kChunk);
+    const int total = static_cast<int>(threads) * 8;
+    const double seconds = vrn_bench::best_of(2, [&] {
+        std::atomic<int> next{0};
+        std::vector<std::thread> workers;
+        for (unsigned t = 0; t < threads; ++t) {
+            workers.emplace_back([&] {
+                std::vector<std::uint8_t> out(BrotliEncoderMaxCompressedSize(kChunk));
+                for (int i = next++; i < total; i = next++) {
+                    const std::string& p = pieces[static_cast<std::size_t>(i % chunks)];
+                    std::size_t size = out.size();
+                    BrotliEncoderCompress(kQuality, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC,
+                                          p.size(), reinterpret_cast<const std::uint8_t*>(p.data()),
+                                          &size, out.data());
+                }
+            });
+        }
+        for (auto& w : workers) w.join();
+    });
+    return total * (kChunk / 1e6) / seconds;
+}
+
 }  // namespace
 
 int main() {
@@ -126,6 +157,8 @@ int main() {
     const Run again = build(work / "input", work / "out-generated");
     if (again.status == 0 && again.seconds < generated.seconds) generated = again;
     const Run sparse = build(work / "sparse", work / "out-sparse");
+    // After the builder's runs: a spawned child starts out with this process's peak memory.
+    const double parallel = all_cores_mb_per_s(work / "input" / "big" / "data.bin", 48, cores);
     fs::remove_all(work);
     if (generated.status != 0 || sparse.status != 0) {
         std::fprintf(stderr, "release_builder failed (%d, %d)\n", generated.status, sparse.status);
@@ -139,6 +172,10 @@ int main() {
         ">= 0.80x)%s\n",
         chunks, kQuality, ours, cores, cores, single, cores * single, ratio,
         ratio >= 0.8 ? "" : "  BELOW GOAL");
+    std::printf(
+        "release builder, the same input: %.0f MB/s vs libbrotli one-shot on all %u cores in "
+        "one process %.0f MB/s (the machine's parallel speed now), ratio %.2fx\n",
+        ours, cores, parallel, ours / parallel);
     const double worst = std::max(generated.peak_mb, sparse.peak_mb);
     std::printf(
         "release builder peak RSS: %.0f MB for the %d MiB input, %.0f MB for a 4 GiB "

@@ -231,6 +231,57 @@ TEST(JsonStrings, InvalidUtf8IsRefusedOnlyWhenValidatingReadStrings) {
     EXPECT_EQ(outcome(bad_value, json::Utf8::Trusted), "ok");
 }
 
+// Strings are scanned many bytes a step: a quotation mark, escape, control byte or non-ASCII
+// byte must be found at every place within and across those steps, with the same value or the
+// same error position as a byte-by-byte reading gives.
+TEST(JsonStrings, SpecialBytesAtEveryPlace) {
+    struct Special {
+        std::string_view raw;      // as written inside the quotes
+        std::string_view decoded;  // the value read when it reads
+        std::string_view error;    // the error (without its position) when reading fails
+        bool validate_only;        // the error holds only when validating UTF-8
+    };
+    const Special specials[] = {
+        {"\\n", "\n", "", false},
+        {"\\\"", "\"", "", false},
+        {"\\u00e9", "\xC3\xA9", "", false},
+        {"\xC3\xA9", "\xC3\xA9", "", false},
+        {"\x7F", "\x7F", "", false},
+        {"\x01", "", "control character (\\u0000-\\u001F) found while parsing a string", false},
+        {"\x1F", "", "control character (\\u0000-\\u001F) found while parsing a string", false},
+        {"\xFF", "\xFF", "invalid unicode code point", true},
+        {"\xC3", "\xC3", "invalid unicode code point", true},
+    };
+    for (std::size_t before = 0; before <= 34; ++before) {
+        for (const Special& sp : specials) {
+            const std::string head(before, 'a');
+            const std::string tail(5, 'b');
+            const std::string text =
+                "[\"" + head + std::string(sp.raw) + tail + "\"]      " + std::string(17, ' ');
+            for (const json::Utf8 utf8 : {json::Utf8::Trusted, json::Utf8::Validate}) {
+                std::string value;
+                vrn::Status st = json::read_document(text, utf8, [&](json::Reader& r) {
+                    return r.read_seq([&](json::Reader& r) { return r.read_string(value); });
+                });
+                const bool fails =
+                    !sp.error.empty() && (!sp.validate_only || utf8 == json::Utf8::Validate);
+                if (!fails) {
+                    ASSERT_TRUE(st) << text << ": " << st.error().full_text();
+                    EXPECT_EQ(value, head + std::string(sp.decoded) + tail) << text;
+                    continue;
+                }
+                ASSERT_FALSE(st) << text;
+                // A control byte is reported at itself, invalid UTF-8 after the closing quote.
+                const std::size_t column =
+                    sp.validate_only ? 2 + before + sp.raw.size() + 6 : 2 + before + 1;
+                EXPECT_EQ(st.error().full_text(),
+                          fmt::format("{} at line 1 column {}", sp.error, column))
+                    << text;
+            }
+        }
+    }
+}
+
 TEST(JsonNumbers, EdgesOf64Bits) {
     struct NumberCase {
         std::string_view text;
@@ -292,6 +343,41 @@ TEST(JsonNumbers, EdgesOf64Bits) {
     std::uint64_t u = 0;
     EXPECT_EQ(outcome_of("+1", [&](json::Reader& r) { return r.read_u64(u); }),
               "expected value at line 1 column 1");
+}
+
+// Integers are read eight digits a step where eight bytes remain: every length and every kind
+// of byte after the digits must read as it does at the very end of the text.
+TEST(JsonNumbers, EveryLengthInsideLongerText) {
+    const std::string digits = "98765432109876543210";
+    for (std::size_t len = 1; len <= digits.size(); ++len) {
+        const std::string number = digits.substr(0, len);
+        for (const std::string_view after : {"]", " ]", ".5]", "e1]", "E1]"}) {
+            const std::string text = "[" + number + std::string(after) + "           ";
+            const std::string alone = number + std::string(after.substr(0, after.size() - 1));
+            auto read = [](std::string_view t, bool in_list) {
+                std::uint64_t v = 0;
+                std::string got = outcome_of(t, [&](json::Reader& r) -> vrn::Status {
+                    if (!in_list) return r.read_u64(v);
+                    return r.read_seq([&](json::Reader& r) { return r.read_u64(v); });
+                });
+                return got == "ok" ? std::to_string(v) : got.substr(0, got.find(" at line"));
+            };
+            EXPECT_EQ(read(text, true), read(alone, false)) << text;
+        }
+    }
+    std::uint64_t v = 0;
+    EXPECT_EQ(outcome_of("[12345678901234567,0123456789]",
+                         [&](json::Reader& r) {
+                             return r.read_seq([&](json::Reader& r) { return r.read_u64(v); });
+                         }),
+              "invalid number at line 1 column 21");
+    EXPECT_EQ(v, 12345678901234567u);
+    std::uint8_t small = 0;
+    EXPECT_EQ(outcome_of("[25600000000]",
+                         [&](json::Reader& r) {
+                             return r.read_seq([&](json::Reader& r) { return r.read_u8(small); });
+                         }),
+              "invalid value: integer `25600000000`, expected u8 at line 1 column 12");
 }
 
 TEST(JsonNumbers, NarrowTypes) {

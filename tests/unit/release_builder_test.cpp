@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "installer/chunking/chunking.h"
@@ -133,10 +134,20 @@ std::string listing(const fs::path& root) {
     return out;
 }
 
-// The streaming, multi-threaded build writes byte for byte what the builder wrote when it held
-// the whole input in memory and compressed on one thread: the digests below are of that
-// builder's trees for this input, whose chunks repeat within and across files and whose sizes
-// fall on and beside chunk boundaries.
+// The manifest text with what depends on the Brotli encoder's bytes masked: the compressed sizes
+// and the signature over them.
+std::string without_encoder_bytes(std::string text) {
+    text =
+        std::regex_replace(text, std::regex("\"compressed_size\":[0-9]+"), "\"compressed_size\":_");
+    return std::regex_replace(text, std::regex("\"signature\":\"[^\"]*\""), "\"signature\":_");
+}
+
+// The streaming, multi-threaded build writes the same for every thread count, and everything
+// but the compressed bytes is what the builder wrote when it held the whole input in memory
+// and compressed on one thread: the digests below are of that builder's trees for this input
+// (compressed sizes and signature masked), whose chunks repeat within and across files and
+// whose sizes fall on and beside chunk boundaries. Every chunk file decodes to the chunk it is
+// named after.
 TEST_F(ReleaseBuilder, OutputIsTheSameForEveryThreadCount) {
     fs::remove_all(dir_ / "in");
     fs::create_directories(dir_ / "in" / "bin");
@@ -167,6 +178,8 @@ TEST_F(ReleaseBuilder, OutputIsTheSameForEveryThreadCount) {
     for (int i = 0; i < 32; ++i) seed[i] = static_cast<std::uint8_t>(i * 7 + 1);
     const auto key = *signing::signing_key_from_bytes(seed);
 
+    std::string first_offline;
+    std::string first_server;
     for (unsigned threads : {1u, 3u, 16u}) {
         const fs::path out = dir_ / ("out-" + std::to_string(threads));
         options_.threads = threads;
@@ -175,16 +188,41 @@ TEST_F(ReleaseBuilder, OutputIsTheSameForEveryThreadCount) {
         auto release = rb::build_release(options_, key);
         ASSERT_TRUE(release) << release.error().full_text();
         EXPECT_EQ(release->chunk_count, 10u);
-        EXPECT_EQ(vrn_utilities::digest::sha256_hex(read(out / "offline" / "manifest.json")),
-                  "d72b210d216d84613e9a3598bd94898caa4d89fa5eb6537c2634f59a5dc58f05");
-        EXPECT_EQ(vrn_utilities::digest::sha256_hex(listing(out / "offline")),
-                  "9e5fc62d1f1dbf027b29249dbd34fa80d71b2441bee4eb9d49c6733de2a1a834")
-            << threads << " threads:\n"
-            << listing(out / "offline");
+        const std::string offline = listing(out / "offline");
+        const std::string server = listing(out / "server");
+        if (first_offline.empty()) {
+            first_offline = offline;
+            first_server = server;
+        }
+        EXPECT_EQ(offline, first_offline) << threads << " threads";
+        EXPECT_EQ(server, first_server) << threads << " threads";
+
+        const std::string document = read(out / "offline" / "manifest.json");
+        EXPECT_EQ(read(out / "server" / "releases" / "windows-x64" / "latest.json"), document);
+        EXPECT_EQ(vrn_utilities::digest::sha256_hex(without_encoder_bytes(document)),
+                  "71362032170cc557678a1653e35397ce472ede3fbb669fc4a3a8495bc6a2aaac");
+        fs::remove(out / "server" / "releases" / "windows-x64" / "latest.json");
         EXPECT_EQ(vrn_utilities::digest::sha256_hex(listing(out / "server")),
-                  "c549bc2dca2117c33dd1e4666e1260386f0df4874102c59cb3ba29efc5692895")
+                  "d422c98b5a5952d0df3240c0ad630d5d736604af7d8baec8dfc3bcec3fd285a7")
             << threads << " threads:\n"
             << listing(out / "server");
+
+        std::size_t chunk_files = 0;
+        for (const auto& e : fs::recursive_directory_iterator(out / "offline" / "chunks")) {
+            if (!e.is_regular_file()) continue;
+            ++chunk_files;
+            const std::string name = e.path().filename().string();
+            const std::string bytes = read(e.path());
+            auto decoded = vrn_installer::chunking::decode_brotli_bounded(
+                std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
+                options_.chunk_size);
+            ASSERT_TRUE(decoded) << name << ": " << decoded.error().full_text();
+            EXPECT_EQ(vrn_utilities::digest::sha256_hex(std::string_view(
+                          reinterpret_cast<const char*>(decoded->data()), decoded->size())) +
+                          ".br",
+                      name);
+        }
+        EXPECT_EQ(chunk_files, 10u);
     }
 }
 

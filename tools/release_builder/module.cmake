@@ -12,7 +12,7 @@ if(TARGET release_builder_test)
   target_include_directories(release_builder_test PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 endif()
 vrn_bench(release_builder_bench SOURCES ${CMAKE_SOURCE_DIR}/bench/release_builder_bench.cpp
-  DEPS PkgConfig::BROTLI)
+  DEPS PkgConfig::BROTLI Threads::Threads)
 if(TARGET release_builder_bench AND TARGET release_builder)
   add_dependencies(release_builder_bench release_builder)
 endif()

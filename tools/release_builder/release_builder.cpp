@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -46,14 +47,19 @@ std::string rest_after_words(std::string_view line, std::size_t skip) {
 namespace platform = vrn::platform;
 namespace digest = vrn_utilities::digest;
 
-// Creates or replaces the file with `bytes`, creating its folders.
-vrn::Status write_file(const fs::path& p, std::string_view bytes) {
+vrn::Status create_folders_for(const fs::path& p) {
     std::error_code ec;
     fs::create_directories(p.parent_path(), ec);
     if (ec) {
         return vrn::failf("Failed to create directory {}: {}", p.parent_path().string(),
                           ec.message());
     }
+    return vrn::ok();
+}
+
+// Creates or replaces the file with `bytes`, creating its folders.
+vrn::Status write_file(const fs::path& p, std::string_view bytes) {
+    VRN_TRY_VOID(create_folders_for(p));
     auto written = [&]() -> vrn::Status {
         VRN_TRY(platform::File file,
                 platform::open_file(p, {.access = platform::Access::Write,
@@ -91,19 +97,121 @@ fs::path sharded(const fs::path& root, const std::string& hash, std::string_view
     return root / hash.substr(0, 2) / hash.substr(2, 2) / (hash + std::string(suffix));
 }
 
-// One-shot compression into `out`, which keeps its capacity from chunk to chunk.
-vrn::Status compress(std::string_view data, int quality, std::string& out) {
-    std::size_t size = BrotliEncoderMaxCompressedSize(data.size());
-    if (size == 0) size = 16;  // the bound is 0 only for sizes too large to encode at all
-    out.resize(size);
-    if (!BrotliEncoderCompress(quality, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, data.size(),
-                               reinterpret_cast<const std::uint8_t*>(data.data()), &size,
-                               reinterpret_cast<std::uint8_t*>(out.data()))) {
+// The smallest Brotli window that covers a chunk of `length` bytes (a window holds 2^bits - 16
+// bytes), between the format's limits: a larger one only costs the encoder memory, and any
+// window decodes to the same bytes.
+int window_bits_for(std::uint64_t length) {
+    int bits = BROTLI_MIN_WINDOW_BITS;
+    while (bits < BROTLI_MAX_WINDOW_BITS && (std::uint64_t{1} << bits) - 16 < length) ++bits;
+    return bits;
+}
+
+struct EncoderDeleter {
+    void operator()(BrotliEncoderState* s) const { BrotliEncoderDestroyInstance(s); }
+};
+
+// How much of a chunk goes into one Brotli meta-block. The encoder's command list and output
+// storage grow with the meta-block: with one meta-block per 1 MiB chunk they are about a third
+// of its memory, and ending one every 384 KiB takes 2 to 3 MB off each encoder, for output
+// about 1% larger (matches still reach back over the whole window).
+constexpr std::size_t kMetaBlockBytes = 384 * 1024;
+// The piece of a chunk read and handed to the encoder at a time.
+constexpr std::size_t kSliceBytes = 64 * 1024;
+
+// Compresses the `length` bytes that read(char* buffer, std::size_t n) -> vrn::Status gives
+// (n at a time, in order) as one Brotli stream, handing the output to
+// sink(std::string_view) -> vrn::Status piece by piece as the encoder makes it; neither the
+// input nor the output is held whole. Returns the compressed size.
+template <typename Read, typename Sink>
+vrn::Result<std::uint64_t> compress_chunk(std::uint64_t length, int quality, Read&& read,
+                                          Sink&& sink) {
+    std::unique_ptr<BrotliEncoderState, EncoderDeleter> encoder(
+        BrotliEncoderCreateInstance(nullptr, nullptr, nullptr));
+    BrotliEncoderState* s = encoder.get();
+    constexpr std::uint64_t kMaxSizeHint = std::uint64_t{1} << 30;
+    if (!s ||
+        !BrotliEncoderSetParameter(s, BROTLI_PARAM_QUALITY, static_cast<std::uint32_t>(quality)) ||
+        !BrotliEncoderSetParameter(s, BROTLI_PARAM_LGWIN,
+                                   static_cast<std::uint32_t>(window_bits_for(length))) ||
+        !BrotliEncoderSetParameter(
+            s, BROTLI_PARAM_SIZE_HINT,
+            static_cast<std::uint32_t>(std::min<std::uint64_t>(length, kMaxSizeHint)))) {
         return vrn::fail("Brotli compression failed");
     }
-    out.resize(size);
-    return vrn::ok();
+    std::vector<char> slice(static_cast<std::size_t>(std::min<std::uint64_t>(length, kSliceBytes)));
+    std::uint64_t left = length;
+    std::size_t in_meta_block = 0;
+    std::uint64_t total = 0;
+    for (;;) {
+        const std::size_t n = static_cast<std::size_t>(
+            std::min<std::uint64_t>({left, slice.size(), kMetaBlockBytes - in_meta_block}));
+        VRN_TRY_VOID(read(slice.data(), n));
+        left -= n;
+        in_meta_block += n;
+        BrotliEncoderOperation op = BROTLI_OPERATION_PROCESS;
+        if (left == 0) {
+            op = BROTLI_OPERATION_FINISH;
+        } else if (in_meta_block == kMetaBlockBytes) {
+            op = BROTLI_OPERATION_FLUSH;
+            in_meta_block = 0;
+        }
+        std::size_t available_in = n;
+        const auto* next_in = reinterpret_cast<const std::uint8_t*>(slice.data());
+        for (;;) {
+            std::size_t available_out = 0;
+            if (!BrotliEncoderCompressStream(s, op, &available_in, &next_in, &available_out,
+                                             nullptr, nullptr)) {
+                return vrn::fail("Brotli compression failed");
+            }
+            std::size_t size = 0;
+            const std::uint8_t* out = BrotliEncoderTakeOutput(s, &size);
+            if (size != 0) {
+                VRN_TRY_VOID(sink(std::string_view(reinterpret_cast<const char*>(out), size)));
+                total += size;
+            }
+            const bool done = op == BROTLI_OPERATION_FINISH
+                                  ? BrotliEncoderIsFinished(s)
+                                  : available_in == 0 && !BrotliEncoderHasMoreOutput(s);
+            if (done) break;
+        }
+        if (op == BROTLI_OPERATION_FINISH) return total;
+    }
 }
+
+// A file being written from the start, for output that arrives in pieces; nothing when no
+// path is given.
+class OutputFile {
+  public:
+    static vrn::Result<OutputFile> create(const std::optional<fs::path>& p) {
+        OutputFile out;
+        if (!p) return out;
+        out.path_ = *p;
+        VRN_TRY_VOID(create_folders_for(*p));
+        auto file =
+            platform::open_file(*p, {.access = platform::Access::Write,
+                                     .disposition = platform::Disposition::CreateOrTruncate});
+        if (!file) return out.failed(std::move(file.error()));
+        out.file_ = std::move(*file);
+        return out;
+    }
+    vrn::Status write(std::string_view bytes) {
+        if (!file_.is_open()) return vrn::ok();
+        if (auto st = platform::write_all(file_, bytes); !st) return failed(std::move(st.error()));
+        return vrn::ok();
+    }
+    vrn::Status close() {
+        if (!file_.is_open()) return vrn::ok();
+        if (auto st = file_.close(); !st) return failed(std::move(st.error()));
+        return vrn::ok();
+    }
+
+  private:
+    std::unexpected<vrn::Error> failed(vrn::Error e) const {
+        return vrn::fail(std::move(e).context("Failed to write {}", path_.string()));
+    }
+    fs::path path_;
+    platform::File file_;
+};
 
 const FeatureSpec* feature_for(const std::vector<FeatureSpec>& features, std::string_view path) {
     for (const auto& f : features) {
@@ -114,13 +222,24 @@ const FeatureSpec* feature_for(const std::vector<FeatureSpec>& features, std::st
     return nullptr;
 }
 
-// The chunk pipeline: the reading thread cuts the files into pieces and queues them; each
-// worker hashes a piece, and the first to see a hash compresses that chunk and writes its
-// files. At most two pieces more than there are workers are in memory at once: each worker
-// also holds about 10 MB of Brotli state, which is what the builder's memory grows with.
+// A distinct chunk to compress: `length` bytes at `offset` of `path`, whose SHA-256 is `hash`.
+struct ChunkJob {
+    fs::path path;
+    std::uint64_t offset = 0;
+    std::uint64_t length = 0;
+    std::string hash;
+};
+
+// The chunk pipeline: the reading thread cuts each file into chunks and hashes them, and
+// queues each distinct chunk once; a worker reads the chunk again from its file, a slice at a
+// time, into the Brotli encoder (whose window holds the chunk anyway) and the outputs, and
+// checks that the bytes still have the hash. So the builder holds one chunk for the reading
+// thread and one encoder (about 7 MB at quality 6 with 1 MiB chunks) and one slice per
+// worker, whatever the size of the input.
 class ChunkPipeline {
   public:
-    ChunkPipeline(const BuildOptions& options, unsigned threads) : options_(options), capacity_(2) {
+    ChunkPipeline(const BuildOptions& options, unsigned threads) : options_(options) {
+        capacity_ = threads;
         workers_.reserve(threads);
         for (unsigned i = 0; i < threads; ++i) workers_.emplace_back([this] { work(); });
     }
@@ -128,43 +247,25 @@ class ChunkPipeline {
     ChunkPipeline& operator=(const ChunkPipeline&) = delete;
     ~ChunkPipeline() { (void)finish(); }
 
-    // A buffer for the next piece, waiting while the bound is reached.
-    std::string take_buffer() {
-        std::unique_lock lock(mutex_);
-        has_room_.wait(lock, [&] { return in_flight_ < capacity_ + workers_.size(); });
-        ++in_flight_;
-        if (spare_.empty()) return {};
-        std::string buffer = std::move(spare_.back());
-        spare_.pop_back();
-        return buffer;
+    // Whether no chunk with this hash was claimed before; the claimer submits it.
+    bool claim(const std::string& hash) {
+        std::lock_guard lock(mutex_);
+        return chunks_.try_emplace(hash).second;
     }
 
-    // Returns a buffer taken but not submitted.
-    void give_back(std::string buffer) {
+    // Queues a claimed chunk, waiting while the queue is full; false once a worker has failed.
+    bool submit(ChunkJob job) {
         {
-            std::lock_guard lock(mutex_);
-            spare_.push_back(std::move(buffer));
-            --in_flight_;
-        }
-        has_room_.notify_one();
-    }
-
-    // Queues the piece whose hash goes to slot `slot`; false once a worker has failed.
-    bool submit(std::size_t slot, std::string data) {
-        {
-            std::lock_guard lock(mutex_);
-            if (failure_) {
-                --in_flight_;
-                return false;
-            }
-            if (slot >= hashes_.size()) hashes_.resize(slot + 1);
-            queue_.push_back(Piece{slot, std::move(data)});
+            std::unique_lock lock(mutex_);
+            has_room_.wait(lock, [&] { return queue_.size() < capacity_ || failure_; });
+            if (failure_) return false;
+            queue_.push_back(std::move(job));
         }
         has_work_.notify_one();
         return true;
     }
 
-    // Waits for the queued pieces and stops the workers; the first failure, if any.
+    // Waits for the queued chunks and stops the workers; the first failure, if any.
     vrn::Status finish() {
         {
             std::lock_guard lock(mutex_);
@@ -178,94 +279,109 @@ class ChunkPipeline {
         return vrn::ok();
     }
 
-    // After finish(): the hash of each slot and the compressed size of each distinct chunk.
-    const std::string& hash_of(std::size_t slot) const { return hashes_[slot]; }
+    // After finish(): the compressed size of each distinct chunk.
     std::uint64_t compressed_size_of(const std::string& hash) const {
         return chunks_.at(hash).compressed_size;
     }
     std::size_t chunk_count() const { return chunks_.size(); }
 
   private:
-    struct Piece {
-        std::size_t slot = 0;
-        std::string data;
-    };
     struct Stored {
         std::uint64_t compressed_size = 0;
     };
 
     void work() {
-        std::string compressed;
         for (;;) {
-            Piece piece;
+            ChunkJob job;
             {
                 std::unique_lock lock(mutex_);
                 has_work_.wait(lock, [&] { return !queue_.empty() || closed_; });
                 if (queue_.empty()) return;
-                piece = std::move(queue_.front());
+                job = std::move(queue_.front());
                 queue_.pop_front();
             }
+            has_room_.notify_one();
             vrn::Status done = vrn::ok();
             try {
-                done = store(piece, compressed);
+                done = store(job);
             } catch (const std::exception& e) {
                 done = vrn::failf("Chunk worker failed: {}", e.what());
             }
-            {
-                std::lock_guard lock(mutex_);
-                if (!done && !failure_) failure_ = done.error();
-                spare_.push_back(std::move(piece.data));
-                --in_flight_;
+            if (!done) {
+                {
+                    std::lock_guard lock(mutex_);
+                    if (!failure_) failure_ = done.error();
+                }
+                has_room_.notify_all();
             }
-            has_room_.notify_one();
         }
     }
 
-    vrn::Status store(const Piece& piece, std::string& compressed) {
-        std::string hash = digest::sha256_hex(piece.data);
-        Stored* claimed = nullptr;
+    vrn::Status store(const ChunkJob& job) {
         {
             std::lock_guard lock(mutex_);
             if (failure_) return vrn::ok();
-            hashes_[piece.slot] = hash;
-            auto [it, inserted] = chunks_.try_emplace(hash);
-            if (inserted) claimed = &it->second;  // references survive rehashing
         }
-        if (!claimed) return vrn::ok();  // another piece with the same bytes stores it
-        VRN_TRY_VOID(compress(piece.data, options_.brotli_quality, compressed));
-        if (options_.offline_dir) {
-            VRN_TRY_VOID(
-                write_file(sharded(*options_.offline_dir / "chunks", hash, ".br"), compressed));
-        }
-        if (options_.server_dir) {
-            VRN_TRY_VOID(write_file(sharded(*options_.server_dir / "releases" / "chunks", hash, ""),
-                                    piece.data));
-        }
+        VRN_TRY(platform::File input,
+                platform::open_for_read(job.path).context("Failed to open {}", job.path.string()));
+        std::optional<fs::path> offline;
+        if (options_.offline_dir)
+            offline = sharded(*options_.offline_dir / "chunks", job.hash, ".br");
+        std::optional<fs::path> server;
+        if (options_.server_dir)
+            server = sharded(*options_.server_dir / "releases" / "chunks", job.hash, "");
+        VRN_TRY(OutputFile compressed_file, OutputFile::create(offline));
+        VRN_TRY(OutputFile raw_file, OutputFile::create(server));
+        digest::Sha256 digest;
+        std::uint64_t offset = job.offset;
+        const auto read = [&](char* buffer, std::size_t n) -> vrn::Status {
+            std::size_t filled = 0;
+            while (filled < n) {
+                auto got = platform::read_at(input, offset + filled, buffer + filled, n - filled);
+                if (!got)
+                    return vrn::fail(
+                        std::move(got.error()).context("Failed to read {}", job.path.string()));
+                if (*got == 0) break;
+                filled += *got;
+            }
+            if (filled < n) return changed_while_building(job.path);
+            offset += n;
+            digest.update(buffer, n);
+            return raw_file.write(std::string_view(buffer, n));
+        };
+        VRN_TRY(
+            const std::uint64_t compressed_size,
+            compress_chunk(job.length, options_.brotli_quality, read,
+                           [&](std::string_view piece) { return compressed_file.write(piece); }));
+        if (digest.finish_hex() != job.hash) return changed_while_building(job.path);
+        VRN_TRY_VOID(compressed_file.close());
+        VRN_TRY_VOID(raw_file.close());
         std::lock_guard lock(mutex_);
-        claimed->compressed_size = compressed.size();
+        chunks_.at(job.hash).compressed_size = compressed_size;
         return vrn::ok();
     }
 
+    static std::unexpected<vrn::Error> changed_while_building(const fs::path& path) {
+        return vrn::failf("{} changed while the release was built", path.string());
+    }
+
     const BuildOptions& options_;
-    const std::size_t capacity_;
+    std::size_t capacity_ = 0;
     std::mutex mutex_;
     std::condition_variable has_work_;
     std::condition_variable has_room_;
-    std::deque<Piece> queue_;
-    std::vector<std::string> spare_;
-    std::size_t in_flight_ = 0;
+    std::deque<ChunkJob> queue_;
     bool closed_ = false;
     std::optional<vrn::Error> failure_;
-    std::vector<std::string> hashes_;                 // by slot
     std::unordered_map<std::string, Stored> chunks_;  // by hash
     std::vector<std::thread> workers_;
 };
 
-// Cuts one file into pieces for the pipeline, hashing the whole file on the way. Each chunk's
-// hash and compressed size are filled in once the pipeline has finished.
+// Cuts one file into chunks, hashing each and the whole file, and queues each chunk not seen
+// before for the pipeline. Each chunk's compressed size is filled in once the pipeline has
+// finished.
 vrn::Status add_file(const fs::path& path, std::uint64_t chunk_size, ChunkPipeline& pipeline,
-                     std::size_t& next_slot, manifest::FileEntry& entry,
-                     std::vector<std::size_t>& slots) {
+                     std::string& buffer, manifest::FileEntry& entry) {
     VRN_TRY(platform::File file,
             platform::open_for_read(path).context("Failed to open {}", path.string()));
     auto length = platform::file_length(file);
@@ -274,22 +390,16 @@ vrn::Status add_file(const fs::path& path, std::uint64_t chunk_size, ChunkPipeli
     digest::Sha256 whole;
     std::uint64_t offset = 0;
     for (;;) {
-        std::string buffer = pipeline.take_buffer();
         const std::uint64_t expected = *length > offset ? *length - offset : 0;
-        if (auto read = read_piece(file, chunk_size, expected, buffer); !read) {
-            pipeline.give_back(std::move(buffer));
+        if (auto read = read_piece(file, chunk_size, expected, buffer); !read)
             return vrn::fail(std::move(read.error()).context("Failed to read {}", path.string()));
-        }
         const std::size_t n = buffer.size();
-        if (n == 0) {
-            pipeline.give_back(std::move(buffer));
-            break;
-        }
+        if (n == 0) break;
         whole.update(buffer);
-        entry.chunks.push_back(manifest::ChunkInfo{{}, offset, n, std::nullopt});
-        slots.push_back(next_slot);
+        std::string hash = digest::sha256_hex(buffer);
+        if (pipeline.claim(hash) && !pipeline.submit(ChunkJob{path, offset, n, hash})) break;
+        entry.chunks.push_back(manifest::ChunkInfo{std::move(hash), offset, n, std::nullopt});
         offset += n;
-        if (!pipeline.submit(next_slot++, std::move(buffer))) break;
         if (n < chunk_size) break;
     }
     entry.checksum = whole.finish_hex();
@@ -375,8 +485,7 @@ vrn::Result<Release> build_release(const BuildOptions& options, const signing::S
     const unsigned threads =
         options.threads != 0 ? options.threads : std::max(1u, std::thread::hardware_concurrency());
     ChunkPipeline pipeline(options, threads);
-    std::vector<std::vector<std::size_t>> slots;  // per file, per chunk
-    std::size_t next_slot = 0;
+    std::string buffer;  // the chunk being read, reused from chunk to chunk
     vrn::Status read = vrn::ok();
     for (const auto& rel : paths) {
         const FeatureSpec* feature = feature_for(options.features, rel);
@@ -392,20 +501,16 @@ vrn::Result<Release> build_release(const BuildOptions& options, const signing::S
         entry.requires_ = feature->requires_;
         entry.required = feature->required;
         entry.unavailable = feature->unavailable;
-        read = add_file(options.input_dir / rel, options.chunk_size, pipeline, next_slot, entry,
-                        slots.emplace_back());
+        read = add_file(options.input_dir / rel, options.chunk_size, pipeline, buffer, entry);
         if (!read) break;
         m.files.push_back(std::move(entry));
     }
     const vrn::Status stored = pipeline.finish();
     VRN_TRY_VOID(read);
     VRN_TRY_VOID(stored);
-    for (std::size_t f = 0; f < m.files.size(); ++f) {
-        for (std::size_t c = 0; c < m.files[f].chunks.size(); ++c) {
-            manifest::ChunkInfo& chunk = m.files[f].chunks[c];
-            chunk.hash = pipeline.hash_of(slots[f][c]);
+    for (auto& file : m.files) {
+        for (auto& chunk : file.chunks)
             chunk.compressed_size = pipeline.compressed_size_of(chunk.hash);
-        }
     }
     release.chunk_count = pipeline.chunk_count();
     signing::sign_manifest(m, key);

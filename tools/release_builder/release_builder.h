@@ -56,7 +56,7 @@ struct BuildOptions {
     // releases/public-key, releases/chunks/ab/cd/<hash>).
     std::optional<std::filesystem::path> offline_dir;
     std::optional<std::filesystem::path> server_dir;
-    // Threads that hash, compress and write chunks; 0 means one per core. The output is the
+    // Threads that compress and write chunks; 0 means one per core. The output is the
     // same for every number.
     unsigned threads = 0;
 };
@@ -67,11 +67,12 @@ struct Release {
 };
 
 // Reads the input folder (files in byte order of their relative paths) one chunk of
-// chunk_size bytes at a time, hashes and compresses the chunks on the worker threads, writes
-// each distinct chunk once to the outputs as soon as it is compressed, and signs the manifest
-// with `key`. The manifest files (and the server's public-key answer) are written last, so an
-// output with a manifest is complete. Memory stays within a few chunks per thread, whatever
-// the size of the input.
+// chunk_size bytes at a time and hashes the chunks; the worker threads read each distinct chunk
+// once more from its file (a file that changed meanwhile fails the build), compress it and
+// write it to the outputs as they go; then the manifest is signed with `key`. The manifest
+// files (and the server's public-key answer) are written last, so an output with a manifest is
+// complete. Memory stays within one chunk plus one Brotli encoder per thread, whatever the
+// size of the input.
 vrn::Result<Release> build_release(const BuildOptions& options, const signing::SigningKey& key);
 
 // The manifest document the builder writes; it lives with the signing code.

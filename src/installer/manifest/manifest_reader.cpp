@@ -129,7 +129,18 @@ vrn::Status read_chunk(json::Reader& r, ChunkInfo& c) {
     });
 }
 
-vrn::Status read_file_entry(json::Reader& r, FileEntry& f) {
+// What reading one document keeps between its records.
+struct DocumentReading {
+    // A file's chunks while they are read, moved into the entry at the end of the list: the
+    // entry's vector is then allocated once at its final size.
+    std::vector<ChunkInfo> chunks;
+    // The first file whose path or a chunk hash fails its check. Checking each file as soon as
+    // it is read finds the strings still in the cache; the error itself waits until the whole
+    // document has read, so a reading error further on still comes first.
+    std::optional<std::size_t> first_misnamed;
+};
+
+vrn::Status read_file_entry(json::Reader& r, FileEntry& f, DocumentReading& doc) {
     return r.read_record(kFileRecord, [&](json::Reader& r, std::size_t index) -> vrn::Status {
         switch (static_cast<FileField>(index)) {
             case FileField::Path:
@@ -150,19 +161,53 @@ vrn::Status read_file_entry(json::Reader& r, FileEntry& f) {
                 return r.read_bool(f.required);
             case FileField::Unavailable:
                 return r.read_bool(f.unavailable);
-            case FileField::Chunks:
-                return r.read_seq([&](json::Reader& r) -> vrn::Status {
-                    ChunkInfo c;
-                    VRN_TRY_VOID(read_chunk(r, c));
-                    f.chunks.push_back(std::move(c));
-                    return vrn::ok();
-                });
+            case FileField::Chunks: {
+                doc.chunks.clear();
+                VRN_TRY_VOID(r.read_seq(
+                    [&](json::Reader& r) { return read_chunk(r, doc.chunks.emplace_back()); }));
+                f.chunks.assign(std::make_move_iterator(doc.chunks.begin()),
+                                std::make_move_iterator(doc.chunks.end()));
+                return vrn::ok();
+            }
         }
         reading::no_such_field(kFileRecord, index);
     });
 }
 
-vrn::Status read_manifest(json::Reader& r, ReleaseManifest& m) {
+// Hashes name files and paths place them: both are checked before the manifest is handed out.
+// The path first, then the chunks in order.
+vrn::Status check_names(const FileEntry& f) {
+    if (!is_plain_relative_path(f.path)) {
+        std::string quoted;
+        json::write_string(quoted, f.path);
+        return vrn::fail(
+            vrn::Error(fmt::format("invalid value for `path`: {} is not a relative path inside "
+                                   "the installation folder",
+                                   quoted),
+                       vrn::ErrorKind::InvalidData));
+    }
+    for (const auto& c : f.chunks) {
+        if (!is_lower_hex_sha256(c.hash)) {
+            std::string quoted;
+            json::write_string(quoted, c.hash);
+            return vrn::fail(vrn::Error(
+                fmt::format("invalid value for `hash`: {} is not 64 lower-case hexadecimal digits",
+                            quoted),
+                vrn::ErrorKind::InvalidData));
+        }
+    }
+    return vrn::ok();
+}
+
+bool has_plain_names(const FileEntry& f) {
+    if (!is_plain_relative_path(f.path)) return false;
+    for (const auto& c : f.chunks) {
+        if (!is_lower_hex_sha256(c.hash)) return false;
+    }
+    return true;
+}
+
+vrn::Status read_manifest(json::Reader& r, ReleaseManifest& m, DocumentReading& doc) {
     return r.read_record(kManifestRecord, [&](json::Reader& r, std::size_t index) -> vrn::Status {
         switch (static_cast<ManifestField>(index)) {
             case ManifestField::FormatVersion:
@@ -183,9 +228,10 @@ vrn::Status read_manifest(json::Reader& r, ReleaseManifest& m) {
                 return reading::read_string_list(r, m.revoked_key_ids);
             case ManifestField::Files:
                 return r.read_seq([&](json::Reader& r) -> vrn::Status {
-                    FileEntry f;
-                    VRN_TRY_VOID(read_file_entry(r, f));
-                    m.files.push_back(std::move(f));
+                    FileEntry& f = m.files.emplace_back();
+                    VRN_TRY_VOID(read_file_entry(r, f, doc));
+                    if (!doc.first_misnamed && !has_plain_names(f))
+                        doc.first_misnamed = m.files.size() - 1;
                     return vrn::ok();
                 });
         }
@@ -193,38 +239,12 @@ vrn::Status read_manifest(json::Reader& r, ReleaseManifest& m) {
     });
 }
 
-// Hashes name files and paths place them: both are checked before the manifest is handed out.
-vrn::Status check_names(const ReleaseManifest& m) {
-    for (const auto& f : m.files) {
-        if (!is_plain_relative_path(f.path)) {
-            std::string quoted;
-            json::write_string(quoted, f.path);
-            return vrn::fail(vrn::Error(
-                fmt::format("invalid value for `path`: {} is not a relative path inside the "
-                            "installation folder",
-                            quoted),
-                vrn::ErrorKind::InvalidData));
-        }
-        for (const auto& c : f.chunks) {
-            if (!is_lower_hex_sha256(c.hash)) {
-                std::string quoted;
-                json::write_string(quoted, c.hash);
-                return vrn::fail(vrn::Error(
-                    fmt::format(
-                        "invalid value for `hash`: {} is not 64 lower-case hexadecimal digits",
-                        quoted),
-                    vrn::ErrorKind::InvalidData));
-            }
-        }
-    }
-    return vrn::ok();
-}
-
 vrn::Result<ReleaseManifest> read_manifest_document(std::string_view input, json::Utf8 utf8) {
     ReleaseManifest m;
-    VRN_TRY_VOID(
-        json::read_document(input, utf8, [&](json::Reader& r) { return read_manifest(r, m); }));
-    VRN_TRY_VOID(check_names(m));
+    DocumentReading doc;
+    VRN_TRY_VOID(json::read_document(input, utf8,
+                                     [&](json::Reader& r) { return read_manifest(r, m, doc); }));
+    if (doc.first_misnamed) VRN_TRY_VOID(check_names(m.files[*doc.first_misnamed]));
     return m;
 }
 

@@ -4,11 +4,18 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
+#include <span>
 #include <system_error>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "utilities/strings/strings.h"
 
@@ -45,6 +52,106 @@ constexpr std::array<bool, 256> kStringStop = [] {
     t['\\'] = true;
     return t;
 }();
+
+constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+
+// The high bit of each byte of `w` that is a quotation mark, a backslash or a control byte.
+// Any true byte sets its own bit; a false one can be flagged only above a true one (borrows
+// run upward), so the lowest flag is always exact, which is all the scan needs.
+constexpr std::uint64_t string_stops(std::uint64_t w) {
+    const std::uint64_t quote = w ^ (kOnes * '"');
+    const std::uint64_t backslash = w ^ (kOnes * '\\');
+    const std::uint64_t zero_or_control = (w - kOnes * 0x20) & ~w;
+    const std::uint64_t is_quote = (quote - kOnes) & ~quote;
+    const std::uint64_t is_backslash = (backslash - kOnes) & ~backslash;
+    return (zero_or_control | is_quote | is_backslash) & kHighBits;
+}
+
+// The end of the plain run that starts at `p`, eight bytes a step, then one at a time.
+[[gnu::noinline]] std::size_t scan_plain_tail(const char* d, std::size_t p, std::size_t n,
+                                              std::uint64_t& high) {
+    while (n - p >= 8) {
+        std::uint64_t w;
+        std::memcpy(&w, d + p, 8);
+        if constexpr (std::endian::native == std::endian::big) w = std::byteswap(w);
+        const std::uint64_t stops = string_stops(w);
+        if (stops != 0) {
+            const int k = std::countr_zero(stops) / 8;
+            high |= k == 0 ? 0 : w & (kHighBits >> (64 - 8 * k));
+            return p + static_cast<std::size_t>(k);
+        }
+        high |= w & kHighBits;
+        p += 8;
+    }
+    while (p < n && !kStringStop[static_cast<unsigned char>(d[p])]) {
+        high |= static_cast<unsigned char>(d[p]) & 0x80u;
+        ++p;
+    }
+    return p;
+}
+
+// The end of the plain run that starts at `p`: the first quotation mark, backslash or control
+// byte, or `n`. Sixteen bytes a step where the machine has them (the rest, near the end of the
+// input, in scan_plain_tail); `high` gets a set bit when a byte of the run is not ASCII (so a
+// run known to be ASCII needs no UTF-8 check). Inlined into its few callers: strings are most
+// of a document, and a call costs as much as a short key.
+[[gnu::always_inline]] inline std::size_t scan_plain_run(const char* d, std::size_t p,
+                                                         std::size_t n, std::uint64_t& high) {
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i last_control = _mm_set1_epi8(0x1f);
+    while (n - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + p));
+        const __m128i is_control = _mm_cmpeq_epi8(_mm_max_epu8(v, last_control), last_control);
+        const __m128i stops = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)), is_control);
+        const auto stop_mask = static_cast<unsigned>(_mm_movemask_epi8(stops));
+        const auto high_mask = static_cast<unsigned>(_mm_movemask_epi8(v));
+        if (stop_mask != 0) {
+            const int k = std::countr_zero(stop_mask);
+            // Only the bytes before the stop belong to the run.
+            high |= high_mask & ((1u << k) - 1);
+            return p + static_cast<std::size_t>(k);
+        }
+        high |= high_mask;
+        p += 16;
+    }
+#endif
+    return scan_plain_tail(d, p, n, high);
+}
+
+template <typename T>
+T load(const char* p) {
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// How many of the eight bytes of w (the first in the low byte) are ASCII digits before the
+// first that is not. A byte is a digit when its high nibble is 3 and adding 6 keeps it so; the
+// carry of that addition can only leave a byte that is not a digit, and only upward, so the
+// bytes below the first non-digit are judged exactly.
+constexpr int leading_digits(std::uint64_t w) {
+    constexpr std::uint64_t kHighNibbles = 0xf0f0f0f0f0f0f0f0ull;
+    const std::uint64_t nibbles = (w & kHighNibbles) | (((w + kOnes * 6) & kHighNibbles) >> 4);
+    const std::uint64_t off = nibbles ^ (kOnes * 0x33);
+    return off == 0 ? 8 : std::countr_zero(off) / 8;
+}
+
+constexpr std::array<std::uint64_t, 9> kPowersOfTen = {1,      10,      100,      1000,     10000,
+                                                       100000, 1000000, 10000000, 100000000};
+
+// The value of the first k (1 to 8) bytes of w, which are ASCII digits, the first in the low
+// byte: the digits are moved to the top so the missing ones count as leading zeros, then
+// combined in pairs, fours and the eight.
+constexpr std::uint64_t digits_value(std::uint64_t w, int k) {
+    std::uint64_t v = (w - kOnes * '0') << (8 * (8 - k));
+    v = (v * 10 + (v >> 8)) & 0x00ff00ff00ff00ffull;
+    v = (v * 100 + (v >> 16)) & 0x0000ffff0000ffffull;
+    return (v * 10000 + (v >> 32)) & 0xffffffffull;
+}
 
 constexpr bool is_ws(unsigned char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
 
@@ -157,6 +264,8 @@ struct ReaderAccess {
         const std::size_t n = r.in_.size();
         const char* d = r.in_.data();
         std::size_t p = r.pos_;
+        // Compact text has no white space at all: one compare settles most calls.
+        if (p<n&& static_cast<unsigned char>(d[p])> ' ') return static_cast<unsigned char>(d[p]);
         while (p < n && is_ws(static_cast<unsigned char>(d[p]))) ++p;
         r.pos_ = p;
         return p < n ? static_cast<unsigned char>(d[p]) : -1;
@@ -248,20 +357,31 @@ struct ReaderAccess {
         return {};
     }
 
-    static std::size_t scan_plain(const Reader& r, std::size_t p) {
-        const char* d = r.in_.data();
-        const std::size_t n = r.in_.size();
-        while (p < n && !kStringStop[static_cast<unsigned char>(d[p])]) ++p;
-        return p;
+    // After the opening quote, the common string: no escape, and ASCII or needing no UTF-8
+    // check. Consumes it with its closing quote and gives its view; any other string is left
+    // as it is, for parse_str's full reading (its errors included).
+    static bool take_plain_str(Reader& r, std::string_view& out) {
+        std::uint64_t high = 0;
+        const std::size_t end = scan_plain_run(r.in_.data(), r.pos_, r.in_.size(), high);
+        if (end >= r.in_.size() || r.in_[end] != '"') return false;
+        if (r.utf8_ == Utf8::Validate && high != 0) return false;
+        out = std::string_view(r.in_.data() + r.pos_, end - r.pos_);
+        r.pos_ = end + 1;
+        return true;
     }
 
     // After the opening quote: the decoded string (a view into the input when it holds no
     // escape, else into `scratch`).
     static vrn::Result<std::string_view> parse_str(Reader& r, std::string& scratch) {
+        std::string_view plain;
+        if (take_plain_str(r, plain)) return plain;
         std::size_t start = r.pos_;
         bool copied = false;
+        // The high bits of the input bytes taken as they are: when none is set, the string is
+        // ASCII plus what escapes decode to, which is always well-formed UTF-8.
+        std::uint64_t high = 0;
         for (;;) {
-            r.pos_ = scan_plain(r, r.pos_);
+            r.pos_ = scan_plain_run(r.in_.data(), r.pos_, r.in_.size(), high);
             if (r.pos_ >= r.in_.size()) return here(r, kEofString);
             const char c = r.in_[r.pos_];
             if (c == '"') {
@@ -273,7 +393,7 @@ struct ReaderAccess {
                     s = scratch;
                 }
                 ++r.pos_;
-                if (r.utf8_ == Utf8::Validate && !strings::is_valid_utf8(s))
+                if (r.utf8_ == Utf8::Validate && high != 0 && !strings::is_valid_utf8(s))
                     return here(r, kInvalidCodePoint);
                 return s;
             }
@@ -296,8 +416,9 @@ struct ReaderAccess {
 
     // After the opening quote of a string that is skipped: well-formed, contents unchecked.
     static Status ignore_str(Reader& r) {
+        std::uint64_t high = 0;
         for (;;) {
-            r.pos_ = scan_plain(r, r.pos_);
+            r.pos_ = scan_plain_run(r.in_.data(), r.pos_, r.in_.size(), high);
             if (r.pos_ >= r.in_.size()) return here(r, kEofString);
             const char c = r.in_[r.pos_];
             if (c == '"') {
@@ -464,6 +585,62 @@ struct ReaderAccess {
         return num;
     }
 
+    // The most common case of plain_unsigned, small enough to inline: fewer than eight digits
+    // with eight bytes to look at, so the byte after the digits is known not to be a digit.
+    static std::optional<std::uint64_t> short_unsigned(Reader& r, std::uint64_t max) {
+        const char* d = r.in_.data() + r.pos_;
+        if (r.in_.size() - r.pos_ < 8) return std::nullopt;
+        std::uint64_t w = load<std::uint64_t>(d);
+        if constexpr (std::endian::native == std::endian::big) w = std::byteswap(w);
+        const int k = leading_digits(w);
+        if (k == 0 || k == 8) return std::nullopt;
+        const char next = d[k];
+        if (next == '.' || next == 'e' || next == 'E' || (k > 1 && d[0] == '0'))
+            return std::nullopt;
+        const std::uint64_t v = digits_value(w, k);
+        if (v > max) return std::nullopt;
+        r.pos_ += static_cast<std::size_t>(k);
+        return v;
+    }
+
+    // The common case of reading an unsigned integer, without the checks a digit at a time:
+    // at most 19 digits (so no overflow), no leading zero, neither a fraction nor an exponent,
+    // and at most `max`. Consumes it and returns its value; anything else (an error included)
+    // is left to parse_number.
+    static std::optional<std::uint64_t> plain_unsigned(Reader& r, std::uint64_t max) {
+        const char* d = r.in_.data();
+        const std::size_t n = r.in_.size();
+        const std::size_t start = r.pos_;
+        std::size_t p = start;
+        std::uint64_t v = 0;
+        // Eight digits a step while eight bytes remain, then one at a time.
+        while (n - p >= 8 && p - start <= 11) {
+            std::uint64_t w = load<std::uint64_t>(d + p);
+            if constexpr (std::endian::native == std::endian::big) w = std::byteswap(w);
+            const int k = leading_digits(w);
+            if (k == 0) break;
+            v = v * kPowersOfTen[k] + digits_value(w, k);
+            p += static_cast<std::size_t>(k);
+            if (k < 8) break;
+        }
+        const std::size_t limit = std::min(n, start + 19);
+        while (p < limit) {
+            const auto digit = static_cast<unsigned>(static_cast<unsigned char>(d[p]) - '0');
+            if (digit > 9) break;
+            v = v * 10 + digit;
+            ++p;
+        }
+        if (p == start || p - start > 19 || (d[start] == '0' && p > start + 1) || v > max)
+            return std::nullopt;
+        if (p < n) {
+            const char next = d[p];
+            if ((next >= '0' && next <= '9') || next == '.' || next == 'e' || next == 'E')
+                return std::nullopt;
+        }
+        r.pos_ = p;
+        return v;
+    }
+
     // At the first byte of a number ('-' or a digit).
     static vrn::Result<Number> parse_number(Reader& r) {
         if (r.in_[r.pos_] == '-') {
@@ -531,6 +708,41 @@ struct ReaderAccess {
         return at(r, r.pos_, fmt::format("invalid type: {}, expected {}", found, expected));
     }
 
+    // Whether n bytes at a and b are equal, by whole words (overlapping at the end): keys are
+    // short, and a call to memcmp costs more than the few bytes.
+    static bool same_bytes(const char* a, const char* b, std::size_t n) {
+        if (n >= 8) {
+            std::size_t i = 0;
+            for (; i + 8 < n; i += 8) {
+                if (load<std::uint64_t>(a + i) != load<std::uint64_t>(b + i)) return false;
+            }
+            return load<std::uint64_t>(a + n - 8) == load<std::uint64_t>(b + n - 8);
+        }
+        if (n >= 4) {
+            return load<std::uint32_t>(a) == load<std::uint32_t>(b) &&
+                   load<std::uint32_t>(a + n - 4) == load<std::uint32_t>(b + n - 4);
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            if (a[i] != b[i]) return false;
+        }
+        return true;
+    }
+
+    // The length is compared first, which settles most fields.
+    static bool same_key(std::string_view a, std::string_view b) {
+        return a.size() == b.size() && same_bytes(a.data(), b.data(), a.size());
+    }
+
+    // The index of the first field named `key`, else fields.size().
+    static std::size_t field_index(std::span<const Field> fields, std::string_view key) {
+        const std::size_t count = fields.size();
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::string_view k = fields[i].key;
+            if (same_key(k, key)) return i;
+        }
+        return count;
+    }
+
     static Status parse_colon(Reader& r) {
         const int c = peek_ws(r);
         if (c == ':') {
@@ -538,6 +750,27 @@ struct ReaderAccess {
             return {};
         }
         return c < 0 ? peeked(r, kEofObject) : peeked(r, kExpectedColon);
+    }
+
+    // The common case of next_key, written out: the comma (unless first) and a plain key
+    // straight after, with no white space. Returns false, having consumed nothing, for
+    // anything else.
+    static bool take_next_key(Reader& r, bool& first, std::string_view& key) {
+        const std::size_t saved = r.pos_;
+        if (!first && !take_byte(r, ',')) return false;
+        if (!take_byte(r, '"') || !take_plain_str(r, key)) {
+            r.pos_ = saved;
+            return false;
+        }
+        first = false;
+        return true;
+    }
+
+    // Consumes the next byte when it is `c` (no white space skipped).
+    static bool take_byte(Reader& r, char c) {
+        if (r.pos_ >= r.in_.size() || r.in_[r.pos_] != c) return false;
+        ++r.pos_;
+        return true;
     }
 
     // Object members: advances to the next key. Returns false at the closing brace (not
@@ -564,6 +797,20 @@ struct ReaderAccess {
         if (c == '}') return peeked(r, kTrailingComma);
         if (c < 0) return peeked(r, kEofValue);
         return peeked(r, kKeyMustBeString);
+    }
+
+    // The common case of next_element, written out: the comma (unless first) and straight
+    // after it a byte that starts no white space and no end. Returns false, having consumed
+    // nothing, for anything else.
+    static bool take_next_element(Reader& r, bool& first) {
+        const std::size_t at = first ? r.pos_ : r.pos_ + 1;
+        if (at >= r.in_.size()) return false;
+        if (!first && r.in_[r.pos_] != ',') return false;
+        const auto c = static_cast<unsigned char>(r.in_[at]);
+        if (c <= ' ' || c == ']') return false;
+        r.pos_ = at;
+        first = false;
+        return true;
     }
 
     // Array elements: true when an element follows (positioned at it), false at the closing
@@ -640,6 +887,12 @@ struct ReaderAccess {
     static std::unexpected<vrn::Error> pending(Reader& r, std::string desc) {
         return std::unexpected(r.custom_error(std::move(desc)));
     }
+
+    // The readers' paths for all but their common case (defined with the readers).
+    [[gnu::noinline]] static vrn::Result<std::uint64_t> read_unsigned_rest(
+        Reader& r, std::uint64_t max, std::string_view expected);
+    [[gnu::noinline]] static vrn::Result<std::string_view> read_str_rest(Reader& r,
+                                                                         std::string_view expected);
 };
 
 using RA = ReaderAccess;
@@ -715,17 +968,31 @@ vrn::Status Reader::finish(vrn::Status value_status) {
 }
 
 vrn::Result<std::string_view> Reader::read_str(std::string_view expected) {
-    const int c = RA::peek_ws(*this);
-    if (c < 0) return RA::peeked(*this, kEofValue);
-    if (c != '"') return std::unexpected(RA::invalid_type(*this, expected));
-    ++pos_;
-    return RA::parse_str(*this, scratch_);
+    // The common case first: a plain string with no white space before it.
+    if (std::string_view plain; RA::take_byte(*this, '"')) {
+        if (RA::take_plain_str(*this, plain)) return plain;
+        --pos_;
+    }
+    return RA::read_str_rest(*this, expected);
+}
+
+vrn::Result<std::string_view> ReaderAccess::read_str_rest(Reader& r, std::string_view expected) {
+    const int c = peek_ws(r);
+    if (c < 0) return peeked(r, kEofValue);
+    if (c != '"') return std::unexpected(invalid_type(r, expected));
+    ++r.pos_;
+    return parse_str(r, r.scratch_);
 }
 
 vrn::Status Reader::read_string(std::string& out, std::string_view expected) {
     auto s = read_str(expected);
     if (!s) return std::unexpected(std::move(s).error());
-    out.assign(s->data(), s->size());
+    // A fresh string made at its size costs about half of growing `out` by assign.
+    if (out.capacity() >= s->size()) {
+        out.assign(s->data(), s->size());
+    } else {
+        out = std::string(*s);
+    }
     return {};
 }
 
@@ -746,22 +1013,31 @@ vrn::Status Reader::read_bool(bool& out, std::string_view expected) {
 }
 
 vrn::Result<std::uint64_t> Reader::read_unsigned(std::uint64_t max, std::string_view expected) {
-    const int c = RA::peek_ws(*this);
-    if (c < 0) return RA::peeked(*this, kEofValue);
-    if (c != '-' && !RA::is_digit(c)) return std::unexpected(RA::invalid_type(*this, expected));
-    auto n = RA::parse_number(*this);
+    // The common case first, with no white space before it; everything else (the same case
+    // after white space included) in read_unsigned_rest, kept apart so that this stays small.
+    if (auto v = RA::short_unsigned(*this, max)) return *v;
+    return RA::read_unsigned_rest(*this, max, expected);
+}
+
+vrn::Result<std::uint64_t> ReaderAccess::read_unsigned_rest(Reader& r, std::uint64_t max,
+                                                            std::string_view expected) {
+    const int c = peek_ws(r);
+    if (c < 0) return peeked(r, kEofValue);
+    if (c != '-' && !is_digit(c)) return std::unexpected(invalid_type(r, expected));
+    if (auto v = short_unsigned(r, max)) return *v;
+    if (auto v = plain_unsigned(r, max)) return *v;
+    auto n = parse_number(r);
     if (!n) return std::unexpected(std::move(n).error());
     switch (n->kind) {
         case Number::Kind::U64:
             if (n->u <= max) return n->u;
-            return RA::here(
-                *this, fmt::format("invalid value: {}, expected {}", number_text(*n), expected));
+            return here(r,
+                        fmt::format("invalid value: {}, expected {}", number_text(*n), expected));
         case Number::Kind::I64:
-            return RA::here(
-                *this, fmt::format("invalid value: {}, expected {}", number_text(*n), expected));
+            return here(r,
+                        fmt::format("invalid value: {}, expected {}", number_text(*n), expected));
         case Number::Kind::F64:
-            return RA::here(
-                *this, fmt::format("invalid type: {}, expected {}", number_text(*n), expected));
+            return here(r, fmt::format("invalid type: {}, expected {}", number_text(*n), expected));
     }
     return 0;
 }
@@ -856,30 +1132,35 @@ vrn::Status Reader::read_record_impl(const Record& record, FieldFn fn, void* ctx
         ++pos_;
         std::uint64_t seen = 0;
         bool first = true;
+        // The field after the last one read: keys mostly come in declared order.
+        std::size_t next_field = 0;
         vrn::Status st = [&]() -> vrn::Status {
             for (;;) {
                 std::string_view key;
-                auto more = RA::next_key(*this, first, key);
-                if (!more) return std::unexpected(std::move(more).error());
-                if (!*more) break;
-                std::size_t index = count;
-                for (std::size_t i = 0; i < count; ++i) {
-                    if (record.fields[i].key == key) {
-                        index = i;
-                        break;
-                    }
+                if (!RA::take_next_key(*this, first, key)) {
+                    auto more = RA::next_key(*this, first, key);
+                    if (!more) return std::unexpected(std::move(more).error());
+                    if (!*more) break;
                 }
+                const std::size_t index = record.distinct_keys && next_field < count &&
+                                                  RA::same_key(record.fields[next_field].key, key)
+                                              ? next_field
+                                              : RA::field_index(record.fields, key);
                 if (index < count && (seen & (std::uint64_t{1} << index)) != 0)
                     return RA::pending(
                         *this, fmt::format("duplicate field `{}`", record.fields[index].key));
-                if (vrn::Status colon = RA::parse_colon(*this); !colon) return colon;
+                if (!RA::take_byte(*this, ':')) {
+                    if (vrn::Status colon = RA::parse_colon(*this); !colon) return colon;
+                }
                 if (index == count) {
                     if (vrn::Status skip = skip_value(); !skip) return skip;
                     continue;
                 }
                 seen |= std::uint64_t{1} << index;
+                next_field = index + 1;
                 if (vrn::Status value = fn(ctx, *this, index); !value) return value;
             }
+            if ((seen & record.required) == record.required) return {};
             for (std::size_t i = 0; i < count; ++i) {
                 if (record.fields[i].presence == Presence::Required &&
                     (seen & (std::uint64_t{1} << i)) == 0)
@@ -921,9 +1202,11 @@ vrn::Status Reader::read_seq_impl(std::string_view expected, ElemFn fn, void* ct
     ++pos_;
     bool first = true;
     for (;;) {
-        auto more = RA::next_element(*this, first);
-        if (!more) return std::unexpected(std::move(more).error());
-        if (!*more) break;
+        if (!RA::take_next_element(*this, first)) {
+            auto more = RA::next_element(*this, first);
+            if (!more) return std::unexpected(std::move(more).error());
+            if (!*more) break;
+        }
         if (vrn::Status st = fn(ctx, *this); !st)
             return RA::settle_container_error(*this, std::move(st).error(), false);
     }
@@ -938,10 +1221,14 @@ vrn::Status Reader::read_map_impl(std::string_view expected, MemberFn fn, void* 
     bool first = true;
     for (;;) {
         std::string_view key;
-        auto more = RA::next_key(*this, first, key);
-        if (!more) return std::unexpected(std::move(more).error());
-        if (!*more) break;
-        if (vrn::Status colon = RA::parse_colon(*this); !colon) return colon;
+        if (!RA::take_next_key(*this, first, key)) {
+            auto more = RA::next_key(*this, first, key);
+            if (!more) return std::unexpected(std::move(more).error());
+            if (!*more) break;
+        }
+        if (!RA::take_byte(*this, ':')) {
+            if (vrn::Status colon = RA::parse_colon(*this); !colon) return colon;
+        }
         if (vrn::Status st = fn(ctx, key, *this); !st)
             return RA::settle_container_error(*this, std::move(st).error(), true);
     }

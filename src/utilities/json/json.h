@@ -56,8 +56,22 @@ struct Field {
 // A record type: its name (as in "struct ChunkInfo") and its fields in declared order (the
 // order of the positional form). At most 64 fields.
 struct Record {
+    constexpr Record(std::string_view record_name, std::span<const Field> record_fields)
+        : name(record_name), fields(record_fields) {
+        for (std::size_t i = 0; i < fields.size() && i < 64; ++i) {
+            if (fields[i].presence == Presence::Required) required |= std::uint64_t{1} << i;
+            for (std::size_t j = 0; j < i; ++j) {
+                if (fields[j].key == fields[i].key) distinct_keys = false;
+            }
+        }
+    }
+
     std::string_view name;
     std::span<const Field> fields;
+    // Made from the fields, for reading: the bits of the Required ones, and whether no key is
+    // given twice (then the field after the last one read can be tried first).
+    std::uint64_t required = 0;
+    bool distinct_keys = true;
 };
 
 // A record's field table made from an enum of its fields, E(0) to E(N - 1) in declared order,
