@@ -28,7 +28,7 @@ bench: build
 tsan: deps
 	@cmake -S . -B build-tsan -DVRN_SANITIZE=thread -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	@cmake --build build-tsan -j $(JOBS)
-	@cd build-tsan && ctest --output-on-failure -j $(JOBS) -L tsan
+	@cd build-tsan && TSAN_OPTIONS="suppressions=$(CURDIR)/tests/tsan.supp $(TSAN_OPTIONS)" ctest --output-on-failure -j $(JOBS) -L tsan
 
 fuzz: deps
 	@CC=clang-16 CXX=clang++-16 cmake -S . -B build-fuzz -DVRN_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
