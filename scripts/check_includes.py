@@ -9,6 +9,8 @@ src/ (quoted includes only; system and library headers in angle brackets are not
                                   manifest, install), localisation (i18n, common), the licence
                                   texts, utilities/ and their own folder; never another
                                   module's _internal.h
+  src/installer/gui/picker/       also the platform's folder listings and places and the
+                                  Windows 7 layer (the folder picker reads folders itself)
 
 usage: check_includes.py <source root>    prints each breach as file:line, exits 1 on any
        check_includes.py --self-test      checks the rules against a made-up tree
@@ -23,6 +25,7 @@ INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 FRONT_END_ALLOWED = ('installer/workflow/', 'installer/feature/', 'installer/download/',
                      'installer/record/', 'installer/manifest/', 'installer/install/',
                      'installer/i18n/', 'installer/common/', 'licenses/', 'utilities/')
+PICKER_ALLOWED = ('platform/dir_listing.h', 'platform/places.h', 'win7compat/win7compat.h')
 
 
 def breaches_of(rel, target):
@@ -39,6 +42,8 @@ def breaches_of(rel, target):
         if not rel.startswith(front_end):
             continue
         own = target.startswith(front_end)
+        if rel.startswith('installer/gui/picker/') and target in PICKER_ALLOWED:
+            continue
         if not own and not target.startswith(FRONT_END_ALLOWED):
             found.append('a front end uses only the engine API, localisation and utilities')
         elif not own and target.endswith('_internal.h'):
@@ -75,9 +80,12 @@ def self_test():
                                   'installer/record/record_internal.h', 'platform/file.h'],
         'installer/gui/picker.cpp': ['installer/gui/gui.h', 'installer/download/events.h',
                                      'utilities/https/https.h', 'installer/signing/signing.h'],
+        'installer/gui/picker/picker_model.cpp': ['platform/places.h', 'win7compat/win7compat.h',
+                                                  'platform/file.h'],
     }
     expected = [
         'src/installer/gui/picker.cpp:4: includes "installer/signing/signing.h": a front end uses only the engine API, localisation and utilities',
+        'src/installer/gui/picker/picker_model.cpp:3: includes "platform/file.h": a front end uses only the engine API, localisation and utilities',
         'src/installer/manifest/manifest.cpp:2: includes "tools/release_builder/release_builder.h": code under src/ never includes the tools',
         'src/installer/tui/tui.cpp:5: includes "installer/chunking/chunking.h": a front end uses only the engine API, localisation and utilities',
         'src/installer/tui/tui.cpp:6: includes "installer/record/record_internal.h": a front end never includes another module\'s internal header',

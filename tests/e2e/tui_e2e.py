@@ -442,8 +442,14 @@ class Signals(TuiCase):
         p = self.start(["--unattended"])
         self.read_until(p, "Downloading chunk")
         p.send_signal(signal.SIGINT)
-        time.sleep(0.1)  # two signals sent at once would arrive as one
-        p.send_signal(signal.SIGINT)
+        # Two signals sent at once would arrive as one, and on a busy machine the rollback may
+        # end sooner than a fixed pause: keep signalling until the process is gone, so a second
+        # signal surely lands while the first one's rollback runs.
+        deadline = time.time() + 30
+        while p.poll() is None and time.time() < deadline:
+            time.sleep(0.02)
+            if p.poll() is None:
+                p.send_signal(signal.SIGINT)
         p.communicate(timeout=60)
         self.assertEqual(p.returncode, -signal.SIGINT)
 

@@ -5,9 +5,9 @@ if(NOT VRN_FUZZ)
   target_include_directories(vrn_gui_harness PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(vrn_gui_harness PUBLIC vrn_gui_shell PRIVATE vrn_i18n)
 
-  # vrn_gui_test(<name> SOURCES <files...> [DEPS <targets...>])
+  # vrn_gui_test(<name> SOURCES <files...> [DEPS <targets...>] [LABELS <labels...>])
   function(vrn_gui_test name)
-    cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+    cmake_parse_arguments(A "" "" "SOURCES;DEPS;LABELS" ${ARGN})
     add_executable(${name} ${A_SOURCES})
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
     target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
@@ -16,7 +16,7 @@ if(NOT VRN_FUZZ)
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES
       ENVIRONMENT "VRN_TEST_THREADS=1;VRN_TEST_TMPDIR=${CMAKE_BINARY_DIR}/test-tmp;SDL_VIDEODRIVER=offscreen"
-      LABELS "unit;gui" TIMEOUT 300)
+      LABELS "unit;gui;${A_LABELS}" TIMEOUT 300)
   endfunction()
 
   vrn_gui_test(gui_text_test SOURCES ${CMAKE_SOURCE_DIR}/tests/unit/gui_text_test.cpp
@@ -26,7 +26,7 @@ if(NOT VRN_FUZZ)
   vrn_gui_test(gui_pages_test SOURCES ${CMAKE_SOURCE_DIR}/tests/unit/gui_pages_test.cpp
     DEPS vrn_gui_harness vrn_gui_app vrn_i18n vrn_licenses vrn_strings)
   vrn_gui_test(gui_progress_test SOURCES ${CMAKE_SOURCE_DIR}/tests/unit/gui_progress_test.cpp
-    DEPS vrn_gui_harness vrn_gui_app vrn_i18n Threads::Threads)
+    DEPS vrn_gui_harness vrn_gui_app vrn_i18n Threads::Threads LABELS tsan)
 endif()
 
 # The real binary under a private Xvfb. It needs python3-xlib, which only Debian's own Python

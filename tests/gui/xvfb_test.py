@@ -482,7 +482,10 @@ class WindowTest(unittest.TestCase):
             time.sleep(max(0.0, 0.25 - (time.time() - taken)))
         self.assertIsNotNone(done, "the completion page did not come")
         self.assertGreaterEqual(len(fills), 3, fills)
-        self.assertEqual(fills, sorted(fills), "the bar never shrinks")
+        # An edge pixel the renderer blends counts as neither fill nor background, so one
+        # shot can read a pixel less than the one before at the same fill.
+        for before, after in zip(fills, fills[1:]):
+            self.assertGreaterEqual(after, before - 0.01, f"the bar never shrinks: {fills}")
         self.assertLess(fills[0], 0.5, fills)
         self.assertTrue(any(0.2 < f < 0.9 for f in fills), fills)
         self.assertGreater(fills[-1], 0.99, "the bar is seen full before the completion page")

@@ -356,9 +356,15 @@ TEST_F(PagesTest, WizardRoadWithAccessKeysAndClicks) {
     h.click_widget("button", "customize");
     EXPECT_EQ(app.page, WizardPage::Options);
     h.frames(2);
-    // Browse opens nothing yet; B and R are the two Browse buttons.
+    // B and R are the two Browse buttons; each opens its folder picker, whose own keys
+    // (Alt+C: Cancel) act until it closes.
     h.alt_press(SDLK_b);
+    EXPECT_TRUE(app.install_dir_picker.picker.modal.is_open());
+    h.alt_press(SDLK_c);
     h.alt_press(SDLK_r);
+    EXPECT_TRUE(app.storage_dir_picker.picker.modal.is_open());
+    h.alt_press(SDLK_c);
+    EXPECT_FALSE(app.storage_dir_picker.picker.modal.is_open());
     EXPECT_EQ(app.page, WizardPage::Options);
     EXPECT_EQ(engine.loads, 0);
     h.alt_press(SDLK_n);

@@ -180,7 +180,10 @@ vrn::Status InstallerApp::ensure_manifest_loaded() {
     return vrn::ok();
 }
 
-bool InstallerApp::any_dialog_open() const { return license_modal.is_open(); }
+bool InstallerApp::any_dialog_open() const {
+    return license_modal.is_open() || install_dir_picker.picker.modal.is_open() ||
+           storage_dir_picker.picker.modal.is_open();
+}
 
 bool InstallerApp::on_close_requested(Context& ctx) {
     if (!receiver || channel_closed) return true;
@@ -269,7 +272,12 @@ void InstallerApp::update(Context& ctx) {
     if (simulated_lag_requested(services_.simulated_lag_setting()))
         busy_wait_300ms(services_.clock);
 
-    // The folder pickers come here once they exist.
+    // A folder chosen in a picker is in the configuration before the page is drawn.
+    for (auto [picker, folder] : {std::pair{&install_dir_picker, &app_state.config.install_dir},
+                                  std::pair{&storage_dir_picker, &app_state.config.storage_dir}}) {
+        if (!picker->show(ctx)) continue;
+        if (auto chosen = std::exchange(picker->selected_path, std::nullopt)) *folder = *chosen;
+    }
 
     if (license_modal.is_open()) {
         if (!license_text) license_text = vrn_licenses::get_license_text();

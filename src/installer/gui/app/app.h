@@ -2,7 +2,7 @@
 // then the current page in a padded scroll area), the pages (welcome, options, components,
 // progress, completion, repair, uninstall) and the worker threads that run the engine. Pages
 // are drawn anew every frame from the state; the workers hold only copies and the sending
-// ends of their channel. The folder pickers are not part of it yet: Browse opens nothing.
+// ends of their channel.
 #pragma once
 
 #include <atomic>
@@ -16,6 +16,7 @@
 
 #include "installer/download/download.h"
 #include "installer/feature/feature.h"
+#include "installer/gui/picker/picker.h"
 #include "installer/gui/shell/shell.h"
 #include "installer/gui/toolkit/toolkit.h"
 #include "installer/manifest/manifest.h"
@@ -124,6 +125,9 @@ class InstallerApp final : public shell::App {
     Modal license_modal{"License"};
     std::optional<std::string> license_text;
     GuiState gui_state;
+    // The two Browse buttons' pickers, sharing the theme cells (built after gui_state).
+    picker::FolderPickerState install_dir_picker{gui_state};
+    picker::FolderPickerState storage_dir_picker{gui_state};
     download::CancelFlag cancel_flag;  // null: no run active
     bool started = false;
     record::ThemePreference theme = record::ThemePreference::Auto;
@@ -142,7 +146,7 @@ class InstallerApp final : public shell::App {
     void render_theme_selector(Context& ctx);
     void render_options(Context& ctx);
     void render_folder_row(Context& ctx, std::string_view id, std::filesystem::path& folder,
-                           char32_t key);
+                           picker::FolderPickerState& picker, char32_t key);
     void render_components(Context& ctx);
     feature::Feature render_feature_tree(Context& ctx, feature::Feature feature,
                                          std::uint64_t depth);

@@ -186,13 +186,14 @@ void InstallerApp::render_theme_selector(Context& ctx) {
 // ---- Options -------------------------------------------------------------------------------
 
 void InstallerApp::render_folder_row(Context& ctx, std::string_view id,
-                                     std::filesystem::path& folder, char32_t key) {
+                                     std::filesystem::path& folder,
+                                     picker::FolderPickerState& picker, char32_t key) {
     std::string text = vrn_utilities::strings::utf8_lossy(folder.native());
     if (ui::text_field(ctx, id, text, 240.0f)) folder = std::filesystem::path(text);
     ui::same_line();
     const std::string button_id = std::string(id) + "_browse";
     if (page_button(ctx, button_id, "browse", key)) {
-        // The folder picker opens here once it exists.
+        picker.open(folder);
     }
 }
 
@@ -208,9 +209,9 @@ void InstallerApp::render_options(Context& ctx) {
     };
     record::InstallConfig& config = app_state.config;
     row_label("install-dir");
-    render_folder_row(ctx, "install_dir", config.install_dir, U'B');
+    render_folder_row(ctx, "install_dir", config.install_dir, install_dir_picker, U'B');
     row_label("storage-dir");
-    render_folder_row(ctx, "storage_dir", config.storage_dir, U'R');
+    render_folder_row(ctx, "storage_dir", config.storage_dir, storage_dir_picker, U'R');
     row_label("add-to-start-menu");
     ui::checkbox(ctx, "add_to_start_menu", config.add_to_start_menu);
     row_label("add-desktop-shortcut");

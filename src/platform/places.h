@@ -1,0 +1,47 @@
+// The folders the folder picker offers as places: four known folders looked up as
+// SHGetKnownFolderPath does it (no flags, no user token), and the drive roots, which stand in
+// for probing the drive letters A: to Z:. Nothing here is cached; every call asks again.
+//
+// Linux stand-ins: Profile is $HOME, else the account database's home; Desktop, Documents and
+// Downloads are XDG_DESKTOP_DIR, XDG_DOCUMENTS_DIR and XDG_DOWNLOAD_DIR of
+// $XDG_CONFIG_HOME/user-dirs.dirs (else ~/.config/user-dirs.dirs), "$HOME/" expanded, else
+// ~/Desktop, ~/Documents and ~/Downloads. The drives are "/" and the mount points of removable
+// media.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <vector>
+
+namespace vrn::platform {
+
+enum class PlaceFolder : std::uint8_t { Profile, Desktop, Documents, Downloads };
+
+using PathChar = std::filesystem::path::value_type;
+
+inline constexpr std::int32_t kPlaceSOk = 0;
+inline constexpr std::int32_t kPlaceEFail = static_cast<std::int32_t>(0x80004005u);
+// HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND): the folder is known but not there.
+inline constexpr std::int32_t kPlaceEFileNotFound = static_cast<std::int32_t>(0x80070002u);
+
+// SHGetKnownFolderPath(folder, 0, null, &path). Succeeds (S_OK) only when the folder exists as
+// a directory, links followed, as the lookup without flags verifies; `*path` is then the
+// folder's path as NUL-terminated native path text (the file system's bytes) in a buffer of
+// the COM task allocator. On failure `*path` is null and the result is kPlaceEFail (the folder
+// cannot be determined) or kPlaceEFileNotFound. Either way the caller passes `*path` to
+// CoTaskMemFree, which the Windows 7 compatibility layer binds to that same allocator.
+std::int32_t get_known_folder_path(PlaceFolder folder, PathChar** path);
+
+// The folders whose entries are the mount points of removable media: /media/$USER and
+// /run/media/$USER ($USER, else the account database's name), in this order.
+std::vector<std::filesystem::path> removable_media_folders();
+
+// The drive roots: "/" first, then, for each folder of `media_folders` in turn, each entry
+// directly under it in name (byte) order. Each root is probed by one metadata read (links
+// followed) and kept only when that finds a directory; a folder that cannot be listed adds
+// nothing.
+std::vector<std::filesystem::path> list_drive_roots(
+    std::span<const std::filesystem::path> media_folders);
+
+}  // namespace vrn::platform
