@@ -265,7 +265,10 @@ struct ReaderAccess {
         const char* d = r.in_.data();
         std::size_t p = r.pos_;
         // Compact text has no white space at all: one compare settles most calls.
-        if (p<n&& static_cast<unsigned char>(d[p])> ' ') return static_cast<unsigned char>(d[p]);
+        if (p < n) {
+            const auto c = static_cast<unsigned char>(d[p]);
+            if (c > ' ') return c;
+        }
         while (p < n && is_ws(static_cast<unsigned char>(d[p]))) ++p;
         r.pos_ = p;
         return p < n ? static_cast<unsigned char>(d[p]) : -1;
