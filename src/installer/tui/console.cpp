@@ -14,6 +14,7 @@
 #include "installer/i18n/i18n.h"
 #include "installer/tui/tui_internal.h"
 #include "utilities/strings/strings.h"
+#include "utilities/strings/white_space.h"
 
 namespace vrn_installer::tui {
 
@@ -144,25 +145,7 @@ std::string before_first_colon(std::string_view text) {
 }
 
 std::string_view trim_white_space(std::string_view text) {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    const auto length = static_cast<std::int32_t>(text.size());
-    std::int32_t begin = 0;
-    while (begin < length) {
-        std::int32_t next = begin;
-        UChar32 c = 0;
-        U8_NEXT(bytes, next, length, c);
-        if (c < 0 || !u_isUWhiteSpace(c)) break;
-        begin = next;
-    }
-    std::int32_t end = length;
-    while (end > begin) {
-        std::int32_t previous = end;
-        UChar32 c = 0;
-        U8_PREV(bytes, begin, previous, c);
-        if (c < 0 || !u_isUWhiteSpace(c)) break;
-        end = previous;
-    }
-    return text.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin));
+    return vrn_utilities::strings::trim_white_space(text);
 }
 
 std::string to_lower(std::string_view text) {

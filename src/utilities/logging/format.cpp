@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "utilities/logging/white_space_internal.h"
+#include "utilities/strings/white_space.h"
 
 namespace vrn_utilities::logging {
 namespace {
@@ -38,12 +38,12 @@ std::vector<std::string_view> split_words(std::string_view text) {
     size_t i = 0;
     while (i < text.size()) {
         while (i < text.size()) {
-            const size_t n = white_space_length_at(text, i);
+            const size_t n = vrn_utilities::strings::white_space_length_at(text, i);
             if (n == 0) break;
             i += n;
         }
         const size_t start = i;
-        while (i < text.size() && white_space_length_at(text, i) == 0) ++i;
+        while (i < text.size() && vrn_utilities::strings::white_space_length_at(text, i) == 0) ++i;
         if (i > start) words.push_back(text.substr(start, i - start));
     }
     return words;

@@ -14,10 +14,10 @@
 
 #include "platform/process.h"
 #include "utilities/logging/file_writer.h"
-#include "utilities/logging/white_space_internal.h"
 #include "utilities/pc_settings/pc_settings.h"
 #include "utilities/storage/storage.h"
 #include "utilities/strings/strings.h"
+#include "utilities/strings/white_space.h"
 #include "utilities/testing/testing.h"
 
 namespace vrn_utilities::logging {
@@ -79,7 +79,7 @@ AppenderGuards& appender_guards() {
 }
 
 // Unicode white space at both ends, as the settings file is read.
-std::string_view trim(std::string_view s) { return trim_white_space(s); }
+std::string_view trim(std::string_view s) { return vrn_utilities::strings::trim_white_space(s); }
 
 void write_console(std::FILE* stream, std::string_view line, bool flush) {
     std::fwrite(line.data(), 1, line.size(), stream);

@@ -13,6 +13,7 @@
 #include "platform/dir_listing.h"
 #include "platform/places.h"
 #include "utilities/strings/strings.h"
+#include "utilities/strings/white_space.h"
 #include "win7compat/win7compat.h"
 
 namespace vrn_installer::gui::picker {
@@ -58,26 +59,7 @@ bool is_folder(const fs::path& path) {
 
 // Text with Unicode white space removed at both ends.
 std::string trim_white_space(std::string_view text) {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    const auto length = static_cast<std::int32_t>(text.size());
-    std::int32_t begin = 0;
-    while (begin < length) {
-        std::int32_t next = begin;
-        UChar32 c = 0;
-        U8_NEXT(bytes, next, length, c);
-        if (c < 0 || !u_isUWhiteSpace(c)) break;
-        begin = next;
-    }
-    std::int32_t end = length;
-    while (end > begin) {
-        std::int32_t previous = end;
-        UChar32 c = 0;
-        U8_PREV(bytes, 0, previous, c);
-        if (c < 0 || !u_isUWhiteSpace(c)) break;
-        end = previous;
-    }
-    return std::string(
-        text.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin)));
+    return std::string(vrn_utilities::strings::trim_white_space(text));
 }
 
 // Full Unicode lower-casing, the same in every process locale (ICU's root rules).

@@ -1,12 +1,13 @@
 // Unicode white space (the White_Space property, as the settings file reads it) in UTF-8
-// text, for trimming the logging variables and splitting the words after the column marker.
+// text, for trimming environment variables, typed answers and folder names, and for splitting
+// log words.
 // Bytes that are not UTF-8 are never white space.
 #pragma once
 
 #include <cstddef>
 #include <string_view>
 
-namespace vrn_utilities::logging {
+namespace vrn_utilities::strings {
 
 // The byte length of the white-space character that starts at `at`, or 0.
 constexpr std::size_t white_space_length_at(std::string_view text, std::size_t at) {
@@ -49,4 +50,4 @@ constexpr std::string_view trim_white_space(std::string_view text) {
     return text;
 }
 
-}  // namespace vrn_utilities::logging
+}  // namespace vrn_utilities::strings
