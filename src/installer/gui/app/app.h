@@ -148,8 +148,9 @@ class InstallerApp final : public shell::App {
     void render_folder_row(Context& ctx, std::string_view id, std::filesystem::path& folder,
                            picker::FolderPickerState& picker, char32_t key);
     void render_components(Context& ctx);
-    feature::Feature render_feature_tree(Context& ctx, feature::Feature feature,
-                                         std::uint64_t depth);
+    // A root and its shown subtree, one row per node.
+    void render_feature_tree(Context& ctx, feature::Feature& root);
+    void render_feature_row(Context& ctx, feature::Feature& feature, std::uint64_t depth);
     void render_progress(Context& ctx);
     void start_installation();
     void start_uninstall();
