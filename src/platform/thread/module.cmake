@@ -1,5 +1,7 @@
-# Thread names: the kernel's cut name and the full name for our logs.
+# Thread names (the kernel's cut name and the full name for our logs) and threads with a
+# stack of a chosen size.
 vrn_library(vrn_platform_thread SOURCES ${CMAKE_CURRENT_LIST_DIR}/../thread_name_posix.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../thread_stack_posix.cpp
   PUBLIC_DEPS vrn_error
   DEPS Threads::Threads)
 vrn_unit_test(thread_name_test SOURCES ${CMAKE_SOURCE_DIR}/tests/unit/thread_name_test.cpp
