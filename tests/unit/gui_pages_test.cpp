@@ -564,6 +564,25 @@ TEST_F(PagesTest, FolderFieldsAndCheckboxes) {
     EXPECT_FALSE(app.app_state.config.add_desktop_shortcut);
 }
 
+// X11 delivers Alt+N as the text "n" as well: the focused folder field keeps its text, and the
+// access key still presses Next (then Back, with Alt+A).
+TEST_F(PagesTest, AccessKeysTypeNothingIntoTheFocusedField) {
+    InstallerApp& app = start();
+    show(WizardPage::Options);
+    const std::filesystem::path folder = app.app_state.config.install_dir;
+    h.click_widget("field", "install_dir");
+    h.frames(1);
+    ASSERT_TRUE(h.find("field", "install_dir")->focused);
+    h.press(SDLK_n, KMOD_LALT, "n");
+    h.frames(2);
+    EXPECT_EQ(app.app_state.config.install_dir, folder);
+    EXPECT_EQ(app.page, WizardPage::Components);
+    h.press(SDLK_b, KMOD_LALT, "b");
+    h.frames(2);
+    EXPECT_EQ(app.page, WizardPage::Options);
+    EXPECT_EQ(app.app_state.config.install_dir, folder);
+}
+
 TEST_F(PagesTest, ComponentsTree) {
     InstallerApp& app = start();
     ASSERT_TRUE(app.ensure_manifest_loaded().has_value());

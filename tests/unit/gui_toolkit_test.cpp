@@ -152,6 +152,39 @@ TEST_F(ToolkitTest, AccessKeysFireOnceForEveryButtonOfTheirKey) {
     expect({}, "access keys switched off for the region");
 }
 
+// Text the system delivers with a key press reaches a focused field only when no shortcut
+// modifier is held; AltGr (right Alt, on Windows with Ctrl) still types the letters it makes.
+TEST_F(ToolkitTest, TextTypedWithAShortcutModifierReachesNoField) {
+    std::string value;
+    run([&](gui::Context& ctx) {
+        in_page(ctx, [&] { gui::ui::text_field(ctx, "field", value); });
+    });
+    h.click_widget("field", "field");
+    h.frames(1);
+    const struct {
+        Uint16 mod;
+        SDL_Keycode key;
+        const char* typed;
+        const char* arrives;
+    } cases[] = {
+        {KMOD_NONE, SDLK_n, "n", "n"},
+        {KMOD_LSHIFT, SDLK_n, "N", "N"},
+        {KMOD_LALT, SDLK_n, "n", ""},
+        {KMOD_LALT | KMOD_LSHIFT, SDLK_b, "B", ""},
+        {KMOD_LCTRL, SDLK_e, "e", ""},
+        {KMOD_LGUI, SDLK_e, "e", ""},
+        {KMOD_RALT, SDLK_n, "n", ""},                          // right Alt as Alt
+        {KMOD_RALT, SDLK_a, "\u0105", "\u0105"},               // AltGr+A on a Polish layout: ą
+        {KMOD_LCTRL | KMOD_RALT, SDLK_e, "\u0119", "\u0119"},  // AltGr on Windows: ę
+    };
+    for (const auto& c : cases) {
+        const std::string before = value;
+        h.press(c.key, c.mod, c.typed);
+        h.frames(1);
+        EXPECT_EQ(value, before + c.arrives) << "modifiers " << c.mod << ", text " << c.typed;
+    }
+}
+
 // ---- Modal dialogs --------------------------------------------------------------------------
 
 struct ModalProbe {
