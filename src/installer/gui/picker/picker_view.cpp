@@ -514,8 +514,10 @@ void FilePicker::draw_central_panel(Context& ctx, float height) {
         for (int row = places_clipper.DisplayStart; row < places_clipper.DisplayEnd; ++row) {
             const auto i = static_cast<std::size_t>(row);
             const SidebarLocation& place = sidebar_locations[i];
+            // A list is one Tab stop, at its highlighted row; the arrow keys move within it.
+            const bool highlighted = i == sidebar_focus_index;
             if (ui::selectable(ctx, fmt::format("picker_place_{}", i),
-                               place.icon + " " + place.label, i == sidebar_focus_index)) {
+                               place.icon + " " + place.label, highlighted, highlighted)) {
                 place_clicked = i;
             }
             if (last_item_has_focus()) {
@@ -620,8 +622,8 @@ void FilePicker::draw_column(Context& ctx, std::size_t index, float width, float
                     continue;
                 }
                 const bool selected = column.selected == e;
-                const bool was_clicked =
-                    ui::selectable(ctx, fmt::format("picker_entry_{}", e), row_text, selected);
+                const bool was_clicked = ui::selectable(ctx, fmt::format("picker_entry_{}", e),
+                                                        row_text, selected, selected);
                 const ImGuiID id = ImGui::GetItemID();
                 if (was_clicked) {
                     clicked = EntryRef{index, e};

@@ -115,9 +115,11 @@ void Context::move_focus_by_tab() {
     }
     for (const KeyPress& p : presses_) {
         if (p.key != Key::Tab || p.mods.ctrl || p.mods.alt || stops.empty()) continue;
-        const ImGuiID focused = (g.ActiveId != 0 && g.ActiveId == g.InputTextState.ID)
-                                    ? g.ActiveId
-                                    : (g.NavWindow != nullptr ? g.NavId : 0);
+        // A focus the toolkit chose itself and does not show (the first widget of a window
+        // that appeared) is not the user's: the first Tab goes to the first widget.
+        const bool editing = g.ActiveId != 0 && g.ActiveId == g.InputTextState.ID;
+        const bool shown = g.NavWindow != nullptr && !g.NavDisableHighlight;
+        const ImGuiID focused = editing ? g.ActiveId : (shown ? g.NavId : 0);
         const auto at = std::find_if(stops.begin(), stops.end(),
                                      [&](const TabStop* s) { return s->id == focused; });
         const std::size_t n = stops.size();
