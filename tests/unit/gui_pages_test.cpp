@@ -584,6 +584,42 @@ TEST_F(PagesTest, AccessKeysTypeNothingIntoTheFocusedField) {
     EXPECT_EQ(app.app_state.config.install_dir, folder);
 }
 
+// At the window's first size both Browse buttons are whole in every language, each folder field
+// taking the width left beside them; at the smallest size the page scrolls sideways to them.
+TEST_F(PagesTest, BrowseButtonsAreWholeInEveryLanguage) {
+    InstallerApp& app = start();
+    const auto page_window = [] { return ImGui::FindWindowByName("###central_panel"); };
+    for (const Locale locale : Locale::ALL) {
+        vrn_installer::i18n::set_locale(locale);
+        h.ctx().text().set_language(locale.code());
+        show(WizardPage::Options);
+        h.frames(2);  // the new texts' glyphs, then the grid's column widths settle
+        ImGuiWindow* page = page_window();
+        ASSERT_NE(page, nullptr);
+        for (const char* row : {"install_dir", "storage_dir"}) {
+            const gui::WidgetRecord* field = h.find("field", row);
+            const gui::WidgetRecord* browse = h.find("button", std::string(row) + "_browse");
+            ASSERT_NE(browse, nullptr);
+            EXPECT_LE(browse->max.x, page->InnerClipRect.Max.x) << locale.code() << " " << row;
+            EXPECT_GE(field->max.x - field->min.x, 120.0f) << locale.code() << " " << row;
+        }
+        EXPECT_EQ(page->ScrollMax.x, 0.0f) << locale.code();
+    }
+    vrn_installer::i18n::set_locale(Locale::EnUs);
+    SDL_SetWindowSize(h.window().sdl_window(), 320, 320);
+    h.frames(3);
+    ImGuiWindow* page = page_window();
+    EXPECT_GT(page->ScrollMax.x, 0.0f) << "the page is wider than the window";
+    ImGui::SetScrollX(page, page->ScrollMax.x);
+    h.frames(2);
+    const gui::WidgetRecord* browse = h.find("button", "install_dir_browse");
+    EXPECT_LE(browse->max.x, page->InnerClipRect.Max.x);
+    EXPECT_GE(browse->min.x, page->InnerClipRect.Min.x);
+    SDL_SetWindowSize(h.window().sdl_window(), 600, 500);
+    h.frames(3);
+    (void)app;
+}
+
 // The widget holding the keyboard focus as kind:id, with #n for the n-th widget of that kind and
 // id in the frame (the tree's rows share their ids); empty when none has it.
 std::string focused_widget(const Harness& h) {

@@ -481,7 +481,9 @@ void combo_end() { ImGui::EndCombo(); }
 void begin_grid(std::string_view id, int columns, ImVec2 spacing) {
     ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(spacing.x * 0.5f, spacing.y * 0.5f));
     const std::string table_id(id);
-    ImGui::BeginTable(table_id.c_str(), columns, ImGuiTableFlags_SizingFixedFit);
+    // As wide as its columns, so that a grid wider than the page makes the page scroll.
+    ImGui::BeginTable(table_id.c_str(), columns,
+                      ImGuiTableFlags_SizingFixedFit | ImGuiTableFlags_NoHostExtendX);
 }
 
 void grid_cell() { ImGui::TableNextColumn(); }
@@ -513,20 +515,29 @@ std::vector<MarginFrame> g_margins;
 
 }  // namespace
 
-void begin_scroll_area(std::string_view id, float max_height, bool stick_to_bottom) {
+void begin_scroll_area(std::string_view id, float max_height, bool stick_to_bottom,
+                       bool horizontal) {
     const std::string child_id(id);
     const ImGuiID key = ImGui::GetID((child_id + "#height").c_str());
     const float content = ImGui::GetStateStorage()->GetFloat(key, max_height);
     const float height = std::max(1.0f, std::min(max_height, content));
-    ImGui::BeginChild(child_id.c_str(), ImVec2(0.0f, height), false);
+    ImGui::BeginChild(child_id.c_str(), ImVec2(0.0f, height), false,
+                      horizontal ? ImGuiWindowFlags_HorizontalScrollbar : 0);
     ScrollFrame frame{key, stick_to_bottom, ImGui::GetScrollY() >= ImGui::GetScrollMaxY() - 1.0f};
     g_scroll_frames.push_back(frame);
+}
+
+void extend_scroll_width(float width) {
+    ImGuiWindow* w = ImGui::GetCurrentWindow();
+    w->DC.CursorMaxPos.x = std::max(w->DC.CursorMaxPos.x, w->DC.CursorStartPos.x + width);
 }
 
 void end_scroll_area() {
     const ScrollFrame frame = g_scroll_frames.back();
     g_scroll_frames.pop_back();
-    const float content = std::max(0.0f, ImGui::GetCursorPosY() - ImGui::GetStyle().ItemSpacing.y);
+    float content = std::max(0.0f, ImGui::GetCursorPosY() - ImGui::GetStyle().ItemSpacing.y);
+    // A horizontal scroll bar takes its height from the area: the content must not hide below.
+    if (ImGui::GetCurrentWindow()->ScrollbarX) content += ImGui::GetStyle().ScrollbarSize;
     if (frame.stick && frame.at_bottom) ImGui::SetScrollHereY(1.0f);
     ImGui::EndChild();
     ImGui::GetStateStorage()->SetFloat(frame.key, content);

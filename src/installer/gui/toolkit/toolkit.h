@@ -305,8 +305,12 @@ void end_grid();
 void align_right(float width);
 
 // A vertical scroll area as wide as the region and at most `max_height` high (lower when its
-// content is); `stick_to_bottom` keeps it at its end while content grows.
-void begin_scroll_area(std::string_view id, float max_height, bool stick_to_bottom = false);
+// content is); `stick_to_bottom` keeps it at its end while content grows; `horizontal`: it
+// also scrolls sideways when its content is wider.
+void begin_scroll_area(std::string_view id, float max_height, bool stick_to_bottom = false,
+                       bool horizontal = false);
+// The content of the scroll area is at least `width` wide (for rows it does not lay out).
+void extend_scroll_width(float width);
 void end_scroll_area();
 
 // Insets what follows by `margin` on every side, until end_margin.
