@@ -39,10 +39,10 @@ def sha(data):
 class Xvfb:
     """A server on a display number of its own choosing (-displayfd), so runs never collide."""
 
-    def __init__(self):
+    def __init__(self, screen="1024x768x24"):
         r, w = os.pipe()
         self.proc = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(w), "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"],
+            ["Xvfb", "-displayfd", str(w), "-screen", "0", screen, "-nolisten", "tcp", "-noreset"],
             pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(w)
         number = b""
