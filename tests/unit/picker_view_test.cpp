@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <utility>
 
 #include "fake_services.h"
@@ -670,6 +671,30 @@ TEST_F(OptionsBrowseTest, BrowseOpensThePickerAndOkWritesTheFolderBack) {
     h.frames(2);
     EXPECT_EQ(h.find("field", "install_dir")->text, (h.home() / "target").string());
     EXPECT_EQ(app_->app_state.config.storage_dir.empty(), false);
+}
+
+// While the picker is open Tab walks its own (enabled) widgets, wrapping around, and never the
+// page's.
+TEST_F(OptionsBrowseTest, TabStaysInTheOpenPicker) {
+    h.alt_press(SDLK_b);
+    h.frames(2);
+    ASSERT_TRUE(app_->install_dir_picker.picker.modal.is_open());
+    std::set<std::string> reached;
+    for (int i = 0; i < 40; ++i) {
+        h.press(SDLK_TAB);
+        h.frames(1);
+        for (const gui::WidgetRecord& r : h.records()) {
+            if (r.focused) reached.insert(r.id);
+        }
+    }
+    for (const char* id : {"picker_up", "picker_refresh", "picker_new_folder", "picker_show_hidden",
+                           "picker_path", "picker_cancel", "picker_ok"}) {
+        EXPECT_TRUE(reached.count(id)) << id;
+    }
+    for (const char* id : {"install_dir", "install_dir_browse", "next", "back"}) {
+        EXPECT_FALSE(reached.count(id)) << id << " is on the page behind";
+    }
+    EXPECT_TRUE(app_->install_dir_picker.picker.modal.is_open()) << "Tab pressed nothing";
 }
 
 }  // namespace

@@ -149,13 +149,8 @@ FilePickerResult FilePicker::show(Context& ctx) {
 }
 
 FilePickerResult FilePicker::draw_body(Context& ctx) {
-    // An Alt combination is one of the dialog's keys: releasing Alt afterwards must not also
-    // toggle the toolkit's menu layer, which would hand the focus to the first toolbar button
-    // (and Enter would then press it).
-    const auto presses = ctx.key_presses();
-    if (std::any_of(presses.begin(), presses.end(), [](const KeyPress& p) { return p.mods.alt; })) {
-        GImGui->NavWindowingToggleLayer = false;
-    }
+    // (Releasing Alt after one of the dialog's Alt combinations does not move the focus to the
+    // toolkit's menu layer: the shell ends such a chord itself.)
     if (alt(ctx, Key::C)) return FilePickerResult::cancelled();
     if (alt(ctx, Key::O) && can_accept()) {
         if (auto path = accept_selected_path()) return FilePickerResult::selected(*path);
