@@ -12,8 +12,6 @@ import glob
 import json
 import os
 import re
-import shutil
-import subprocess
 import sys
 import tempfile
 import time
@@ -27,20 +25,6 @@ LANGUAGES = ["en-US", "en-GB", "ar", "bn", "de", "es", "fa", "fil", "fr", "hi", 
 BUTTON = (170, 204, 244)  # the light visuals' button fill on the page
 SCROLL_GRAB = (188, 188, 188)  # the light visuals' scroll bar grab
 LONG_NAME = "lib/" + "l" * 100 + ".bin"
-
-
-def settled(w, what):
-    """The window once the input sent so far has reached it and two screenshots in a row are
-    alike."""
-    time.sleep(0.2)
-    last = [None]
-
-    def same(s):
-        alike = s is not None and last[0] is not None and s.data == last[0].data
-        last[0] = s
-        return alike
-
-    return w.wait_for(same, what)
 
 
 def resize(w, width, height):
@@ -139,33 +123,13 @@ def ink_extent(s, block, right):
     return None if first is None else (first, last)
 
 
-class LayoutWindowTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        # Wide enough for a window that shows the longest log line whole.
-        cls.xvfb = wt.Xvfb("2048x768x24")
-        cls.root = tempfile.mkdtemp(prefix="vrn-layout-e2e-rel-")
-        cls.release = wt.Release(cls.root, "1.0.0", 11)
-        cls.server = wt.Server(cls.root)  # only for its test CA
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.xvfb.stop()
-        shutil.rmtree(cls.root, ignore_errors=True)
-
-    def setUp(self):
-        self.box = wt.Sandbox(self.server.ca)
-        self.box.settings()
-        self.windows = []
-
-    def tearDown(self):
-        for w in self.windows:
-            w.kill()
-        self.box.remove()
+class LayoutWindowTest(wt.OneRelease, wt.SandboxedWindows, unittest.TestCase):
+    # Wide enough for a window that shows the longest log line whole.
+    screen = "2048x768x24"
+    seed = 11
 
     def open(self, *args, env=None):
-        w = wt.Window(self, self.box, args, env)
-        self.windows.append(w)
+        w = super().open(*args, env=env)
         # The pointer off every widget, so that none is drawn hovered.
         w.run(["xdotool", "mousemove", "--window", str(w.win.id), "2", "2"])
         return w
@@ -179,9 +143,9 @@ class LayoutWindowTest(unittest.TestCase):
             with self.subTest(language=code):
                 w = self.open(env={"LANG": code.replace("-", "_") + ".UTF-8"})
                 w.keys("alt+c")
-                narrow = settled(w, "the Options page")
+                narrow = wt.settled(w, "the Options page")
                 resize(w, 1000, 500)
-                wide = settled(w, "the Options page, wide")
+                wide = wt.settled(w, "the Options page, wide")
                 w.kill()
                 got, want = button_blocks(narrow)[:2], button_blocks(wide)[:2]
                 self.assertEqual(len(got), 2, (code, got))
@@ -212,23 +176,23 @@ class LayoutWindowTest(unittest.TestCase):
         self.box.settings(key=self.release.public_key)
         w = self.open()
         w.keys("alt+c")
-        before = settled(w, "the Options page")
+        before = wt.settled(w, "the Options page")
         # The page's heading and row labels, left of the folder fields.
         labels = (0, 0, 180, button_blocks(before)[2][0] - 1)
         # The picker brings glyphs of its own (its icons): the atlas is built anew.
         w.keys("alt+b")
         w.wait_for(lambda s: s and crop(s, *labels) != crop(before, *labels), "the picker")
-        settled(w, "the picker")
+        wt.settled(w, "the picker")
         w.keys("Escape")
-        after = w.wait_for(lambda s: s and s.px(3, s.h - 3) == before.px(3, before.h - 3), "the picker to close")
-        after = settled(w, "the Options page again")
+        w.wait_for(lambda s: s and s.px(3, s.h - 3) == before.px(3, before.h - 3), "the picker to close")
+        after = wt.settled(w, "the Options page again")
         self.assertEqual(crop(after, *labels), crop(before, *labels), "the labels after a new atlas")
 
         w.keys("alt+a")
         time.sleep(0.3)
         w.keys("alt+q")
-        installed = w.wait_for(lambda s: s and s.has_check(), "the completion page's check")
-        installed = settled(w, "the completion page")
+        w.wait_for(lambda s: s and s.has_check(), "the completion page's check")
+        installed = wt.settled(w, "the completion page")
         want = self.completion_parts(installed)
         w.keys("alt+f")
         self.assertEqual(w.wait_exit()[0], 0)
@@ -236,7 +200,7 @@ class LayoutWindowTest(unittest.TestCase):
             w = self.open(*args)
             w.keys(key)
             w.wait_for(lambda s: s and s.has_check(), "the completion page of " + args[0])
-            got = self.completion_parts(settled(w, "the completion page of " + args[0]))
+            got = self.completion_parts(wt.settled(w, "the completion page of " + args[0]))
             self.assertEqual(got[0], want[0], "the title in the " + args[0] + " window")
             self.assertEqual(got[1], want[1], "Finish in the " + args[0] + " window")
             w.keys("alt+f")
@@ -272,10 +236,10 @@ class LayoutWindowTest(unittest.TestCase):
             w = self.open()
             if width != 600:
                 resize(w, width, 500)
-                settled(w, "the wider window")
+                wt.settled(w, "the wider window")
             w.keys("alt+q")
             w.wait_for(lambda s: s and any(has_colour(s, y, (255, 0, 0)) for y in range(s.h)), "the run's error")
-            return w, settled(w, "the failed run")
+            return w, wt.settled(w, "the failed run")
 
         w, wide = failed_run(1900)
         w.kill()
@@ -302,7 +266,7 @@ class LayoutWindowTest(unittest.TestCase):
         for step in steps:  # one frame each: the grab follows a pointer that is held down
             w.run(["xdotool"] + step)
             time.sleep(0.15)
-        scrolled = settled(w, "the log scrolled sideways")
+        scrolled = wt.settled(w, "the log scrolled sideways")
         found = [x for x in range(0, scrolled.w - 121) if crop(scrolled, x, rows[0], x + 120, rows[1]) == tail]
         self.assertTrue(found, "the line's end, with its byte count, is in view")
         # Still at its end vertically: the last line (the failure) on its rows.
