@@ -362,12 +362,12 @@ FrameOutcome Window::frame(std::deque<SDL_Event>& events) {
         (io.KeysDown[SDL_SCANCODE_RETURN] || io.KeysDown[SDL_SCANCODE_KP_ENTER])) {
         io.NavInputs[ImGuiNavInput_Activate] = 1.0f;
     }
-    // The renderer backend's NewFrame is not called: it would upload the atlas itself, through
-    // a full-colour copy of its own; the window uploads it instead (upload_atlas).
     // Alt released after a key pressed with it ends a shortcut: the toolkit would take it for
     // a tap of Alt alone (unless text was typed) and move the focus to its menu layer.
     if (alt_chord_) GImGui->NavWindowingToggleLayer = false;
     if (!modifiers_.alt) alt_chord_ = false;
+    // The renderer backend's NewFrame is not called: it would upload the atlas itself, through
+    // a full-colour copy of its own; the window uploads it instead (upload_atlas).
     ctx_->begin_frame(std::move(presses), modifiers_, io.DisplaySize);
     ImGui::NewFrame();
     if (app_) app_->update(*ctx_);

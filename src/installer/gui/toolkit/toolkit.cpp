@@ -98,12 +98,6 @@ void Context::add_tab_stop(ImGuiID id, bool text_input) {
                                  g.LastItemData.Rect.Min, g.LastItemData.Rect.Max, text_input});
 }
 
-std::vector<ImGuiID> Context::tab_order() const {
-    std::vector<ImGuiID> out;
-    for (const TabStop& s : tab_stops_) out.push_back(s.id);
-    return out;
-}
-
 void Context::move_focus_by_tab() {
     ImGuiContext& g = *GImGui;
     // An open menu or list keeps its own keys.

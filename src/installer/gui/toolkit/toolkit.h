@@ -179,8 +179,6 @@ class Context {
     // when one is shown; the toolkit's own Tab handling (text fields only) is not used.
     void add_tab_stop(ImGuiID id, bool text_input);
     void move_focus_by_tab();
-    // The ids of this frame's stops in order (tests).
-    std::vector<ImGuiID> tab_order() const;
 
     // Whether the visuals applied this frame are the dark ones.
     bool dark_visuals() const { return dark_visuals_; }
