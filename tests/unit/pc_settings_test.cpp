@@ -428,4 +428,19 @@ TEST_F(PcSettingsAccess, OpenErrorsCarryTheirContext) {
     EXPECT_EQ(ps::get_str_setting(ps::StrSetting::ServerUrl), std::string(ps::DEFAULT_SERVER_URL));
 }
 
+TEST_F(PcSettingsAccess, TheDefaultsAreNeverWrittenThroughALink) {
+    fs::create_directories(config());
+    const fs::path target = storage_ / "elsewhere.json";
+    fs::create_symlink(target, file());  // dangling: the load finds no file and writes one
+    auto loaded = ps::PcSettings::load();
+    ASSERT_FALSE(loaded);
+    EXPECT_EQ(loaded.error().full_text(),
+              "Failed to open JSON file for writing: " + file().string() +
+                  ": Too many levels of symbolic links (os error 40)");
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_TRUE(fs::is_symlink(file()));
+    EXPECT_EQ(ps::get_settings(), ps::PcSettings::defaults());
+    EXPECT_FALSE(fs::exists(target));
+}
+
 }  // namespace
