@@ -216,8 +216,8 @@ class Sandbox:
     def command(self, *args):
         return [DRIVER, "--use-system-tls-validator"] + list(args)
 
-    def start(self, *args):
-        return subprocess.Popen(self.command(*args), cwd=self.work, env=self.env(),
+    def start(self, *args, cwd=None):
+        return subprocess.Popen(self.command(*args), cwd=cwd or self.work, env=self.env(),
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
 
     def driver(self, *args):
@@ -233,14 +233,17 @@ class Sandbox:
             return json.load(f)
 
     def partial_files(self):
-        """Leftover ".vrn-partial" siblings outside the temporary folder."""
+        """Leftovers of ours outside the temporary folder: siblings (".vrn~{pid}~{n}", and the
+        ".vrn-partial" form of earlier versions), folders of undo copies, the undo journal."""
         found = []
         for base, dirs, names in os.walk(self.root):
             if base == self.tmp:
                 dirs[:] = []
                 continue
-            found += [os.path.join(base, n) for n in names + dirs if n.endswith(".vrn-partial")]
-        return found
+            found += [os.path.join(base, n) for n in names + dirs
+                      if n.endswith(".vrn-partial") or n.startswith((".vrn~", ".vrn-undo-"))]
+        journal = os.path.join(self.storage, "installation.journal")
+        return found + ([journal] if os.path.exists(journal) else [])
 
     def remove(self):
         shutil.rmtree(self.root, ignore_errors=True)
@@ -557,7 +560,7 @@ class KillTest(EngineTest):
     RUNS = 20
     PARALLEL = 5
 
-    def one_run(self, kind, plan, counts, servers):
+    def one_run(self, kind, next_run, plan, counts, servers):
         box = Sandbox()
         try:
             earlier = None
@@ -589,11 +592,36 @@ class KillTest(EngineTest):
             reached = "ended" if proc.returncode != -signal.SIGKILL else (
                 "%d files" % events.count("FileCompleted") if events else "loading")
             problems = self.check_after_kill(box, earlier, new)
-            code, _, err = box.driver(*args)
-            if code != 0:
-                problems.append("the run after the kill failed: " + err)
-            elif tree(box.install) != new.digests or box.record()["varnel_version"] != new.version:
-                problems.append("the run after the kill left %s" % tree(box.install))
+            # A fresh install killed before its record was written has nothing to uninstall.
+            if next_run == "uninstall" and box.record() is not None:
+                # An uninstall after the kill takes away every file of ours, whichever release
+                # the rolled-back installation is.
+                code, _, err = box.driver("uninstall")
+                left = tree(box.install) if os.path.isdir(box.install) else {}
+                if code != 0:
+                    problems.append("the uninstall after the kill failed: " + err)
+                elif left or box.record() is not None:
+                    problems.append("the uninstall after the kill left %s" % left)
+            else:
+                # The start of the next run alone puts one release back whole.
+                code, _, err = box.driver("recover")
+                record = box.record()
+                whole = [r for r in (earlier, new) if r and record and
+                         record["varnel_version"] == r.version and tree(box.install) == r.digests]
+                if code != 0:
+                    problems.append("the start after the kill failed: " + err)
+                elif (record or earlier) and not whole:
+                    problems.append("after the start: record %s, files %s" % (
+                        record and record["varnel_version"], tree(box.install)))
+                elif not record and os.path.isdir(box.install) and tree(box.install):
+                    problems.append("after the start of a fresh install: %s" % tree(box.install))
+                code, _, err = box.driver(*args)
+                if code != 0:
+                    problems.append("the run after the kill failed: " + err)
+                elif tree(box.install) != new.digests or box.record()["varnel_version"] != new.version:
+                    problems.append("the run after the kill left %s" % tree(box.install))
+            if run_folders(box.tmp):
+                problems.append("run folders left: %s" % run_folders(box.tmp))
             problems += ["left behind: " + p for p in box.partial_files()]
             return reached, "; ".join(problems)
         finally:
@@ -612,7 +640,8 @@ class KillTest(EngineTest):
         elif record["varnel_version"] not in versions or sorted(record["installed_files"]) != sorted(FILES):
             problems.append("installation.json is neither the earlier nor the new one: %s" % record)
         for rel, digest in tree(box.install).items() if os.path.isdir(box.install) else []:
-            if rel.endswith(".vrn-partial"):
+            # The killed run's siblings and copies: the next run's start removes them.
+            if os.path.basename(rel).startswith(".vrn~") or rel.startswith(".vrn-undo-"):
                 continue
             allowed = {r.digests.get(rel) for r in (earlier, new) if r}
             if digest not in allowed:
@@ -639,16 +668,19 @@ class KillTest(EngineTest):
                 counts[kind] = len(events)
         finally:
             box.remove()
-        plans = [("install" if i % 2 == 0 else "repair", (rnd.random(), rnd.uniform(0, 0.02)))
-                 for i in range(self.RUNS)]
+        # After each kill either the same run again (its start rolls the killed one back first)
+        # or an uninstall.
+        plans = [("install" if i % 2 == 0 else "repair", (rnd.random(), rnd.uniform(0, 0.02)),
+                  "uninstall" if i % 4 >= 2 else "again") for i in range(self.RUNS)]
         with concurrent.futures.ThreadPoolExecutor(self.PARALLEL) as pool:
-            outcomes = list(pool.map(lambda p: self.one_run(p[0], p[1], counts, servers), plans))
+            outcomes = list(pool.map(lambda p: self.one_run(p[0], p[2], p[1], counts, servers), plans))
         sys.stderr.write("kill -9 runs reached: %s\n" % ", ".join(
-            "%s %s" % (kind, reached) for (kind, _), (reached, _) in zip(plans, outcomes)))
-        failures = ["run %d (%s killed %.0f ms after event %d of %d): %s"
-                    % (i, kind, 1000 * delay, int(fraction * (counts[kind] + 1)), counts[kind], problem)
-                    for i, ((kind, (fraction, delay)), (_, problem)) in enumerate(zip(plans, outcomes))
-                    if problem]
+            "%s %s" % (kind, reached) for (kind, _, _), (reached, _) in zip(plans, outcomes)))
+        failures = ["run %d (%s killed %.0f ms after event %d of %d, then %s): %s"
+                    % (i, kind, 1000 * delay, int(fraction * (counts[kind] + 1)), counts[kind], then,
+                       problem)
+                    for i, ((kind, (fraction, delay), then), (_, problem))
+                    in enumerate(zip(plans, outcomes)) if problem]
         self.assertEqual(failures, [], "seed %d" % seed)
 
 
