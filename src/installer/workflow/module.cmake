@@ -7,7 +7,8 @@ if(TARGET workflow_test)
   target_include_directories(workflow_test PRIVATE ${CMAKE_SOURCE_DIR})
 endif()
 vrn_bench(engine_bench SOURCES ${CMAKE_SOURCE_DIR}/bench/engine_bench.cpp
-  DEPS vrn_workflow vrn_release_builder vrn_invocation_settings vrn_test_support_servers OpenSSL::SSL)
+  DEPS vrn_workflow vrn_release_builder vrn_invocation_settings vrn_test_support_servers vrn_chunking
+    OpenSSL::SSL OpenSSL::Crypto PkgConfig::BROTLI)
 if(TARGET engine_bench)
   target_include_directories(engine_bench PRIVATE ${CMAKE_SOURCE_DIR})
 endif()
