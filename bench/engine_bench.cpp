@@ -271,6 +271,22 @@ std::string sha256_hex_of(const void* data, std::size_t size) {
     return out;
 }
 
+// The whole file by plain reads into `out`; false when it cannot be read.
+bool read_whole(const fs::path& path, std::string& out) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    out.clear();
+    char buf[1 << 16];
+    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) != 0;) {
+        if (n < 0) {
+            ::close(fd);
+            return false;
+        }
+        out.append(buf, static_cast<std::size_t>(n));
+    }
+    return ::close(fd) == 0;
+}
+
 bool write_whole(const fs::path& path, const void* data, std::size_t size) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return false;
@@ -284,10 +300,10 @@ bool write_whole(const fs::path& path, const void* data, std::size_t size) {
 bool peer_install_file(const manifest::FileEntry& f, const fs::path& chunks, const fs::path& cache,
                        const fs::path& stage, const fs::path& target) {
     std::vector<std::uint8_t> staged(f.file_size);
+    std::string compressed;
     for (const auto& c : f.chunks) {
-        std::ifstream in(vrn_installer::chunking::chunk_store_path(c.hash, chunks),
-                         std::ios::binary);
-        const std::string compressed((std::istreambuf_iterator<char>(in)), {});
+        if (!read_whole(vrn_installer::chunking::chunk_store_path(c.hash, chunks), compressed))
+            return false;
         std::size_t size = c.length;
         if (c.offset + c.length > staged.size() ||
             BrotliDecoderDecompress(compressed.size(),
@@ -298,9 +314,9 @@ bool peer_install_file(const manifest::FileEntry& f, const fs::path& chunks, con
         if (!write_whole(cache / c.hash, staged.data() + c.offset, size)) return false;
     }
     if (!write_whole(stage, staged.data(), staged.size())) return false;
-    std::ifstream back(stage, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(back)), {});
-    if (sha256_hex_of(bytes.data(), bytes.size()) != f.checksum) return false;
+    std::string bytes;
+    if (!read_whole(stage, bytes) || sha256_hex_of(bytes.data(), bytes.size()) != f.checksum)
+        return false;
     std::error_code ec;
     fs::create_directories(target.parent_path(), ec);
     return ::rename(stage.c_str(), target.c_str()) == 0;
