@@ -8,9 +8,10 @@
 //  - peak RSS (/usr/bin/time -v) of installing one 4 GB file and one 1 GB file;
 //  - many small files: an offline install of 20,000 files of 64 KiB (one chunk each) against a
 //    peer that does the same steps per file one file after another (read the chunk, decode it
-//    with libbrotli, check its SHA-256, write the cache file and the staged file, hash the
-//    staged file, install it by rename), and the same on 2,000 files for the growth; the peer
-//    on four threads is printed beside it. `--small-files` runs only this row.
+//    with libbrotli, check its SHA-256, write the cache file in the per-run cache's sharded
+//    layout and the staged file, hash the staged file, install it by rename), and the same on
+//    2,000 files for the growth; the peer on four threads is printed beside it.
+//    `--small-files [N]` runs only this row.
 // Everything lives in a folder under /tmp that is deleted at the end; servers listen on
 // 127.0.0.1 only.
 #include <brotli/decode.h>
@@ -311,7 +312,11 @@ bool peer_install_file(const manifest::FileEntry& f, const fs::path& chunks, con
                                     staged.data() + c.offset) != BROTLI_DECODER_RESULT_SUCCESS ||
             size != c.length || sha256_hex_of(staged.data() + c.offset, size) != c.hash)
             return false;
-        if (!write_whole(cache / c.hash, staged.data() + c.offset, size)) return false;
+        // The per-run cache's layout: cache/{h[0..2]}/{h[2..4]}/{hash}.
+        const fs::path cached = cache / c.hash.substr(0, 2) / c.hash.substr(2, 2) / c.hash;
+        std::error_code ec;
+        fs::create_directories(cached.parent_path(), ec);
+        if (ec || !write_whole(cached, staged.data() + c.offset, size)) return false;
     }
     if (!write_whole(stage, staged.data(), staged.size())) return false;
     std::string bytes;
