@@ -238,7 +238,8 @@ vrn::Status run_uninstall_with_progress(const InstallationRecord& record,
 vrn::Status rollback_installation(const InstallationRecord& record, const UndoJournal& journal);
 
 // Removes every folder below `root` that holds no files, deepest first, then `root` when
-// empty. Nothing at `root`: success.
+// empty. Nothing at `root`: success. Uninstall and rollback do not use it: they remove only
+// the empty folders on the way to their own entries.
 vrn::Status clean_empty_directories(const fs::path& root);
 
 // Appends every folder at or below `folder` whose whole subtree holds no files, each after its
