@@ -104,6 +104,9 @@ vrn::Status sync_dir(const std::filesystem::path& dir);
 // also of other handles in this process.
 vrn::Status lock_file_shared(File& file);
 vrn::Status lock_file_exclusive(File& file);
+// Takes an exclusive lock over the whole file without waiting: false when another handle (of
+// this process or another) holds a lock on it. A lock of a process that ended is free.
+vrn::Result<bool> try_lock_file_exclusive(File& file);
 // Releases the lock over the same range.
 vrn::Status unlock_file(File& file);
 
@@ -161,6 +164,51 @@ vrn::Status create_hard_link(const std::filesystem::path& existing,
 // (AlreadyExists) when anything is at `to`, and (InvalidInput) for any other kind of entry; a
 // failed copy removes what it made at `to`.
 vrn::Status copy_entry(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// ---- Folders opened one component at a time ----------------------------------------------
+// The calls below name an entry by an open folder and a single name inside it, so that no
+// link on the way to the entry is followed after the folder was opened.
+
+// What is at a name, a link not followed.
+enum class EntryKind : std::uint8_t { None, File, Folder, Link, Other };
+
+// Opens the folder at `path` (links on the way followed) for the calls below.
+vrn::Result<File> open_folder(const std::filesystem::path& path);
+
+// Why open_folder_beneath failed: `at` is `root_path` joined with the components up to the
+// one that failed; `is_link` when that component is a symbolic link.
+struct BeneathError {
+    std::filesystem::path at;
+    bool is_link = false;
+    vrn::Error error;
+};
+// Called with the path of each folder open_folder_beneath is about to create, before it does;
+// an error stops the walk.
+using BeforeCreate = std::function<vrn::Status(const std::filesystem::path&)>;
+// Opens each component of `relative` (plain names only) in turn below the open folder `root`
+// (whose path is `root_path`), never following a link. A missing component fails (NotFound),
+// or with `before_create` is made (0755 less the umask) once the callback allowed it.
+std::expected<File, BeneathError> open_folder_beneath(const File& root,
+                                                      const std::filesystem::path& root_path,
+                                                      const std::filesystem::path& relative,
+                                                      const BeforeCreate& before_create = nullptr);
+
+vrn::Result<File> open_file_in(const File& folder, const std::filesystem::path& name,
+                               const OpenOptions& options);
+vrn::Result<EntryKind> entry_kind_in(const File& folder, const std::filesystem::path& name);
+// Renames `from_name` in `from` over `to_name` in `to` (replacing a file there) in one step.
+vrn::Status rename_in(const File& from, const std::filesystem::path& from_name, const File& to,
+                      const std::filesystem::path& to_name);
+// Removes a file, a link (not its target) or an empty folder; success when nothing is there.
+vrn::Status remove_in(const File& folder, const std::filesystem::path& name);
+// Removes the folder `name` when it is an empty folder (not a link); false when it is not
+// there, not a folder or not empty.
+vrn::Result<bool> remove_empty_folder_in(const File& folder, const std::filesystem::path& name);
+// create_hard_link and copy_entry between names in open folders.
+vrn::Status create_hard_link_in(const File& from, const std::filesystem::path& from_name,
+                                const File& to, const std::filesystem::path& to_name);
+vrn::Status copy_entry_in(const File& from, const std::filesystem::path& from_name, const File& to,
+                          const std::filesystem::path& to_name);
 
 // Copies up to `size` bytes from the position of `from` to the position of `to` inside the
 // kernel, moving both positions; 0 at the end of `from`. Nothing (and nothing copied) where the
