@@ -190,8 +190,8 @@ struct Contestant {
     std::vector<double> times;
 };
 
-void run_rounds(std::vector<Contestant*> contestants, int& status) {
-    for (int round = 0; round < kRuns; ++round) {
+void run_rounds(std::vector<Contestant*> contestants, int& status, int rounds = kRuns) {
+    for (int round = 0; round < rounds; ++round) {
         for (Contestant* c : contestants) {
             c->reset();
             (void)shell("sync");
@@ -525,7 +525,8 @@ std::optional<Package> small_files_package(const fs::path& root, Content& conten
     return p;
 }
 
-// Ours, the sequential peer and the four-thread peer on `count` files; best of `runs`.
+// Ours, the sequential peer and the four-thread peer on `count` files; best of `runs` times
+// kRuns interleaved rounds.
 struct SmallFilesTimes {
     double ours = 0, peer = 0, peer4 = 0;
 };
@@ -539,25 +540,15 @@ std::optional<SmallFilesTimes> time_small_files(const fs::path& root, Content& c
     const fs::path installed = root / "installed";
     const fs::path chunks = root / "small-package" / "chunks";
     const auto reset = [&] { fs::remove_all(installed); };
-    SmallFilesTimes t;
-    t.ours = 1e100;
-    t.peer = 1e100;
-    t.peer4 = 1e100;
     // Interleaved, so a slow moment of the machine does not fall on one side only.
-    for (int i = 0; i < runs; ++i) {
-        t.ours = std::min(t.ours, best(
-                                      reset, [&] { return install_release(installed); }, status));
-        t.peer = std::min(
-            t.peer,
-            best(
-                reset, [&] { return peer_install(*p, chunks, root / "peer", installed, 1); },
-                status));
-        t.peer4 = std::min(
-            t.peer4,
-            best(
-                reset, [&] { return peer_install(*p, chunks, root / "peer", installed, 4); },
-                status));
-    }
+    Contestant ours(reset, [&] { return install_release(installed); });
+    Contestant peer(reset, [&] { return peer_install(*p, chunks, root / "peer", installed, 1); });
+    Contestant peer4(reset, [&] { return peer_install(*p, chunks, root / "peer", installed, 4); });
+    run_rounds({&ours, &peer, &peer4}, status, runs * kRuns);
+    SmallFilesTimes t;
+    t.ours = ours.best;
+    t.peer = peer.best;
+    t.peer4 = peer4.best;
     reset();
     fs::current_path(root);
     fs::remove_all(root / "small-package");
