@@ -200,19 +200,24 @@ vrn::Status ChunkDownloader::cache_chunk(const fs::path& cache_dir,
     const std::optional<fs::path> path = chunk_cache_path(cache_dir, chunk.hash);
     if (!path) return vrn::fail(no_cache_path(chunk.hash));
     const fs::path folder = path->parent_path();
-    if (!folder.empty()) {
-        VRN_TRY_VOID(file::create_private_dir_all(folder).context(
-            "Failed to create chunk cache directory: {}", folder.string()));
-    }
     // A reader must never see a half-written cache file (it would hash it, find it wrong and
     // remove it under a writer), so the bytes go to a sibling that is then renamed into place.
     fs::path sibling = *path;
     sibling += fmt::format(".{}.part", g_cache_sibling_counter.fetch_add(1));
+    const file::OpenOptions create{.access = file::Access::Write,
+                                   .disposition = file::Disposition::CreateNew,
+                                   .follow_links = false,
+                                   .permissions = 0600};
+    // The shard folders are made (or their error reported) only when the sibling cannot be
+    // created at once.
+    auto opened = file::open_file(sibling, create);
+    if (!opened && !folder.empty()) {
+        VRN_TRY_VOID(file::create_private_dir_all(folder).context(
+            "Failed to create chunk cache directory: {}", folder.string()));
+        opened = file::open_file(sibling, create);
+    }
     auto write = [&]() -> vrn::Status {
-        VRN_TRY(file::File f, file::open_file(sibling, {.access = file::Access::Write,
-                                                        .disposition = file::Disposition::CreateNew,
-                                                        .follow_links = false,
-                                                        .permissions = 0600}));
+        VRN_TRY(file::File f, std::move(opened));
         VRN_TRY_VOID(file::write_all(f, as_text(chunk.data)));
         VRN_TRY_VOID(f.close());
         return file::rename_replacing(sibling, *path);
