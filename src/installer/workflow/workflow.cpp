@@ -63,7 +63,6 @@ vrn::Result<InstallConfig> with_absolute_install_dir(const InstallConfig& config
     return out;
 }
 
-// Both folders of a run; removed when the run is over, also when it ends by a fault.
 // Removes the tree at `folder`, its top-level entries on up to four threads: dropping the
 // pages of many written files costs the kernel time per file, which this spreads.
 void remove_in_parallel(const fs::path& folder) {
@@ -81,6 +80,7 @@ void remove_in_parallel(const fs::path& folder) {
     (void)file::remove_tree(folder);
 }
 
+// Both folders of a run; removed when the run is over, also when it ends by a fault.
 class RunFolders {
   public:
     RunFolders() = default;
