@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "platform/file.h"
-#include "platform/spawn.h"
+#include "platform/spawn/spawn.h"
 
 namespace {
 

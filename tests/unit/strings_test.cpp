@@ -79,6 +79,23 @@ TEST(QuotedPath, EscapesQuotesBackslashesAndControls) {
     for (const auto& c : cases) EXPECT_EQ(s::quoted_path(c.in), c.out);
 }
 
+TEST(PathUtf8, NonAsciiNamesRoundTripByComponent) {
+    const struct {
+        std::string text;
+        std::string file_name;
+    } cases[] = {
+        {"docs/Jos\xc3\xa9 \xc3\xbc.txt", "Jos\xc3\xa9 \xc3\xbc.txt"},
+        {"\xe6\x97\xa5\xe6\x9c\xac/\xf0\x9f\x93\x81", "\xf0\x9f\x93\x81"},
+        {"plain.txt", "plain.txt"},
+    };
+    for (const auto& c : cases) {
+        const std::filesystem::path path = s::path_from_utf8(c.text);
+        EXPECT_EQ(s::path_to_utf8(path), c.text);
+        EXPECT_EQ(s::path_to_utf8(path.filename()), c.file_name);
+        EXPECT_EQ(s::quoted_path(path), "\"" + c.text + "\"");
+    }
+}
+
 TEST(Utf8, ValidityAndLossyDecoding) {
     EXPECT_TRUE(s::is_valid_utf8("plain"));
     EXPECT_TRUE(s::is_valid_utf8("\xf0\x9f\x98\x80"));

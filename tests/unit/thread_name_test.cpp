@@ -1,4 +1,4 @@
-#include "platform/thread_name.h"
+#include "platform/thread/thread_name.h"
 
 #include <gtest/gtest.h>
 

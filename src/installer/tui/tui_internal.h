@@ -18,12 +18,12 @@
 #include <string_view>
 #include <vector>
 
+#include "error/error.h"
 #include "installer/download/download.h"
 #include "installer/feature/feature.h"
 #include "installer/manifest/manifest.h"
 #include "installer/record/record.h"
 #include "installer/workflow/workflow.h"
-#include "utilities/error/error.h"
 
 namespace vrn_installer::tui {
 

@@ -17,8 +17,8 @@
 #include <string_view>
 #include <thread>
 
+#include "error/error.h"
 #include "platform/file.h"
-#include "utilities/error/error.h"
 #include "utilities/logging/format.h"
 
 namespace vrn_utilities::logging {

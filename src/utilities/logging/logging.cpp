@@ -12,7 +12,7 @@
 #include <mutex>
 #include <system_error>
 
-#include "platform/process.h"
+#include "platform/folders/process.h"
 #include "utilities/logging/file_writer.h"
 #include "utilities/pc_settings/pc_settings.h"
 #include "utilities/storage/storage.h"

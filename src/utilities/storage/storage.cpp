@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <system_error>
 
-#include "platform/known_folders.h"
+#include "platform/folders/known_folders.h"
 #include "utilities/strings/strings.h"
 #include "utilities/testing/testing.h"
 

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <limits>
 
-#include "platform/random.h"
-#include "utilities/error/error.h"
+#include "error/error.h"
+#include "platform/folders/random.h"
 
 namespace vrn_utilities::strings {
 namespace {
@@ -181,7 +181,18 @@ std::string quoted_text(std::string_view text) {
     return out;
 }
 
-std::string quoted_path(const std::filesystem::path& path) { return quoted_text(path.native()); }
+std::string path_to_utf8(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+std::filesystem::path path_from_utf8(std::string_view text) {
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
+std::string quoted_path(const std::filesystem::path& path) {
+    return quoted_text(path_to_utf8(path));
+}
 
 bool is_valid_utf8(std::string_view bytes) {
     const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());

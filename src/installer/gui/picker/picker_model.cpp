@@ -10,8 +10,8 @@
 
 #include "installer/gui/picker/picker.h"
 #include "installer/i18n/i18n.h"
-#include "platform/dir_listing.h"
-#include "platform/places.h"
+#include "platform/dir_listing/dir_listing.h"
+#include "platform/places/places.h"
 #include "utilities/strings/strings.h"
 #include "utilities/strings/white_space.h"
 #include "win7compat/win7compat.h"

@@ -14,7 +14,7 @@
 
 #include "installer/gui/picker/picker.h"
 #include "installer/i18n/i18n.h"
-#include "platform/dir_listing.h"
+#include "platform/dir_listing/dir_listing.h"
 #include "utilities/strings/strings.h"
 
 namespace vrn_installer::gui::picker {
