@@ -5,4 +5,4 @@ vrn_platform_library(vrn_platform_thread SOURCES ${CMAKE_CURRENT_LIST_DIR}/threa
   DEPS Threads::Threads
   WINDOWS_DEPS vrn_platform_win32)
 vrn_unit_test(thread_name_test SOURCES ${CMAKE_SOURCE_DIR}/tests/unit/thread_name_test.cpp
-  DEPS vrn_platform_thread)
+  DEPS vrn_platform_thread LABELS windows)
