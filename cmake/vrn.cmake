@@ -44,14 +44,20 @@ function(vrn_platform_library name)
   vrn_library(${name} SOURCES ${sources} PUBLIC_DEPS ${A_PUBLIC_DEPS} DEPS ${A_DEPS})
 endfunction()
 
-# vrn_unit_test(<name> SOURCES <files...> [DEPS <targets...>] [LABELS <labels...>])
-# A GoogleTest executable registered with CTest. CTest marks test runs through the
+# vrn_unit_test(<name> SOURCES <files...> [DEPS <targets...>] [LABELS <labels...>]
+#               [RESOURCE_LOCK <name>])
+# A GoogleTest executable registered with CTest; with RESOURCE_LOCK its cases never run at
+# the same time as each other (they share something outside the process). CTest marks test runs through the
 # environment variables that is_in_test() looks for. The label `windows` puts it into the
 # Windows test set (run under Wine by `make windows-test`); the Windows build defines no other.
 function(vrn_unit_test name)
-  cmake_parse_arguments(A "" "" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(A "" "RESOURCE_LOCK" "SOURCES;DEPS;LABELS" ${ARGN})
   if(VRN_FUZZ)
     return()
+  endif()
+  set(lock "")
+  if(A_RESOURCE_LOCK)
+    set(lock "\n    RESOURCE_LOCK ${A_RESOURCE_LOCK}")
   endif()
   # Tests outside the Windows set are still defined for Windows (module files add to them),
   # but neither built by default nor registered.
@@ -83,7 +89,7 @@ function(vrn_unit_test name)
     "if(${name}_TESTS)\n"
     "  set_tests_properties(\${${name}_TESTS} PROPERTIES\n"
     "    ENVIRONMENT [==[VRN_TEST_THREADS=1;VRN_TEST_TMPDIR=${CMAKE_BINARY_DIR}/test-tmp]==]\n"
-    "    LABELS [==[unit;${A_LABELS}]==])\n"
+    "    LABELS [==[unit;${A_LABELS}]==]${lock})\n"
     "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${props_file})
 endfunction()

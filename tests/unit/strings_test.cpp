@@ -74,9 +74,11 @@ TEST(QuotedPath, EscapesQuotesBackslashesAndControls) {
         {"/home/a b/c", R"("/home/a b/c")"},   {R"(C:\Users\x)", R"("C:\\Users\\x")"},
         {"say \"hi\"", R"("say \"hi\"")"},     {"a\tb\nc\rd", R"("a\tb\nc\rd")"},
         {std::string("n\0l", 3), R"("n\0l")"}, {"esc\x1b", R"("esc\u{1b}")"},
-        {"caf\xc3\xa9", "\"caf\xc3\xa9\""},    {"bad\xff", R"("bad\xFF")"},
+        {"caf\xc3\xa9", "\"caf\xc3\xa9\""},
     };
-    for (const auto& c : cases) EXPECT_EQ(s::quoted_path(c.in), c.out);
+    for (const auto& c : cases) EXPECT_EQ(s::quoted_path(s::path_from_utf8(c.in)), c.out);
+    // Bytes that are not UTF-8 (a Linux file name may hold them; a Windows one cannot).
+    EXPECT_EQ(s::quoted_text("bad\xff"), R"("bad\xFF")");
 }
 
 TEST(PathUtf8, NonAsciiNamesRoundTripByComponent) {
