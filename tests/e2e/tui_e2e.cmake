@@ -1,5 +1,5 @@
 # The text mode through the real binary: one CTest entry per group, so they run in parallel.
-foreach(group InstallScreens FailureScreens RecordScreens Signals Tmux Demo)
+foreach(group InstallScreens FailureScreens RecordScreens LargeTrees Signals Tmux Demo)
   add_test(NAME e2e_tui_${group}
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/tui_e2e.py
       $<TARGET_FILE:varnel-installer> $<TARGET_FILE:release_builder> ${CMAKE_SOURCE_DIR}/tests

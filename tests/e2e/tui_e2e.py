@@ -48,13 +48,15 @@ class Release:
     `program` replaces bin/varnel's content. Every file of the default release is one chunk:
     a file's chunks arrive in the order their tasks end, which a golden cannot hold."""
 
-    def __init__(self, root, name, program=b"#!/bin/sh\nexit 0\n", core_size=50_000):
+    def __init__(self, root, name, program=b"#!/bin/sh\nexit 0\n", core_size=50_000,
+                 files=None, features=FEATURES):
         self.root = os.path.join(root, name)
         rnd = random.Random(13)
-        files = {"bin/varnel": program,
-                 "bin/core.dat": bytes(rnd.getrandbits(8) for _ in range(core_size)),
-                 "docs/guide.txt": b"Selvane guide\n",
-                 "extras/samples.txt": b"samples\n"}
+        if files is None:
+            files = {"bin/varnel": program,
+                     "bin/core.dat": bytes(rnd.getrandbits(8) for _ in range(core_size)),
+                     "docs/guide.txt": b"Selvane guide\n",
+                     "extras/samples.txt": b"samples\n"}
         self.input = os.path.join(self.root, "input")
         for p, data in files.items():
             os.makedirs(os.path.dirname(os.path.join(self.input, p)), exist_ok=True)
@@ -62,7 +64,7 @@ class Release:
                 f.write(data)
         self.files = files
         with open(os.path.join(self.root, "features.txt"), "w") as f:
-            f.write(FEATURES)
+            f.write(features)
         keys = os.path.join(self.root, "keys")
         subprocess.run([BUILDER, "keygen", "--out", keys], check=True, capture_output=True)
         with open(os.path.join(keys, "release.pub")) as f:
@@ -346,6 +348,45 @@ class RecordScreens(TuiCase):
         code, _, err = self.run_tui(["--tui", "--repair"])
         self.assertEqual(code, 1)
         self.assertTrue(err.startswith("Error: No installation found. Is varnel installed?\n"), err)
+
+
+class LargeTrees(TuiCase):
+    """The largest feature tree the loader takes, through the whole unattended road."""
+
+    CHAIN = 99_999
+
+    @classmethod
+    def chain_release(cls):
+        """f0 (bin/varnel) <- f1 <- ... <- f99998, each requiring the one before. Only f0 and
+        the deepest feature are available, so the run installs two files while the screens
+        show, number and collect all 99,999 nodes. The deepest feature's file sorts first, so
+        the engine's requirement closure takes the chain in one pass."""
+        n = cls.CHAIN
+        files = {"bin/varnel": b"#!/bin/sh\nexit 0\n"}
+        features = ["feature f0 required", "name en Chain 0", "path bin/"]
+        for i in range(1, n):
+            path = "chain/%06d" % (n - 1 - i)
+            files[path] = b"x\n"
+            features += ["feature f%d%s" % (i, "" if i == n - 1 else " unavailable"),
+                         "name en Chain %d" % i, "requires f%d" % (i - 1), "path " + path]
+        return cls.release("chain", files=files, features="\n".join(features) + "\n")
+
+    def test_the_longest_chain_installs_unattended(self):
+        n = self.CHAIN
+        self.box.offline(self.chain_release())
+        code, out, err = self.run_tui(["--unattended"], close_stdin=True, timeout=240)
+        self.assertEqual(code, 0, err)
+        self.assertEqual(err, "")
+        # Every node is listed, numbered in pre-order; indentation stops at 64 levels.
+        self.assertIn("\n 1. [x] Chain 0 (", out)
+        self.assertIn("\n" + " " * 126 + "64. [ ] Chain 63 (", out)
+        self.assertIn("\n" + " " * 128 + "65. [ ] Chain 64 (", out)
+        self.assertIn("\n" + " " * 128 + "%d. [x] Chain %d (" % (n, n - 1), out)
+        rec = self.box.record()
+        self.assertEqual(rec["config"]["selected_features"], ["f0", "f%d" % (n - 1)])
+        self.assertEqual(self.box.installed(), ["bin/varnel", "chain/000000"])
+        self.assertEqual(sorted(rec["installed_files"]), ["bin/varnel", "chain/000000"])
+        self.assert_clean()
 
 
 class Servers:

@@ -4,6 +4,8 @@
 
 #include <limits>
 
+#include "platform/thread/thread_stack.h"
+
 namespace {
 
 namespace feature = vrn_installer::feature;
@@ -161,6 +163,94 @@ TEST(FeatureTree, ToggleByNumber) {
         EXPECT_EQ(roots[0].children[0].selected, c.a1) << c.target;
         EXPECT_EQ(roots[1].selected, c.b) << c.target;
     }
+}
+
+TEST(FeatureTree, WalkOrderSkipsAndStops) {
+    // a(b(c),d(e)),  entered and left as the walk goes.
+    const Feature root =
+        Feature::make("a", "a", 1)
+            .with_child(Feature::make("b", "b", 1).with_child(Feature::make("c", "c", 1)))
+            .with_child(Feature::make("d", "d", 1).with_child(Feature::make("e", "e", 1)));
+    const struct {
+        std::string skip, stop;
+        std::string trace;
+        bool completed;
+    } cases[] = {
+        {"", "", "+a0.0 +b1.0 +c2.0 -c2 -b1 +d1.1 +e2.0 -e2 -d1 -a0", true},
+        {"b", "", "+a0.0 +b1.0 -b1 +d1.1 +e2.0 -e2 -d1 -a0", true},
+        {"a", "", "+a0.0 -a0", true},
+        {"", "d", "+a0.0 +b1.0 +c2.0 -c2 -b1 +d1.1", false},
+        {"", "a", "+a0.0", false},
+    };
+    for (const auto& c : cases) {
+        std::string trace;
+        const bool completed = feature::walk_tree(
+            root,
+            [&](const Feature& f, std::size_t depth, std::size_t index) {
+                trace += (trace.empty() ? "+" : " +") + f.id + std::to_string(depth) + "." +
+                         std::to_string(index);
+                if (f.id == c.stop) return feature::Walk::Stop;
+                return f.id == c.skip ? feature::Walk::SkipChildren : feature::Walk::Children;
+            },
+            [&](const Feature& f, std::size_t depth) {
+                trace += " -" + f.id + std::to_string(depth);
+            });
+        EXPECT_EQ(trace, c.trace) << c.skip << c.stop;
+        EXPECT_EQ(completed, c.completed) << c.skip << c.stop;
+    }
+}
+
+TEST(FeatureTree, TheLongestChainOnASmallThreadStack) {
+    // The loader's largest tree as one chain: every walk, copy, comparison and destruction
+    // runs on a thread with a 1 MiB stack (the window's run workers get the system default,
+    // 1 MiB on Windows), where recursion over the chain would overflow it many times over.
+    constexpr std::size_t kChain = feature::kMaxFeatureTreeNodes - 1;
+    std::vector<FileSpec> files;
+    files.reserve(kChain);
+    files.push_back({"f0"});
+    for (std::size_t i = 1; i < kChain; ++i)
+        files.push_back({"f" + std::to_string(i), {"f" + std::to_string(i - 1)}});
+    const manifest::ReleaseManifest m = manifest_of(files);
+    const std::string last = "f" + std::to_string(kChain - 1);
+
+    const vrn::Status ran = vrn::platform::run_on_thread_with_stack(1 << 20, [&] {
+        auto built = feature::features_from_manifest(m, "en");
+        ASSERT_TRUE(built) << built.error().full_text();
+        std::vector<Feature> roots = std::move(*built);
+        ASSERT_EQ(roots.size(), 1u);
+        Feature& root = roots[0];
+        EXPECT_EQ(root.total_size(), kChain);
+        EXPECT_EQ(root.selected_size(), kChain);
+
+        root.set_selection_recursive(false);
+        EXPECT_EQ(root.selected_size(), 0u);
+        std::uint64_t counter = 1;
+        EXPECT_TRUE(feature::toggle_feature_by_index(root, kChain, counter));
+        std::set<std::string> ids;
+        root.collect_selected(ids);
+        EXPECT_EQ(ids, (std::set<std::string>{last}));
+
+        std::size_t depth = 0;
+        const Feature* deepest = &root;
+        while (!deepest->children.empty()) {
+            deepest = &deepest->children[0];
+            ++depth;
+        }
+        EXPECT_EQ(depth, kChain - 1);
+        EXPECT_EQ(deepest->id, last);
+        EXPECT_TRUE(deepest->selected);
+
+        Feature copy = root;
+        EXPECT_TRUE(copy == root);
+        Feature* tip = &copy;
+        while (!tip->children.empty()) tip = &tip->children[0];
+        tip->selected = false;
+        EXPECT_FALSE(copy == root);
+        copy = root;
+        EXPECT_TRUE(copy == root);
+        // Both trees, and the moved-from list, are destroyed on this thread.
+    });
+    ASSERT_TRUE(ran) << ran.error().full_text();
 }
 
 TEST(FeatureTree, Placeholder) {

@@ -658,6 +658,49 @@ TEST_F(PagesTest, ComponentsAndProgressTextsInGerman) {
     EXPECT_EQ(h.find("button", "cancel")->text, "Abbrechen");
 }
 
+TEST_F(PagesTest, TheLongestChainIsDrawnAndToggled) {
+    // c1 <- c2 <- ... <- c99999: the deepest tree the loader takes, drawn row by row on the
+    // window's thread, collapsed and expanded, its deepest box ticked off, and collected.
+    constexpr std::size_t kChain = feature::kMaxFeatureTreeNodes - 1;
+    const std::string deepest = "c" + std::to_string(kChain);
+    InstallerApp& app = start();
+    feature::Feature chain = feature::Feature::make(deepest, deepest, 1);
+    for (std::size_t i = kChain - 1; i >= 1; --i) {
+        const std::string id = "c" + std::to_string(i);
+        chain = feature::Feature::make(id, id, 1).with_child(std::move(chain));
+    }
+    app.app_state.features.clear();
+    app.app_state.features.push_back(std::move(chain));
+    app.app_state.manifest.emplace();
+    show(WizardPage::Components);
+    EXPECT_EQ(h.all("checkbox").size(), kChain);
+    const std::string one = format_bytes_both(1);
+    const std::string all = format_bytes_both(kChain);
+    EXPECT_NE(h.find("label", deepest + " (" + one + ")"), nullptr);
+    EXPECT_NE(h.find("label", "Selected: " + L + all + R + " (of " + L + all + R + " total)"),
+              nullptr);
+
+    // Unticking the deepest node counts in the sum of the next frame.
+    feature::Feature* tip = &app.app_state.features[0];
+    while (!tip->children.empty()) tip = &tip->children[0];
+    tip->selected = false;
+    h.frames(1);
+    const std::string less = format_bytes_both(kChain - 1);
+    EXPECT_NE(h.find("label", "Selected: " + L + less + R + " (of " + L + all + R + " total)"),
+              nullptr);
+
+    h.click_widget("button", "expander");
+    EXPECT_FALSE(app.app_state.features[0].expanded);
+    EXPECT_EQ(h.all("checkbox").size(), 1u);
+    h.click_widget("button", "expander");
+    EXPECT_EQ(h.all("checkbox").size(), kChain);
+
+    h.alt_press(SDLK_i);
+    EXPECT_EQ(app.page, WizardPage::Progress);
+    EXPECT_EQ(app.app_state.config.selected_features.size(), kChain - 1);
+    EXPECT_FALSE(app.app_state.config.selected_features.contains(deepest));
+}
+
 TEST_F(PagesTest, SizeSumsSaturate) {
     InstallerApp& app = start();
     constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();

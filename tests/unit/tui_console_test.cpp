@@ -200,6 +200,11 @@ TEST_F(TuiPath, AnswersAreCheckedByTheirParentAndMadeAbsolute) {
         {"nope/app\ny\n", dir_ / "nope/app", ask + missing + create},
         {"nope/app\nn\n\n", "/opt/selvane", ask + missing + create + ask},
         {"nope/app\nn\nexists/b\n", dir_ / "exists/b", ask + missing + create + ask},
+        // Trailing separators name the same folder: they are dropped before the parent check.
+        {"apps/\n", dir_ / "apps", ask},
+        {"exists/app/\n", dir_ / "exists/app", ask},
+        {(dir_ / "exists" / "app").string() + "//\n", dir_ / "exists" / "app", ask},
+        {"nope/app/\ny\n", dir_ / "nope/app", ask + missing + create},
     };
     for (const auto& c : cases) {
         Console con(c.input);

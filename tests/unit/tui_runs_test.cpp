@@ -234,6 +234,38 @@ TEST(TuiProgress, AFailedWriteWaitsForTheWorker) {
     }
 }
 
+// The channel closes when the run has dropped its sending ends, but the worker thread still
+// tears down its thread-local state after that; the screen returns only once the thread has
+// ended, so nothing of it runs while the process ends. The teardown here is slowed on
+// purpose: a screen that returned at the channel's close would see it unfinished.
+TEST(TuiProgress, TheScreenReturnsOnlyOnceTheWorkerHasEnded) {
+    struct SlowTeardown {
+        std::atomic<bool>* done = nullptr;
+        ~SlowTeardown() {
+            if (done == nullptr) return;
+            std::this_thread::sleep_for(300ms);
+            done->store(true);
+        }
+    };
+    for (const bool run_fails : {false, true}) {
+        Screen s;
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        s.engine.run_installation =
+            [done, run_fails](const tui::InstallConfig& config, const tui::ReleaseManifest&,
+                              const tui::ProgressCallback& progress,
+                              const tui::CancelFlag&) -> vrn::Result<tui::InstallationRecord> {
+            thread_local SlowTeardown teardown;
+            teardown.done = done.get();
+            if (run_fails) return vrn::fail("broken");
+            progress(events::Completed{0});
+            return record_for(config);
+        };
+        const vrn::Status st = s.make().screen_progress();
+        EXPECT_EQ(st.has_value(), !run_fails);
+        EXPECT_TRUE(done->load()) << "the worker was still ending when the screen returned";
+    }
+}
+
 TEST(TuiProgress, ASignalCancelsTheRunAndTheDispositionComesBack) {
     Screen s;
     std::atomic<bool> saw_flag{false};

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "installer/tui/tui_internal.h"
+#include "platform/thread/thread_stack.h"
 #include "utilities/strings/strings.h"
 
 namespace {
@@ -195,6 +196,43 @@ TEST(TuiWizard, SizeSumsStopAtTheLargestValue) {
     ASSERT_TRUE(w.run());
     const std::string big = vrn_utilities::strings::format_bytes_both(max);
     EXPECT_EQ(size_lines(*w.out), (std::vector<std::string>{selected_line(big, big)}));
+}
+
+TEST(TuiWizard, TheLongestChainIsShownAndToggledOnASmallThreadStack) {
+    // c1 <- c2 <- ... <- c99999, each requiring the one before: the largest tree the loader
+    // takes, as deep as it can be. Shown, toggled at its deepest node, collected and freed on
+    // a thread with a 1 MiB stack. Indentation stops growing at 64 levels.
+    constexpr std::size_t kChain = feature::kMaxFeatureTreeNodes - 1;
+    const std::string deepest = "c" + std::to_string(kChain);
+    const vrn::Status ran = vrn::platform::run_on_thread_with_stack(1 << 20, [&] {
+        Wizard w(kDefaults + "1\n" + std::to_string(kChain) + "\n4\n");
+        Feature chain = Feature::make(deepest, deepest, 1);
+        for (std::size_t i = kChain - 1; i >= 1; --i) {
+            const std::string id = "c" + std::to_string(i);
+            chain = Feature::make(id, id, 1).with_child(std::move(chain));
+        }
+        w.tree.clear();
+        w.tree.push_back(std::move(chain));
+        ASSERT_TRUE(w.run());
+        const std::string one = " (" + vrn_utilities::strings::format_bytes_both(1) + ")\n";
+        EXPECT_NE(w.out->find("\n 1. [x] c1" + one), std::string::npos);
+        EXPECT_NE(w.out->find("\n" + std::string(126, ' ') + "64. [x] c64" + one),
+                  std::string::npos);
+        EXPECT_NE(w.out->find("\n" + std::string(128, ' ') + "65. [x] c65" + one),
+                  std::string::npos);
+        EXPECT_NE(w.out->find("\n" + std::string(128, ' ') + std::to_string(kChain) + ". [x] " +
+                              deepest + one),
+                  std::string::npos);
+        EXPECT_NE(w.out->find("\n" + std::string(128, ' ') + std::to_string(kChain) + ". [ ] " +
+                              deepest + one),
+                  std::string::npos);
+        ASSERT_EQ(w.seen->runs.size(), 1u);
+        const std::set<std::string>& ids = w.seen->runs[0].selected_features;
+        EXPECT_EQ(ids.size(), kChain - 1);
+        EXPECT_FALSE(ids.contains(deepest));
+        EXPECT_TRUE(ids.contains("c" + std::to_string(kChain - 1)));
+    });
+    ASSERT_TRUE(ran) << ran.error().full_text();
 }
 
 TEST(TuiWizard, LicencePagerShowsPagesOf22Lines) {

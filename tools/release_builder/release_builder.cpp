@@ -213,14 +213,29 @@ class OutputFile {
     platform::File file_;
 };
 
-const FeatureSpec* feature_for(const std::vector<FeatureSpec>& features, std::string_view path) {
-    for (const auto& f : features) {
-        for (const auto& prefix : f.path_prefixes) {
-            if (path.starts_with(prefix)) return &f;
+// The first feature of the description (in its order) with a path prefix that begins a path.
+// Each beginning of the path is looked up, so a description of many features stays fast.
+class FeatureForPath {
+  public:
+    explicit FeatureForPath(const std::vector<FeatureSpec>& features) : features_(features) {
+        for (std::size_t i = 0; i < features.size(); ++i) {
+            for (const auto& prefix : features[i].path_prefixes) first_.try_emplace(prefix, i);
         }
     }
-    return nullptr;
-}
+
+    const FeatureSpec* operator()(std::string_view path) const {
+        std::size_t best = features_.size();
+        for (std::size_t n = 0; n <= path.size(); ++n) {
+            const auto it = first_.find(std::string(path.substr(0, n)));
+            if (it != first_.end()) best = std::min(best, it->second);
+        }
+        return best == features_.size() ? nullptr : &features_[best];
+    }
+
+  private:
+    const std::vector<FeatureSpec>& features_;
+    std::unordered_map<std::string, std::size_t> first_;  // prefix -> first feature with it
+};
 
 // A distinct chunk to compress: `length` bytes at `offset` of `path`, whose SHA-256 is `hash`.
 struct ChunkJob {
@@ -487,8 +502,9 @@ vrn::Result<Release> build_release(const BuildOptions& options, const signing::S
     ChunkPipeline pipeline(options, threads);
     std::string buffer;  // the chunk being read, reused from chunk to chunk
     vrn::Status read = vrn::ok();
+    const FeatureForPath feature_for(options.features);
     for (const auto& rel : paths) {
-        const FeatureSpec* feature = feature_for(options.features, rel);
+        const FeatureSpec* feature = feature_for(rel);
         if (!feature) {
             read = vrn::failf("No feature of the description takes the file {}", rel);
             break;

@@ -115,7 +115,71 @@ vrn::Result<Feature> build_feature(const Gathered& g, std::size_t root, std::siz
     }
 }
 
+// A node's own fields, without its children.
+Feature shallow_copy(const Feature& f) {
+    Feature out;
+    out.id = f.id;
+    out.name = f.name;
+    out.requires_ = f.requires_;
+    out.size = f.size;
+    out.selected = f.selected;
+    out.required = f.required;
+    out.unavailable = f.unavailable;
+    out.expanded = f.expanded;
+    return out;
+}
+
+bool same_own_fields(const Feature& a, const Feature& b) {
+    return a.id == b.id && a.name == b.name && a.requires_ == b.requires_ && a.size == b.size &&
+           a.selected == b.selected && a.required == b.required && a.unavailable == b.unavailable &&
+           a.expanded == b.expanded && a.children.size() == b.children.size();
+}
+
 }  // namespace
+
+Feature::Feature(const Feature& other) : Feature(shallow_copy(other)) {
+    // Pairs of (source, copy) whose children are still to be copied; the copies' child lists
+    // are reserved before they are filled, so the pointers stay valid.
+    std::vector<std::pair<const Feature*, Feature*>> pending{{&other, this}};
+    while (!pending.empty()) {
+        const auto [from, to] = pending.back();
+        pending.pop_back();
+        to->children.reserve(from->children.size());
+        for (const Feature& c : from->children) to->children.push_back(shallow_copy(c));
+        for (std::size_t i = 0; i < from->children.size(); ++i)
+            pending.emplace_back(&from->children[i], &to->children[i]);
+    }
+}
+
+Feature& Feature::operator=(const Feature& other) {
+    if (this != &other) *this = Feature(other);
+    return *this;
+}
+
+Feature::~Feature() {
+    // The descendants are taken out level by level into one list, so every node is destroyed
+    // with no children left and no destructor runs inside another's.
+    std::vector<Feature> pending = std::move(children);
+    children.clear();
+    while (!pending.empty()) {
+        Feature last = std::move(pending.back());
+        pending.pop_back();
+        for (Feature& c : last.children) pending.push_back(std::move(c));
+        last.children.clear();
+    }
+}
+
+bool Feature::operator==(const Feature& other) const {
+    std::vector<std::pair<const Feature*, const Feature*>> pending{{this, &other}};
+    while (!pending.empty()) {
+        const auto [a, b] = pending.back();
+        pending.pop_back();
+        if (!same_own_fields(*a, *b)) return false;
+        for (std::size_t i = 0; i < a->children.size(); ++i)
+            pending.emplace_back(&a->children[i], &b->children[i]);
+    }
+    return true;
+}
 
 Feature Feature::make(std::string id, std::string name, std::uint64_t size) {
     Feature f;
@@ -131,25 +195,35 @@ Feature Feature::with_child(Feature child) && {
 }
 
 std::uint64_t Feature::total_size() const {
-    std::uint64_t total = size;
-    for (const Feature& c : children) total = saturating_add(total, c.total_size());
+    std::uint64_t total = 0;
+    walk_tree(*this, [&](const Feature& f, std::size_t, std::size_t) {
+        total = saturating_add(total, f.size);
+        return Walk::Children;
+    });
     return total;
 }
 
 std::uint64_t Feature::selected_size() const {
-    std::uint64_t total = selected ? size : 0;
-    for (const Feature& c : children) total = saturating_add(total, c.selected_size());
+    std::uint64_t total = 0;
+    walk_tree(*this, [&](const Feature& f, std::size_t, std::size_t) {
+        if (f.selected) total = saturating_add(total, f.size);
+        return Walk::Children;
+    });
     return total;
 }
 
 void Feature::collect_selected(std::set<std::string>& ids) const {
-    if (selected) ids.insert(id);
-    for (const Feature& c : children) c.collect_selected(ids);
+    walk_tree(*this, [&](const Feature& f, std::size_t, std::size_t) {
+        if (f.selected) ids.insert(f.id);
+        return Walk::Children;
+    });
 }
 
 void Feature::set_selection_recursive(bool value) {
-    if (!required) selected = value;
-    for (Feature& c : children) c.set_selection_recursive(value);
+    walk_tree(*this, [&](Feature& f, std::size_t, std::size_t) {
+        if (!f.required) f.selected = value;
+        return Walk::Children;
+    });
 }
 
 vrn::Result<std::vector<Feature>> features_from_manifest(const manifest::ReleaseManifest& manifest,
@@ -173,20 +247,22 @@ vrn::Result<std::vector<Feature>> features_from_manifest(const manifest::Release
 
 bool toggle_feature_by_index(Feature& feature, std::uint64_t target, std::uint64_t& counter) {
     const std::uint64_t max = std::numeric_limits<std::uint64_t>::max();
-    if (counter == target) {
-        if (feature.required) {
+    bool toggled = false;
+    walk_tree(feature, [&](Feature& f, std::size_t, std::size_t) {
+        if (counter != target) {
+            if (counter != max) ++counter;
+            return Walk::Children;
+        }
+        if (f.required) {
             // The required node keeps its number, so no later node can match the target.
             if (counter != max) ++counter;
-            return false;
+        } else {
+            f.selected = !f.selected;
+            toggled = true;
         }
-        feature.selected = !feature.selected;
-        return true;
-    }
-    if (counter != max) ++counter;
-    for (Feature& c : feature.children) {
-        if (toggle_feature_by_index(c, target, counter)) return true;
-    }
-    return false;
+        return Walk::Stop;
+    });
+    return toggled;
 }
 
 std::vector<Feature> placeholder_feature_tree() {

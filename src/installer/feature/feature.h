@@ -5,6 +5,7 @@
 // installs (the workflow's selection does).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -26,6 +27,15 @@ struct Feature {
     bool unavailable = false;  // starts deselected
     bool expanded = true;      // display state of the graphical tree
 
+    // Copying, comparing and destroying walk the tree with a heap stack of their own, so a
+    // tree of any depth the loader accepts fits any thread's stack.
+    Feature() = default;
+    Feature(const Feature& other);
+    Feature(Feature&&) noexcept = default;
+    Feature& operator=(const Feature& other);
+    Feature& operator=(Feature&&) noexcept = default;
+    ~Feature();
+
     // Selected, not required, available, expanded, no children, no requirements.
     static Feature make(std::string id, std::string name, std::uint64_t size);
     // Appends `child` and returns the feature.
@@ -41,8 +51,59 @@ struct Feature {
     // Sets `selected` on every node of the subtree that is not required.
     void set_selection_recursive(bool value);
 
-    bool operator==(const Feature&) const = default;
+    bool operator==(const Feature& other) const;
 };
+
+// What a tree walk does after entering a node.
+enum class Walk {
+    Children,      // go on into the node's children
+    SkipChildren,  // go on with the next node after the node's subtree
+    Stop,          // end the walk
+};
+
+// Walks the subtree of `root` depth-first in pre-order without recursion. `enter(node, depth,
+// index)` is called for each node (depth 0 and index 0 for `root`; index: the node's place
+// among its siblings) and says how to go on; `leave(node, depth)` is called once the node's
+// subtree is done, for every node entered, unless the walk stopped. False when stopped.
+template <typename Node, typename Enter, typename Leave>
+bool walk_tree(Node& root, Enter&& enter, Leave&& leave) {
+    struct Frame {
+        Node* node;
+        std::size_t next;
+    };
+    const Walk first = enter(root, std::size_t{0}, std::size_t{0});
+    if (first == Walk::Stop) return false;
+    if (first == Walk::SkipChildren) {
+        leave(root, std::size_t{0});
+        return true;
+    }
+    std::vector<Frame> stack{Frame{&root, 0}};
+    while (!stack.empty()) {
+        Frame& top = stack.back();
+        if (top.next == top.node->children.size()) {
+            leave(*top.node, stack.size() - 1);
+            stack.pop_back();
+            continue;
+        }
+        const std::size_t index = top.next++;
+        Node& child = top.node->children[index];
+        const std::size_t depth = stack.size();
+        const Walk step = enter(child, depth, index);
+        if (step == Walk::Stop) return false;
+        if (step == Walk::Children) {
+            stack.push_back(Frame{&child, 0});
+        } else {
+            leave(child, depth);
+        }
+    }
+    return true;
+}
+
+// The same walk for callers that need no `leave`.
+template <typename Node, typename Enter>
+bool walk_tree(Node& root, Enter&& enter) {
+    return walk_tree(root, enter, [](Node&, std::size_t) {});
+}
 
 // The most nodes a tree may have: diamonds of requirements copy whole subtrees, so a small
 // manifest could otherwise describe a tree too large for memory.

@@ -304,7 +304,10 @@ vrn::Result<fs::path> TuiInstaller::prompt_path(std::string_view label, const fs
         VRN_TRY_VOID(print_inline(fmt::format("{} [{}]: ", label, terminal_safe_path(current))));
         VRN_TRY(const std::string answer, read_line());
         if (answer.empty()) return current;
-        const fs::path typed(answer);
+        // "/opt/apps/" names the folder "/opt/apps": its parent is "/opt", and it is recorded
+        // without the separator. A root stays as it is.
+        fs::path typed(answer);
+        while (!typed.has_filename() && typed.has_relative_path()) typed = typed.parent_path();
         const fs::path parent = typed.parent_path();
         std::error_code ec;
         bool accept = parent.empty() || fs::exists(parent, ec);

@@ -53,13 +53,15 @@ void work(WorkerInputs& in) {
     if (!installed) (void)in.events.send(events::Error{installed.error().full_text()});
 }
 
-// A detached thread without a name. A fault inside the run ends only this thread: it is
-// reported, then the inputs (and with them the channel's sending ends) are dropped, so the
-// screen sees the channel close without a final event.
-void start_worker(WorkerInputs inputs) {
+// A thread without a name, joined by its owner (at the latest when the handle goes), so that
+// no part of the run, its inputs or its thread-local state outlives the screen. A fault
+// inside the run ends only this thread: it is reported, then the inputs (and with them the
+// channel's sending ends) are dropped, so the screen sees the channel close without a final
+// event.
+std::jthread start_worker(WorkerInputs inputs) {
     auto owned = std::make_unique<WorkerInputs>(std::move(inputs));
     try {
-        std::thread([owned = std::move(owned)]() mutable {
+        return std::jthread([owned = std::move(owned)]() mutable {
             try {
                 work(*owned);
             } catch (...) {
@@ -67,7 +69,7 @@ void start_worker(WorkerInputs inputs) {
                           vrn::describe_current_exception());
             }
             owned.reset();
-        }).detach();
+        });
     } catch (const std::system_error& e) {
         vrn::faultf("Failed to start the installation worker thread: {}", e.what());
     }
@@ -117,7 +119,7 @@ vrn::Status TuiInstaller::screen_progress() {
     VRN_TRY_VOID(ensure_manifest_loaded());
     const CancelFlag cancel = std::make_shared<std::atomic<bool>>(false);
     const InterruptCancels interrupt(cancel);
-    start_worker(
+    std::jthread worker = start_worker(
         WorkerInputs{std::move(sender), config, manifest, cancel, engine_.run_installation});
 
     // Prints one event that does not end the run.
@@ -197,6 +199,9 @@ vrn::Status TuiInstaller::screen_progress() {
         }
         if (!shown && !write_error) write_error = std::move(shown).error();
     }
+    // The channel closes when the run drops its last sending end; the thread still ends its
+    // own teardown (its thread-local state) after that.
+    worker.join();
     if (!decided)
         outcome.failure = vrn::Error("Installation stopped unexpectedly before completion");
     if (outcome.failure) return vrn::fail(std::move(*outcome.failure));

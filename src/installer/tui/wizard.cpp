@@ -3,7 +3,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
+#include <optional>
 
 #include "installer/common/common.h"
 #include "installer/i18n/i18n.h"
@@ -224,16 +226,27 @@ vrn::Status TuiInstaller::print_component_list() {
 
 vrn::Status TuiInstaller::display_feature(const Feature& feature, std::size_t depth,
                                           std::uint64_t& counter) {
-    std::string line;
-    for (std::size_t i = 0; i < depth; ++i) line += "  ";
-    line += fmt::format("{:>2}. {} {} ({})", counter, feature.selected ? "[x]" : "[ ]",
-                        terminal_safe(feature.name),
-                        vrn_utilities::strings::format_bytes_both(feature.size));
-    if (feature.required) line += " " + t("required");
-    VRN_TRY_VOID(print(line));
-    if (counter != kMaxU64) ++counter;
-    for (const Feature& child : feature.children)
-        VRN_TRY_VOID(display_feature(child, depth + 1, counter));
+    // Indentation stops growing at kDeepestIndentedLevel: a chain of tens of thousands of
+    // features would otherwise print gigabytes of spaces.
+    constexpr std::size_t kDeepestIndentedLevel = 64;
+    std::optional<vrn::Error> failed;
+    feature::walk_tree(feature, [&](const Feature& f, std::size_t below, std::size_t) {
+        const std::size_t level = std::min(
+            std::min(depth, kDeepestIndentedLevel) + std::min(below, kDeepestIndentedLevel),
+            kDeepestIndentedLevel);
+        std::string line(2 * level, ' ');
+        line +=
+            fmt::format("{:>2}. {} {} ({})", counter, f.selected ? "[x]" : "[ ]",
+                        terminal_safe(f.name), vrn_utilities::strings::format_bytes_both(f.size));
+        if (f.required) line += " " + t("required");
+        if (vrn::Status shown = print(line); !shown) {
+            failed = std::move(shown).error();
+            return feature::Walk::Stop;
+        }
+        if (counter != kMaxU64) ++counter;
+        return feature::Walk::Children;
+    });
+    if (failed) return vrn::fail(std::move(*failed));
     return vrn::ok();
 }
 

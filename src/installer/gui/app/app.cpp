@@ -4,8 +4,12 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <memory>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "installer/common/common.h"
 #include "installer/i18n/i18n.h"
@@ -40,19 +44,62 @@ void register_fonts(Context& ctx) {
     ts.add_characters(kPageSymbols);
 }
 
-void start_detached_thread(std::function<void()> body) {
-    // Unnamed, default stack, never joined. A fault ends only this thread; the body and the
-    // sending end it holds are destroyed with it, so the page sees the channel close.
-    std::thread([body = std::move(body)]() mutable {
-        try {
-            body();
-        } catch (...) {
-            const std::string what = vrn::describe_current_exception();
-            VRN_ERROR(kTarget, "Installation worker ended by a fault: {}", what);
+// The run workers of one window. Each is an unnamed thread with the default stack; a fault
+// ends only that thread, and the body with the sending end it holds is destroyed with it, so
+// the page sees the channel close. The workers are joined when the window's services go (the
+// wizard has ended) and before Finish ends the process, so no run, and no worker's teardown,
+// goes on while the process ends.
+class RunWorkers {
+  public:
+    RunWorkers() = default;
+    RunWorkers(const RunWorkers&) = delete;
+    RunWorkers& operator=(const RunWorkers&) = delete;
+    ~RunWorkers() { join_all(); }
+
+    void start(std::function<void()> body) {
+        std::lock_guard lock(mutex_);
+        join_ended();
+        auto ended = std::make_shared<std::atomic<bool>>(false);
+        std::thread thread([body = std::move(body), ended]() mutable {
+            try {
+                body();
+            } catch (...) {
+                const std::string what = vrn::describe_current_exception();
+                VRN_ERROR(kTarget, "Installation worker ended by a fault: {}", what);
+            }
+            body = nullptr;
+            ended->store(true);
+        });
+        workers_.push_back(Worker{std::move(thread), std::move(ended)});
+    }
+
+    void join_all() {
+        std::vector<Worker> all;
+        {
+            std::lock_guard lock(mutex_);
+            all.swap(workers_);
         }
-        body = nullptr;
-    }).detach();
-}
+        for (Worker& w : all) w.thread.join();
+    }
+
+  private:
+    struct Worker {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> ended;  // the body is done; only teardown is left
+    };
+
+    // Workers of earlier runs whose bodies are done need no more than their teardown.
+    void join_ended() {
+        std::erase_if(workers_, [](Worker& w) {
+            if (!w.ended->load()) return false;
+            w.thread.join();
+            return true;
+        });
+    }
+
+    std::mutex mutex_;
+    std::vector<Worker> workers_;
+};
 
 }  // namespace
 
@@ -108,13 +155,14 @@ Services Services::real() {
         return install::launch_installed_application(config);
     };
     s.load_record = [] { return record::InstallationRecord::load(); };
-    s.exit_process = [](int code) {
-        // A worker that is still returning must not meet destroyed objects: no static
-        // destructors run.
+    auto workers = std::make_shared<RunWorkers>();
+    s.exit_process = [workers](int code) {
+        // Every worker has ended before the process does, and no static destructors run.
+        workers->join_all();
         vrn_utilities::logging::flush_logs_for_exit();
         std::_Exit(code);
     };
-    s.start_worker = start_detached_thread;
+    s.start_worker = [workers](std::function<void()> body) { workers->start(std::move(body)); };
     s.simulated_lag_setting = []() -> std::optional<std::string> {
         const char* v = std::getenv("VRN_INSTALLER_SIMULATE_LAG");
         if (v == nullptr || !vrn_utilities::strings::is_valid_utf8(v)) return std::nullopt;

@@ -78,10 +78,11 @@ struct Services {
         run_uninstall;
     std::function<vrn::Status(const record::InstallConfig&)> launch;
     std::function<vrn::Result<record::InstallationRecord>()> load_record;
-    // Ends the process (Finish); the real one flushes the log and exits without running
-    // static destructors.
+    // Ends the process (Finish); the real one waits for the run workers, flushes the log and
+    // exits without running static destructors.
     std::function<void(int code)> exit_process;
-    // Starts a run's worker; the real one starts a detached thread.
+    // Starts a run's worker; the real one starts a thread that is joined when the last copy of
+    // these services goes, or by exit_process.
     std::function<void(std::function<void()> body)> start_worker;
     // Reads VRN_INSTALLER_SIMULATE_LAG; absent when unset or not valid UTF-8.
     std::function<std::optional<std::string>()> simulated_lag_setting;
@@ -148,8 +149,9 @@ class InstallerApp final : public shell::App {
     void render_folder_row(Context& ctx, std::string_view id, std::filesystem::path& folder,
                            picker::FolderPickerState& picker, char32_t key);
     void render_components(Context& ctx);
-    feature::Feature render_feature_tree(Context& ctx, feature::Feature feature,
-                                         std::uint64_t depth);
+    // A root and its shown subtree, one row per node.
+    void render_feature_tree(Context& ctx, feature::Feature& root);
+    void render_feature_row(Context& ctx, feature::Feature& feature, std::uint64_t depth);
     void render_progress(Context& ctx);
     void start_installation();
     void start_uninstall();

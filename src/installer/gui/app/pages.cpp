@@ -239,8 +239,24 @@ void InstallerApp::render_options(Context& ctx) {
 
 // ---- Components ----------------------------------------------------------------------------
 
-feature::Feature InstallerApp::render_feature_tree(Context& ctx, feature::Feature f,
-                                                   std::uint64_t depth) {
+void InstallerApp::render_feature_tree(Context& ctx, feature::Feature& root) {
+    // Iterative, so a chain of any length the loader accepts fits the window thread's stack.
+    // Each child's widgets sit under its index among its siblings (the root's under the
+    // caller's id), so collapsing a node does not change the ids of the rows below it.
+    feature::walk_tree(
+        root,
+        [&](feature::Feature& f, std::size_t depth, std::size_t index) {
+            if (depth > 0) ImGui::PushID(static_cast<int>(index));
+            render_feature_row(ctx, f, depth);
+            return f.expanded && !f.children.empty() ? feature::Walk::Children
+                                                     : feature::Walk::SkipChildren;
+        },
+        [](feature::Feature&, std::size_t depth) {
+            if (depth > 0) ImGui::PopID();
+        });
+}
+
+void InstallerApp::render_feature_row(Context& ctx, feature::Feature& f, std::uint64_t depth) {
     const float indent = static_cast<float>(std::min<std::uint64_t>(depth, 65535)) * 20.0f;
     if (indent > 0.0f) {
         ImGui::Dummy(ImVec2(indent, 1.0f));
@@ -265,20 +281,6 @@ feature::Feature InstallerApp::render_feature_tree(Context& ctx, feature::Featur
                   ui::LabelOptions{TextStyle{Family::Proportional, Weight::Italic, text::kBodySize},
                                    std::nullopt, false});
     }
-    if (f.expanded && !f.children.empty()) {
-        std::vector<feature::Feature> children = std::move(f.children);
-        std::vector<feature::Feature> drawn;
-        drawn.reserve(children.size());
-        const std::uint64_t next_depth =
-            depth == std::numeric_limits<std::uint64_t>::max() ? depth : depth + 1;
-        for (std::size_t i = 0; i < children.size(); ++i) {
-            ImGui::PushID(static_cast<int>(i));
-            drawn.push_back(render_feature_tree(ctx, std::move(children[i]), next_depth));
-            ImGui::PopID();
-        }
-        f.children = std::move(drawn);
-    }
-    return f;
 }
 
 void InstallerApp::render_components(Context& ctx) {
@@ -300,15 +302,11 @@ void InstallerApp::render_components(Context& ctx) {
 
     ui::begin_scroll_area("feature_tree", 250.0f);
     {
-        std::vector<feature::Feature> roots = std::move(app_state.features);
-        std::vector<feature::Feature> drawn;
-        drawn.reserve(roots.size());
-        for (std::size_t i = 0; i < roots.size(); ++i) {
+        for (std::size_t i = 0; i < app_state.features.size(); ++i) {
             ImGui::PushID(static_cast<int>(i));
-            drawn.push_back(render_feature_tree(ctx, std::move(roots[i]), 0));
+            render_feature_tree(ctx, app_state.features[i]);
             ImGui::PopID();
         }
-        app_state.features = std::move(drawn);
     }
     ui::end_scroll_area();
     ui::space(10.0f);
