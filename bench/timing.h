@@ -14,8 +14,7 @@ inline double best_of(int runs, const std::function<void()>& f) {
         const auto t0 = std::chrono::steady_clock::now();
         f();
         best = std::min(
-            best,
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+            best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     }
     return best;
 }

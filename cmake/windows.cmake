@@ -3,6 +3,9 @@
 # only system DLLs, the prefix's static libraries wired as a static link needs them, and the
 # application manifest in every program.
 
+# Header-only libraries that the Linux build finds in /usr/include live in the prefix.
+include_directories(SYSTEM ${VRN_WINDOWS_PREFIX}/include)
+
 # libgcc, libstdc++ and winpthreads linked in: the programs need no MinGW DLL beside them.
 add_link_options(-static)
 

@@ -11,6 +11,7 @@ src/ (quoted includes only; system and library headers in angle brackets are not
                                   module's _internal.h
   src/installer/gui/picker/       also the platform's folder listings and places and the
                                   Windows 7 layer (the folder picker reads folders itself)
+  src/installer/tui/              also the platform's interrupts (Ctrl+C cancels a run)
 
 usage: check_includes.py <source root>    prints each breach as file:line, exits 1 on any
        check_includes.py --self-test      checks the rules against a made-up tree
@@ -27,6 +28,7 @@ FRONT_END_ALLOWED = ('installer/workflow/', 'installer/feature/', 'installer/dow
                      'installer/i18n/', 'installer/common/', 'licenses/', 'utilities/', 'error/')
 PICKER_ALLOWED = ('platform/dir_listing/dir_listing.h', 'platform/places/places.h',
                   'win7compat/win7compat.h')
+TUI_ALLOWED = ('platform/interrupts/interrupts.h',)
 # Files of the platform layer that still name the error model by its former path
 # (utilities/error/error.h, now a forwarding header to error/error.h).
 PLATFORM_FORMER_ERROR_PATH = ('platform/file.h',)
@@ -48,6 +50,8 @@ def breaches_of(rel, target):
             continue
         own = target.startswith(front_end)
         if rel.startswith('installer/gui/picker/') and target in PICKER_ALLOWED:
+            continue
+        if rel.startswith('installer/tui/') and target in TUI_ALLOWED:
             continue
         if not own and not target.startswith(FRONT_END_ALLOWED):
             found.append('a front end uses only the engine API, localisation and utilities')
@@ -83,7 +87,8 @@ def self_test():
         'installer/manifest/manifest.cpp': ['installer/manifest/manifest.h', 'tools/release_builder/release_builder.h'],
         'installer/tui/tui.cpp': ['installer/tui/tui.h', 'installer/workflow/workflow.h', 'installer/i18n/i18n.h',
                                   'utilities/logging/log.h', 'installer/chunking/chunking.h',
-                                  'installer/record/record_internal.h', 'platform/file.h'],
+                                  'installer/record/record_internal.h', 'platform/file.h',
+                                  'platform/interrupts/interrupts.h'],
         'installer/gui/picker.cpp': ['installer/gui/gui.h', 'installer/download/events.h',
                                      'utilities/https/https.h', 'installer/signing/signing.h'],
         'installer/gui/picker/picker_model.cpp': ['platform/places/places.h', 'win7compat/win7compat.h',

@@ -133,7 +133,9 @@ std::string terminal_safe(std::string_view text) {
     return out;
 }
 
-std::string terminal_safe_path(const fs::path& path) { return terminal_safe(path.native()); }
+std::string terminal_safe_path(const fs::path& path) {
+    return terminal_safe(vrn_utilities::strings::path_to_utf8(path));
+}
 
 std::string without_trailing_colons(std::string_view text) {
     while (!text.empty() && text.back() == ':') text.remove_suffix(1);

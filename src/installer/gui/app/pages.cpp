@@ -188,7 +188,8 @@ void InstallerApp::render_theme_selector(Context& ctx) {
 void InstallerApp::render_folder_row(Context& ctx, std::string_view id,
                                      std::filesystem::path& folder,
                                      picker::FolderPickerState& picker, char32_t key) {
-    std::string text = vrn_utilities::strings::utf8_lossy(folder.native());
+    std::string text =
+        vrn_utilities::strings::utf8_lossy(vrn_utilities::strings::path_to_utf8(folder));
     if (ui::text_field(ctx, id, text, 240.0f)) folder = std::filesystem::path(text);
     ui::same_line();
     const std::string button_id = std::string(id) + "_browse";

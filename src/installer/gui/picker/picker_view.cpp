@@ -73,7 +73,7 @@ Palette palette(const Context& ctx) {
 }
 
 std::string display_text(const fs::path& path) {
-    return vrn_utilities::strings::utf8_lossy(path.native());
+    return vrn_utilities::strings::utf8_lossy(vrn_utilities::strings::path_to_utf8(path));
 }
 
 // The folder's last component; the whole path for a root, which has none.
