@@ -4,3 +4,10 @@ if(WIN32)
     PUBLIC_DEPS vrn_error
     DEPS fmt::fmt)
 endif()
+if(WIN32)
+  vrn_unit_test(platform_win_test SOURCES ${CMAKE_SOURCE_DIR}/tests/unit/platform_win_test.cpp
+    DEPS vrn_platform_dir_listing vrn_platform_folders vrn_platform_last_error
+         vrn_platform_local_heap vrn_platform_spawn vrn_platform_system_modules
+         vrn_platform_thread_block vrn_platform_virtual_memory
+    LABELS windows)
+endif()
