@@ -1,8 +1,11 @@
-// compute_file_sha256_hex on a 1 GiB file against `openssl dgst -sha256`, and offline chunk
-// decoding against libbrotli's one-shot decoder on the same chunks in this process (decoding
-// alone, and with the file read and the digest check), and against `brotli -d` decoding one
-// stream of the same bytes (its start-up paid once). Each line prints both times and the ratio
-// baseline / ours (above 1: we are faster), with the page faults per chunk of each decoder.
+// SHA-256 (the digest module over bytes in memory, and compute_file_sha256_hex on a 1 GiB
+// file in the page cache) against `openssl speed -evp sha256` on 16 KiB blocks, one core's
+// limit, with `openssl dgst -sha256` of the same file beside it; and offline chunk decoding
+// against libbrotli's one-shot decoder into an uninitialised buffer on the same chunks in this
+// process (decoding alone, and with the file read by plain reads and the digest check), and
+// against `brotli -d` decoding one stream of the same bytes (its start-up paid once). Each line
+// prints ours, the peer, the ratio peer / ours (above 1: we are faster) and the goal, with the
+// page faults per chunk of each decoder.
 #include <brotli/decode.h>
 #include <brotli/encode.h>
 #include <malloc.h>
@@ -13,10 +16,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "installer/chunking/chunking.h"
+#include "platform/file.h"
 #include "timing.h"
 #include "utilities/digest/digest.h"
 
@@ -53,24 +58,48 @@ std::string brotli_encode(std::string_view data) {
     return out;
 }
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+// The whole file by plain reads into a buffer of its length.
+std::vector<std::uint8_t> read_plainly(const fs::path& p) {
+    auto bytes = vrn::platform::read_whole_file_bytes(p);
+    if (!bytes) std::exit(1);
+    return std::move(*bytes);
 }
 
-// libbrotli's one-shot decoder into a buffer of the known length, as a program that trusts
-// the length would call it.
-std::vector<std::uint8_t> one_shot(const std::string& compressed, std::size_t length) {
-    std::vector<std::uint8_t> out(length);
-    std::size_t size = out.size();
-    if (BrotliDecoderDecompress(compressed.size(),
-                                reinterpret_cast<const std::uint8_t*>(compressed.data()), &size,
-                                out.data()) != BROTLI_DECODER_RESULT_SUCCESS ||
+// libbrotli's one-shot decoder into an uninitialised buffer of the known length, as a program
+// that trusts the length would call it.
+std::unique_ptr<std::uint8_t[]> one_shot(std::span<const std::uint8_t> compressed,
+                                         std::size_t length) {
+    auto out = std::make_unique_for_overwrite<std::uint8_t[]>(length);
+    std::size_t size = length;
+    if (BrotliDecoderDecompress(compressed.size(), compressed.data(), &size, out.get()) !=
+            BROTLI_DECODER_RESULT_SUCCESS ||
         size != length) {
         std::fprintf(stderr, "one-shot decoding failed\n");
         std::exit(1);
     }
     return out;
+}
+
+std::span<const std::uint8_t> bytes_of(std::string_view s) {
+    return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+
+// Bytes a second of `openssl speed -evp sha256` on 16 KiB blocks (its machine-readable line
+// "+F:<n>:sha256:<bytes per second>").
+double openssl_speed_sha256() {
+    std::FILE* p =
+        ::popen("openssl speed -evp sha256 -mr -seconds 2 -bytes 16384 2>/dev/null", "r");
+    if (!p) return 0;
+    char line[256];
+    double rate = 0;
+    while (std::fgets(line, sizeof line, p)) {
+        const std::string_view l(line);
+        const auto at = l.find(":sha256:");
+        if (l.starts_with("+F:") && at != std::string_view::npos)
+            rate = std::strtod(line + at + 8, nullptr);
+    }
+    ::pclose(p);
+    return rate;
 }
 
 const char* goal_mark(double ratio, double goal) { return ratio >= goal ? "" : "  BELOW GOAL"; }
@@ -123,19 +152,49 @@ int main() {
     fs::create_directories(dir);
     int status = 0;
 
-    // --- file digest ---
+    // --- digest ---
+    // Interleaved rounds, each side keeping its best, so a change of load on a shared machine
+    // weighs on all of them alike; the range of openssl speed's rate shows the load.
     const fs::path big = dir / "1gib.bin";
-    make_big_file(big, std::uint64_t{1} << 30);
+    constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
+    make_big_file(big, kGiB);
     const std::string openssl = "openssl dgst -sha256 " + big.string() + " > /dev/null";
     run_or_die(openssl);  // warm the page cache
-    std::string ours_digest;
-    const double t_ours =
-        best_of(3, [&] { ours_digest = *chunking::compute_file_sha256_hex(big); });
-    const double t_openssl = best_of(3, [&] { run_or_die(openssl); });
-    const double r1 = t_openssl / t_ours;
-    std::printf("sha256 1 GiB: ours %.3f s, openssl dgst %.3f s, ratio %.2fx (goal >= 0.90x)%s\n",
-                t_ours, t_openssl, r1, r1 >= 0.9 ? "" : "  BELOW GOAL");
-    if (r1 < 0.9) status = 1;
+    const std::vector<std::uint8_t> in_memory = read_plainly(big);
+    std::string file_digest, memory_digest;
+    double t_file = 1e100, t_memory = 1e100, t_dgst = 1e100, speed = 0, speed_low = 1e100;
+    for (int round = 0; round < 3; ++round) {
+        const double rate = openssl_speed_sha256();
+        speed = std::max(speed, rate);
+        speed_low = std::min(speed_low, rate);
+        t_memory = std::min(t_memory, best_of(1, [&] {
+                                vrn_utilities::digest::Sha256 d;
+                                for (std::size_t at = 0; at < in_memory.size(); at += 1 << 16)
+                                    d.update(in_memory.data() + at, 1 << 16);
+                                memory_digest = d.finish_hex();
+                            }));
+        t_file = std::min(
+            t_file, best_of(1, [&] { file_digest = *chunking::compute_file_sha256_hex(big); }));
+        t_dgst = std::min(t_dgst, best_of(1, [&] { run_or_die(openssl); }));
+    }
+    if (file_digest != memory_digest) {
+        std::fprintf(stderr, "the file and memory digests differ\n");
+        return 1;
+    }
+    const double mb = kGiB / 1e6;
+    const double peer = speed / 1e6;
+    const double r_memory = mb / t_memory / peer;
+    const double r_file = mb / t_file / peer;
+    std::printf(
+        "sha256 1 GiB in memory (64 KiB updates): ours %.0f MB/s, openssl speed -evp sha256 "
+        "(16 KiB blocks) %.0f MB/s (%.0f-%.0f over rounds), ratio %.2fx (goal >= 0.95x)%s\n",
+        mb / t_memory, peer, speed_low / 1e6, peer, r_memory, goal_mark(r_memory, 0.95));
+    std::printf(
+        "sha256 1 GiB file (page cache): ours %.0f MB/s, openssl speed -evp sha256 %.0f MB/s, "
+        "ratio %.2fx (no goal: the reads are on the same core); openssl dgst -sha256 of the "
+        "file %.0f MB/s\n",
+        mb / t_file, peer, r_file, mb / t_dgst);
+    if (r_memory < 0.95) status = 1;
     fs::remove(big);
 
     // --- chunk decoding ---
@@ -173,9 +232,9 @@ int main() {
         }
     };
     const auto one_shot_pass = [&] {
-        std::vector<std::vector<std::uint8_t>> held;
+        std::vector<std::unique_ptr<std::uint8_t[]>> held;
         held.reserve(compressed.size());
-        for (const auto& bytes : compressed) held.push_back(one_shot(bytes, kChunkSize));
+        for (const auto& bytes : compressed) held.push_back(one_shot(bytes_of(bytes), kChunkSize));
     };
     const auto faults_per_chunk = [&](const std::function<void()>& pass) {
         const long f0 = minor_faults();
@@ -184,36 +243,41 @@ int main() {
     };
     const double faults_ours = faults_per_chunk(ours_pass);
     const double faults_one_shot = faults_per_chunk(one_shot_pass);
-    const double t_decode = best_of(7, ours_pass);
-    const double t_one_shot = best_of(7, one_shot_pass);
+    const auto decode_times = vrn_bench::best_of_rounds(7, {ours_pass, one_shot_pass});
+    const double t_decode = decode_times[0];
+    const double t_one_shot = decode_times[1];
     const double r_decode = t_one_shot / t_decode;
     std::printf(
-        "brotli decode %d x 1 MiB chunks: ours %.3f s, libbrotli one-shot %.3f s, ratio %.2fx "
-        "(goal >= 0.95x); page faults per chunk: ours %.0f, one-shot %.0f%s\n",
+        "brotli decode %d x 1 MiB chunks: ours %.3f s, libbrotli one-shot into an uninitialised "
+        "buffer %.3f s, ratio %.2fx (goal >= 0.95x); page faults per chunk: ours %.0f, one-shot "
+        "%.0f%s\n",
         kChunks, t_decode, t_one_shot, r_decode, faults_ours, faults_one_shot,
         goal_mark(r_decode, 0.95));
     if (r_decode < 0.95) status = 1;
 
     // The whole store read: open, read, decode, digest check, against the same steps around
     // the one-shot decoder.
-    const double t_read = best_of(7, [&] {
+    const auto ours_read = [&] {
         for (const auto& h : hashes) {
             if (!chunking::read_chunk_from_directory_compressed(h, store, 0, kChunkSize))
                 std::exit(1);
         }
-    });
-    const double t_read_one_shot = best_of(7, [&] {
+    };
+    const auto one_shot_read = [&] {
         for (const auto& h : hashes) {
-            const std::vector<std::uint8_t> data =
-                one_shot(slurp(chunking::chunk_store_path(h, store)), kChunkSize);
-            const std::string_view text(reinterpret_cast<const char*>(data.data()), data.size());
+            const auto data =
+                one_shot(read_plainly(chunking::chunk_store_path(h, store)), kChunkSize);
+            const std::string_view text(reinterpret_cast<const char*>(data.get()), kChunkSize);
             if (vrn_utilities::digest::sha256_hex(text) != h) std::exit(1);
         }
-    });
+    };
+    const auto read_times = vrn_bench::best_of_rounds(7, {ours_read, one_shot_read});
+    const double t_read = read_times[0];
+    const double t_read_one_shot = read_times[1];
     const double r_read = t_read_one_shot / t_read;
     std::printf(
-        "chunk read+decode+sha256 %d x 1 MiB: ours %.3f s, read+libbrotli one-shot+sha256 %.3f s, "
-        "ratio %.2fx (goal >= 0.95x)%s\n",
+        "chunk read+decode+sha256 %d x 1 MiB: ours %.3f s, plain reads+libbrotli one-shot+sha256 "
+        "%.3f s, ratio %.2fx (goal >= 0.95x)%s\n",
         kChunks, t_read, t_read_one_shot, r_read, goal_mark(r_read, 0.95));
     if (r_read < 0.95) status = 1;
 
@@ -226,7 +290,7 @@ int main() {
     const double r_cli = t_brotli / t_decode;
     std::printf(
         "brotli decode %.0f MiB: ours (chunks, from memory) %.3f s, brotli -d (one stream) %.3f s, "
-        "ratio %.2fx\n",
+        "ratio %.2fx (no goal)\n",
         kMiB, t_decode, t_brotli, r_cli);
     fs::remove(stream);
     return status;

@@ -1,16 +1,23 @@
-// The installation engine end to end, in the same run as its baselines (best of 3 each):
-//  - offline install of a generated ~2 GB package (1 MiB chunks, Brotli quality 5) against
-//    `brotli -dc` of each file's chunks into a folder, `openssl dgst -sha256` of each file and
-//    `cp -r` to a fresh folder, one after another; the install's MB/s beside the disk's
-//    sequential write speed;
+// The installation engine end to end, in interleaved rounds with its peers (best of 3 each,
+// with the range of the ratio over the rounds):
+//  - offline install of a generated ~2 GB package (8 files, 1 MiB chunks, Brotli quality 5)
+//    against the same tools one after another (`brotli -dc` of each file's chunks into a
+//    folder, `openssl dgst -sha256` of each file, `cp -r` to a fresh folder), against those
+//    tools four files at a time (one `xargs -P4` pipeline per step), and against a floor: four
+//    threads in this process that read, decode, hash and write each byte once; with the page
+//    faults and the bytes written per installed byte of the install and of the floor, and the
+//    disk's sequential write speed;
 //  - the same release from a local nginx against one curl process fetching the same chunk URLs
 //    4 at a time, `cat` of each file's chunks into the file, the same dgst and cp;
 //  - peak RSS (/usr/bin/time -v) of installing one 4 GB file and one 1 GB file.
 // Everything lives in a folder under /tmp that is deleted at the end; servers listen on
 // 127.0.0.1 only.
+#include <brotli/decode.h>
 #include <openssl/ssl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,16 +25,21 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "installer/chunking/chunking.h"
 #include "installer/download/download.h"
 #include "installer/record/record.h"
 #include "installer/workflow/workflow.h"
+#include "platform/file.h"
 #include "support/servers.h"
 #include "timing.h"
 #include "tools/release_builder/release_builder.h"
+#include "utilities/digest/digest.h"
 #include "utilities/invocation_settings/invocation_settings.h"
 
 namespace {
@@ -38,6 +50,7 @@ namespace workflow = vrn_installer::workflow;
 namespace rb = vrn_tools::release_builder;
 namespace signing = vrn_installer::signing;
 namespace manifest = vrn_installer::manifest;
+namespace platform = vrn::platform;
 
 constexpr std::uint64_t kMiB = 1 << 20;
 constexpr int kRuns = 3;
@@ -157,15 +170,80 @@ std::optional<Package> build_package(const fs::path& input, const fs::path& offl
     return p;
 }
 
-// Best of kRuns of `run`, each after `reset` and with earlier writes on disk.
-double best(const std::function<void()>& reset, const std::function<int()>& run, int& status) {
+// A contestant of interleaved rounds: its runs, each after `reset` and with earlier writes on
+// disk; the best time and the times of every round.
+struct Contestant {
+    Contestant(std::function<void()> reset_first, std::function<int()> timed)
+        : reset(std::move(reset_first)), run(std::move(timed)) {}
+    std::function<void()> reset;
+    std::function<int()> run;
     double best = 1e100;
-    for (int i = 0; i < kRuns; ++i) {
-        reset();
-        (void)shell("sync");
-        best = std::min(best, vrn_bench::best_of(1, [&] { status |= run(); }));
+    std::vector<double> times;
+};
+
+void run_rounds(std::vector<Contestant*> contestants, int& status) {
+    for (int round = 0; round < kRuns; ++round) {
+        for (Contestant* c : contestants) {
+            c->reset();
+            (void)shell("sync");
+            const double t = vrn_bench::best_of(1, [&] { status |= c->run(); });
+            c->best = std::min(c->best, t);
+            c->times.push_back(t);
+        }
     }
-    return best;
+}
+
+// "ratio R (lo-hi over rounds)": ours against the peer, best against best, and the range of
+// the ratios of the same round.
+std::string ratio_text(const Contestant& ours, const Contestant& peer) {
+    double low = 1e100, high = 0;
+    for (std::size_t i = 0; i < ours.times.size() && i < peer.times.size(); ++i) {
+        low = std::min(low, ours.times[i] / peer.times[i]);
+        high = std::max(high, ours.times[i] / peer.times[i]);
+    }
+    char text[96];
+    std::snprintf(text, sizeof text, "ratio %.2f (%.2f-%.2f over %zu rounds)",
+                  ours.best / peer.best, low, high, ours.times.size());
+    return text;
+}
+
+// What a run costs the system: page faults of this process and its waited-for children, and
+// the bytes they wrote into the page cache (and of those, the ones dropped before they reached
+// the disk, as a deleted temporary file's are).
+struct Costs {
+    long faults = 0;
+    long long written = 0;
+    long long cancelled = 0;
+};
+
+Costs costs_now() {
+    Costs c;
+    for (const int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+        rusage u{};
+        getrusage(who, &u);
+        c.faults += u.ru_minflt + u.ru_majflt;
+    }
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    long long value = 0;
+    while (io >> key >> value) {
+        if (key == "write_bytes:") c.written = value;
+        if (key == "cancelled_write_bytes:") c.cancelled = value;
+    }
+    return c;
+}
+
+std::string costs_text(const char* name, const Costs& before, const Costs& after,
+                       std::uint64_t installed) {
+    char text[200];
+    const double bytes = static_cast<double>(installed);
+    std::snprintf(text, sizeof text,
+                  "%s: %.1f page faults per installed MiB, %.2f bytes written per installed byte "
+                  "(%.2f dropped before reaching the disk)",
+                  name, static_cast<double>(after.faults - before.faults) / (bytes / kMiB),
+                  static_cast<double>(after.written - before.written) / bytes,
+                  static_cast<double>(after.cancelled - before.cancelled) / bytes);
+    return text;
 }
 
 // MB/s of writing 1 GiB in 1 MiB pieces and waiting for it to reach the disk.
@@ -215,6 +293,90 @@ std::string check_and_copy_script(const Package& p, const fs::path& out, const f
 int run_script(const fs::path& file, const std::string& script) {
     std::ofstream(file, std::ios::trunc) << script;
     return shell("sh " + q(file));
+}
+
+// The same steps four files at a time: each file's commands in a script of its own, and one
+// `xargs -P4` over the scripts.
+std::string four_at_a_time(const fs::path& dir, const std::vector<std::string>& per_file) {
+    fs::create_directories(dir);
+    std::string list;
+    for (std::size_t i = 0; i < per_file.size(); ++i) {
+        const fs::path script = dir / (std::to_string(i) + ".sh");
+        std::ofstream(script, std::ios::trunc) << "set -e\n" << per_file[i];
+        list += script.string() + "\n";
+    }
+    std::ofstream(dir / "list", std::ios::trunc) << list;
+    return "xargs -P4 -n1 sh < " + q(dir / "list");
+}
+
+// The pipelined tools' three steps, one command line each.
+std::vector<std::string> pipelined_steps(const Package& p, const fs::path& chunks,
+                                         const fs::path& out, const fs::path& copy,
+                                         const fs::path& scripts) {
+    std::vector<std::string> unpack, check, duplicate;
+    for (const auto& f : p.manifest.files) {
+        const fs::path target = out / f.path;
+        std::string u = "mkdir -p " + q(target.parent_path()) + "\n{\n";
+        for (const auto& c : f.chunks)
+            u +=
+                "brotli -dc " + q(vrn_installer::chunking::chunk_store_path(c.hash, chunks)) + "\n";
+        unpack.push_back(u + "} > " + q(target) + "\n");
+        check.push_back("openssl dgst -sha256 " + q(target) + " >/dev/null\n");
+        duplicate.push_back("mkdir -p " + q((copy / f.path).parent_path()) + "\ncp " + q(target) +
+                            " " + q(copy / f.path) + "\n");
+    }
+    return {four_at_a_time(scripts / "unpack", unpack), four_at_a_time(scripts / "check", check),
+            four_at_a_time(scripts / "copy", duplicate)};
+}
+
+// The floor of an offline install: four threads take the chunks of every file in turn; each
+// reads a compressed chunk, decodes it with libbrotli's one-shot decoder into a buffer of its
+// length, checks its SHA-256 and writes it at its place in its file. Every byte is read,
+// decoded, hashed and written once.
+int floor_install(const Package& p, const fs::path& chunks, const fs::path& out) {
+    struct Job {
+        platform::File* file;
+        const manifest::ChunkInfo* chunk;
+    };
+    std::vector<platform::File> files;
+    files.reserve(p.manifest.files.size());
+    std::vector<Job> jobs;
+    for (const auto& f : p.manifest.files) {
+        const fs::path target = out / f.path;
+        fs::create_directories(target.parent_path());
+        auto file =
+            platform::open_file(target, {.access = platform::Access::Write,
+                                         .disposition = platform::Disposition::CreateOrTruncate});
+        if (!file) return 1;
+        files.push_back(std::move(*file));
+        for (const auto& c : f.chunks) jobs.push_back(Job{&files.back(), &c});
+    }
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> failed{false};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < 4; ++t) {
+        workers.emplace_back([&] {
+            for (std::size_t i = next++; i < jobs.size() && !failed; i = next++) {
+                const manifest::ChunkInfo& c = *jobs[i].chunk;
+                const auto compressed = platform::read_whole_file_bytes(
+                    vrn_installer::chunking::chunk_store_path(c.hash, chunks));
+                auto data = std::make_unique_for_overwrite<std::uint8_t[]>(c.length);
+                std::size_t size = c.length;
+                const std::string_view bytes(reinterpret_cast<const char*>(data.get()), c.length);
+                if (!compressed ||
+                    BrotliDecoderDecompress(compressed->size(), compressed->data(), &size,
+                                            data.get()) != BROTLI_DECODER_RESULT_SUCCESS ||
+                    size != c.length || vrn_utilities::digest::sha256_hex(bytes) != c.hash ||
+                    !platform::write_at(*jobs[i].file, c.offset, bytes))
+                    failed = true;
+            }
+        });
+    }
+    for (auto& w : workers) w.join();
+    for (auto& f : files) {
+        if (!f.close()) failed = true;
+    }
+    return failed ? 1 : 0;
 }
 
 // Peak resident memory in kB of a child of this program installing the offline package in
@@ -286,25 +448,57 @@ int main(int argc, char** argv) {
         fs::remove_all(root / "installed");
     };
 
-    // Offline.
+    // Offline, in interleaved rounds.
     point_engine_at(root, "https://127.0.0.1:9", package.public_key);
     fs::current_path(root / "package");
-    const double ours_offline = best(
-        reset_outputs, [&] { return install_release(root / "installed"); }, status);
-    const std::string unpack = brotli_script(package, root / "package" / "chunks", out);
+    const fs::path chunks = root / "package" / "chunks";
+    const std::string unpack = brotli_script(package, chunks, out);
     const std::string check = check_and_copy_script(package, out, copy);
-    const double tools_offline = best(
-        reset_outputs,
-        [&] {
-            return run_script(root / "unpack.sh", unpack) | run_script(root / "check.sh", check);
-        },
-        status);
+    const auto pipelined = pipelined_steps(package, chunks, out, copy, root / "scripts");
+    Costs ours_before, ours_after, floor_before, floor_after;
+    Contestant ours{reset_outputs, [&] {
+                        ours_before = costs_now();
+                        const int failed = install_release(root / "installed");
+                        ours_after = costs_now();
+                        return failed;
+                    }};
+    Contestant serial{reset_outputs, [&] {
+                          return run_script(root / "unpack.sh", unpack) |
+                                 run_script(root / "check.sh", check);
+                      }};
+    Contestant four{reset_outputs, [&] {
+                        int failed = 0;
+                        for (const auto& step : pipelined) failed |= shell(step);
+                        return failed;
+                    }};
+    Contestant floor{reset_outputs, [&] {
+                         floor_before = costs_now();
+                         const int failed = floor_install(package, chunks, out);
+                         floor_after = costs_now();
+                         return failed;
+                     }};
+    run_rounds({&ours, &serial, &four, &floor}, status);
     std::printf(
-        "offline install of %.0f MB (%zu files, 1 MiB chunks, Brotli q5): %.3f s = %.0f MB/s "
-        "(disk sequential write %.0f MB/s); brotli -dc + openssl dgst + cp -r: %.3f s; "
-        "ratio %.2f (goal <= 1.0)\n",
-        mb, package.manifest.files.size(), ours_offline, mb / ours_offline, disk, tools_offline,
-        ours_offline / tools_offline);
+        "offline install of %.0f MB (%zu files, 1 MiB chunks, Brotli q5): ours %.3f s = %.0f MB/s "
+        "(disk sequential write %.0f MB/s)\n",
+        mb, package.manifest.files.size(), ours.best, mb / ours.best, disk);
+    std::printf(
+        "offline install: ours %.3f s, brotli -dc + openssl dgst + cp -r one after another "
+        "%.3f s, %s (no goal: a peer that does one thing at a time)\n",
+        ours.best, serial.best, ratio_text(ours, serial).c_str());
+    std::printf(
+        "offline install: ours %.3f s, the same tools four files at a time (xargs -P4 per step) "
+        "%.3f s, %s (goal <= 1.0)%s\n",
+        ours.best, four.best, ratio_text(ours, four).c_str(),
+        ours.best <= four.best ? "" : "  ABOVE GOAL");
+    std::printf(
+        "offline install: ours %.3f s, floor (4 threads read, decode, hash and write each byte "
+        "once) %.3f s, %s (goal <= 1.5)%s\n",
+        ours.best, floor.best, ratio_text(ours, floor).c_str(),
+        ours.best <= 1.5 * floor.best ? "" : "  ABOVE GOAL");
+    std::printf("offline install costs, last round: %s; %s\n",
+                costs_text("ours", ours_before, ours_after, package.bytes).c_str(),
+                costs_text("floor", floor_before, floor_after, package.bytes).c_str());
     std::fflush(stdout);
 
     // From nginx: raw chunks, no decoding on either side.
@@ -315,8 +509,7 @@ int main(int argc, char** argv) {
                   " " + q(root / "storage")) != 0)
             return 1;
         fs::current_path(root / "work");
-        const double ours_nginx = best(
-            reset_outputs, [&] { return install_release(root / "installed"); }, status);
+        Contestant ours_nginx{reset_outputs, [&] { return install_release(root / "installed"); }};
 
         std::string config;
         std::string assemble = "set -e\n";
@@ -339,21 +532,22 @@ int main(int argc, char** argv) {
         const std::string fetch =
             "curl -sSf --no-progress-meter --create-dirs --parallel --parallel-max 4 --cacert " +
             q(ca.root_pem()) + " -K " + q(root / "curl.cfg");
-        const double tools_nginx = best(
-            [&] {
-                reset_outputs();
-                fs::remove_all(parts);
-            },
-            [&] {
-                return shell(fetch) | run_script(root / "assemble.sh", assemble) |
-                       run_script(root / "check.sh", check);
-            },
-            status);
+        Contestant curl{[&] {
+                            reset_outputs();
+                            fs::remove_all(parts);
+                        },
+                        [&] {
+                            return shell(fetch) | run_script(root / "assemble.sh", assemble) |
+                                   run_script(root / "check.sh", check);
+                        }};
+        run_rounds({&ours_nginx, &curl}, status);
         fs::remove_all(parts);
         std::printf(
-            "install of %.0f MB from local nginx: %.3f s = %.0f MB/s; curl (one process, 4 "
-            "parallel) + cat + openssl dgst + cp -r: %.3f s; ratio %.2f (goal <= 1.1)\n",
-            mb, ours_nginx, mb / ours_nginx, tools_nginx, ours_nginx / tools_nginx);
+            "install of %.0f MB from local nginx: ours %.3f s = %.0f MB/s, curl (one process, 4 "
+            "parallel) + cat + openssl dgst + cp -r %.3f s, %s (goal <= 1.1)%s\n",
+            mb, ours_nginx.best, mb / ours_nginx.best, curl.best,
+            ratio_text(ours_nginx, curl).c_str(),
+            ours_nginx.best <= 1.1 * curl.best ? "" : "  ABOVE GOAL");
         std::fflush(stdout);
     }
     reset_outputs();

@@ -226,6 +226,52 @@ TEST_F(ReleaseBuilder, OutputIsTheSameForEveryThreadCount) {
     }
 }
 
+// One worker's encoders hand their window and hash table on from chunk to chunk (and drop
+// them when a smaller chunk needs smaller ones): each chunk file must have the bytes a fresh
+// encoder gives, as when the chunk is built alone.
+TEST_F(ReleaseBuilder, ChunkFilesDoNotDependOnTheChunksBefore) {
+    constexpr std::size_t kMiB = 1 << 20;
+    const auto text = [](std::uint64_t seed, std::size_t size) {
+        std::string out;
+        for (std::uint64_t x = seed * 2654435761u + 1; out.size() < size;) {
+            x ^= x << 13;
+            x ^= x >> 7;
+            x ^= x << 17;
+            out += "word" + std::to_string(x % 977) + ((x >> 20) % 9 ? " " : "\n");
+        }
+        out.resize(size);
+        return out;
+    };
+    // In path order: two whole chunks, a small one, a whole one.
+    const std::vector<std::string> chunks = {text(1, kMiB), text(2, kMiB), text(3, 100000),
+                                             text(4, kMiB)};
+    fs::remove_all(dir_ / "in");
+    fs::create_directories(dir_ / "in");
+    write(dir_ / "in" / "a.bin", chunks[0] + chunks[1]);
+    write(dir_ / "in" / "b.bin", chunks[2]);
+    write(dir_ / "in" / "c.bin", chunks[3]);
+    options_.features = *rb::parse_feature_description("feature core\nname en Core\npath \n");
+    options_.chunk_size = kMiB;
+    options_.threads = 1;
+    options_.offline_dir = dir_ / "together";
+    auto together = rb::build_release(options_, key_);
+    ASSERT_TRUE(together) << together.error().full_text();
+    ASSERT_EQ(together->chunk_count, chunks.size());
+
+    for (std::size_t i = 0; i < chunks.size(); ++i) {
+        const fs::path alone = dir_ / ("alone-" + std::to_string(i));
+        fs::create_directories(alone / "in");
+        write(alone / "in" / "chunk.bin", chunks[i]);
+        options_.input_dir = alone / "in";
+        options_.offline_dir = alone / "out";
+        ASSERT_TRUE(rb::build_release(options_, key_));
+        const std::string hash = vrn_utilities::digest::sha256_hex(chunks[i]);
+        const fs::path name =
+            fs::path("chunks") / hash.substr(0, 2) / hash.substr(2, 2) / (hash + ".br");
+        EXPECT_EQ(read(dir_ / "together" / name), read(alone / "out" / name)) << "chunk " << i;
+    }
+}
+
 TEST_F(ReleaseBuilder, SkipsWhatIsNotARegularFile) {
     fs::create_symlink(dir_ / "nowhere", dir_ / "in" / "dangling");
     fs::create_directories(dir_ / "in" / "empty-folder");

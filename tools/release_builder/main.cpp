@@ -126,8 +126,8 @@ int main(int argc, char** argv) {
     build->add_option("--revoked-key-id", revoked, "Key id to list as revoked");
     unsigned threads = 0;
     build->add_option("--threads", threads,
-                      "Threads that compress chunks (default: one per core; the output is the "
-                      "same for every number)");
+                      "Threads that compress chunks (default: one per core; at most 15 chunks "
+                      "are compressed at once; the output is the same for every number)");
 
     std::string manifest_path, public_key_text, public_key_file;
     auto* verify =

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstddef>
+#include <cstdlib>
 #include <deque>
 #include <exception>
 #include <memory>
@@ -110,6 +112,77 @@ struct EncoderDeleter {
     void operator()(BrotliEncoderState* s) const { BrotliEncoderDestroyInstance(s); }
 };
 
+// The memory of one worker's Brotli encoders, one encoder after another. The blocks of 2 MiB
+// and more that an encoder frees (its window and hash table, 4 MiB each at quality 6 with 1 MiB
+// chunks, the same sizes for every chunk of a size) are kept and handed to the next one that
+// asks for as much, so a chunk does not fault in fresh pages for them (about 1,300 faults a
+// chunk); smaller blocks, whose sizes change from chunk to chunk, come and go through malloc.
+// A kept block the last encoder did not use is given back when the next one starts, so a
+// worker keeps at most one encoder's worth.
+class EncoderMemory {
+  public:
+    EncoderMemory() = default;
+    EncoderMemory(const EncoderMemory&) = delete;
+    EncoderMemory& operator=(const EncoderMemory&) = delete;
+    ~EncoderMemory() {
+        for (Header* h : kept_) std::free(h);
+    }
+
+    // For the next encoder: gives back what the last one did not use.
+    void start_encoder() {
+        std::erase_if(kept_, [](Header* h) {
+            if (h->used) return false;
+            std::free(h);
+            return true;
+        });
+        for (Header* h : kept_) h->used = false;
+    }
+
+    static void* allocate(void* opaque, std::size_t size) {
+        return static_cast<EncoderMemory*>(opaque)->take(size);
+    }
+    static void release(void* opaque, void* address) {
+        if (address) static_cast<EncoderMemory*>(opaque)->keep(address);
+    }
+
+  private:
+    // In front of every block; its size keeps the block's start aligned as malloc's is.
+    struct alignas(std::max_align_t) Header {
+        std::size_t size = 0;
+        bool used = false;
+    };
+    static constexpr std::size_t kKeptSize = std::size_t{2} << 20;
+
+    void* take(std::size_t size) {
+        Header* header = nullptr;
+        if (size >= kKeptSize) {
+            const auto kept = std::find_if(kept_.begin(), kept_.end(),
+                                           [&](const Header* h) { return h->size == size; });
+            if (kept != kept_.end()) {
+                header = *kept;
+                kept_.erase(kept);
+            }
+        }
+        if (!header) {
+            header = static_cast<Header*>(std::malloc(sizeof(Header) + size));
+            if (!header) return nullptr;
+            header->size = size;
+        }
+        header->used = true;
+        return header + 1;
+    }
+
+    void keep(void* address) {
+        Header* header = static_cast<Header*>(address) - 1;
+        if (header->size >= kKeptSize)
+            kept_.push_back(header);
+        else
+            std::free(header);
+    }
+
+    std::vector<Header*> kept_;
+};
+
 // How much of a chunk goes into one Brotli meta-block. The encoder's command list and output
 // storage grow with the meta-block: with one meta-block per 1 MiB chunk they are about a third
 // of its memory, and ending one every 384 KiB takes 2 to 3 MB off each encoder, for output
@@ -123,10 +196,11 @@ constexpr std::size_t kSliceBytes = 64 * 1024;
 // sink(std::string_view) -> vrn::Status piece by piece as the encoder makes it; neither the
 // input nor the output is held whole. Returns the compressed size.
 template <typename Read, typename Sink>
-vrn::Result<std::uint64_t> compress_chunk(std::uint64_t length, int quality, Read&& read,
-                                          Sink&& sink) {
+vrn::Result<std::uint64_t> compress_chunk(std::uint64_t length, int quality, EncoderMemory& memory,
+                                          Read&& read, Sink&& sink) {
+    memory.start_encoder();
     std::unique_ptr<BrotliEncoderState, EncoderDeleter> encoder(
-        BrotliEncoderCreateInstance(nullptr, nullptr, nullptr));
+        BrotliEncoderCreateInstance(&EncoderMemory::allocate, &EncoderMemory::release, &memory));
     BrotliEncoderState* s = encoder.get();
     constexpr std::uint64_t kMaxSizeHint = std::uint64_t{1} << 30;
     if (!s ||
@@ -245,12 +319,17 @@ struct ChunkJob {
     std::string hash;
 };
 
+// Chunks compressed at once, however many threads are asked for. Each holds a Brotli encoder
+// (about 7.5 MB at quality 6 with 1 MiB chunks, beside about 10 MB for the rest of the
+// builder), so 15 keep the builder within 128 MB whatever the size of the input.
+constexpr unsigned kMaxChunksInFlight = 15;
+
 // The chunk pipeline: the reading thread cuts each file into chunks and hashes them, and
 // queues each distinct chunk once; a worker reads the chunk again from its file, a slice at a
 // time, into the Brotli encoder (whose window holds the chunk anyway) and the outputs, and
 // checks that the bytes still have the hash. So the builder holds one chunk for the reading
-// thread and one encoder (about 7 MB at quality 6 with 1 MiB chunks) and one slice per
-// worker, whatever the size of the input.
+// thread and, for each chunk in flight, one encoder and one slice, whatever the size of the
+// input; a worker has one chunk in flight at a time.
 class ChunkPipeline {
   public:
     ChunkPipeline(const BuildOptions& options, unsigned threads) : options_(options) {
@@ -306,6 +385,7 @@ class ChunkPipeline {
     };
 
     void work() {
+        EncoderMemory memory;
         for (;;) {
             ChunkJob job;
             {
@@ -318,7 +398,7 @@ class ChunkPipeline {
             has_room_.notify_one();
             vrn::Status done = vrn::ok();
             try {
-                done = store(job);
+                done = store(job, memory);
             } catch (const std::exception& e) {
                 done = vrn::failf("Chunk worker failed: {}", e.what());
             }
@@ -332,7 +412,7 @@ class ChunkPipeline {
         }
     }
 
-    vrn::Status store(const ChunkJob& job) {
+    vrn::Status store(const ChunkJob& job, EncoderMemory& memory) {
         {
             std::lock_guard lock(mutex_);
             if (failure_) return vrn::ok();
@@ -366,7 +446,7 @@ class ChunkPipeline {
         };
         VRN_TRY(
             const std::uint64_t compressed_size,
-            compress_chunk(job.length, options_.brotli_quality, read,
+            compress_chunk(job.length, options_.brotli_quality, memory, read,
                            [&](std::string_view piece) { return compressed_file.write(piece); }));
         if (digest.finish_hex() != job.hash) return changed_while_building(job.path);
         VRN_TRY_VOID(compressed_file.close());
@@ -499,7 +579,7 @@ vrn::Result<Release> build_release(const BuildOptions& options, const signing::S
 
     const unsigned threads =
         options.threads != 0 ? options.threads : std::max(1u, std::thread::hardware_concurrency());
-    ChunkPipeline pipeline(options, threads);
+    ChunkPipeline pipeline(options, std::min(threads, kMaxChunksInFlight));
     std::string buffer;  // the chunk being read, reused from chunk to chunk
     vrn::Status read = vrn::ok();
     const FeatureForPath feature_for(options.features);

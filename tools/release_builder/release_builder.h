@@ -56,8 +56,9 @@ struct BuildOptions {
     // releases/public-key, releases/chunks/ab/cd/<hash>).
     std::optional<std::filesystem::path> offline_dir;
     std::optional<std::filesystem::path> server_dir;
-    // Threads that compress and write chunks; 0 means one per core. The output is the
-    // same for every number.
+    // Threads that compress and write chunks; 0 means one per core. At most 15 chunks are in
+    // flight at once whatever the number, which bounds the memory. The output is the same
+    // for every number.
     unsigned threads = 0;
 };
 
@@ -71,8 +72,8 @@ struct Release {
 // once more from its file (a file that changed meanwhile fails the build), compress it and
 // write it to the outputs as they go; then the manifest is signed with `key`. The manifest
 // files (and the server's public-key answer) are written last, so an output with a manifest is
-// complete. Memory stays within one chunk plus one Brotli encoder per thread, whatever the
-// size of the input.
+// complete. Memory stays within one chunk plus one Brotli encoder per chunk in flight (at
+// most 15), whatever the size of the input and the number of threads.
 vrn::Result<Release> build_release(const BuildOptions& options, const signing::SigningKey& key);
 
 // The manifest document the builder writes; it lives with the signing code.
