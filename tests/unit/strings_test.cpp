@@ -5,6 +5,7 @@
 #include <limits>
 #include <regex>
 #include <set>
+#include <type_traits>
 
 namespace s = vrn_utilities::strings;
 
@@ -95,6 +96,21 @@ TEST(PathUtf8, NonAsciiNamesRoundTripByComponent) {
         EXPECT_EQ(s::path_to_utf8(path), c.text);
         EXPECT_EQ(s::path_to_utf8(path.filename()), c.file_name);
         EXPECT_EQ(s::quoted_path(path), "\"" + c.text + "\"");
+    }
+}
+
+// Bytes that are not UTF-8 stay a Linux name's own; a Windows name is UTF-16 and cannot hold
+// them, nor can its UTF-8 text hold an unpaired surrogate: both become U+FFFD there.
+TEST(PathUtf8, TextThatTheOtherFormCannotHold) {
+    constexpr bool utf16_paths = std::is_same_v<std::filesystem::path::value_type, wchar_t>;
+    const std::string bytes = "bad\xff.txt";
+    EXPECT_EQ(s::path_to_utf8(s::path_from_utf8(bytes)),
+              utf16_paths ? "bad\xef\xbf\xbd.txt" : bytes);
+    if constexpr (utf16_paths) {
+        const std::wstring lone{L'a', static_cast<wchar_t>(0xD800), L'b'};
+        EXPECT_EQ(s::path_to_utf8(std::filesystem::path(lone)),
+                  "a\xef\xbf\xbd"
+                  "b");
     }
 }
 

@@ -34,7 +34,8 @@ std::string uuid();
 // The one conversion between paths and UTF-8 text, for every place where a path meets text
 // (JSON, settings, answers, literals, messages). On Linux the path's bytes are the text; on
 // Windows the path is UTF-16, and constructing it from a std::string would read each byte as
-// one character.
+// one character. There, an unpaired surrogate of a name, and bytes that are not UTF-8 in a
+// text, become U+FFFD (Windows names cannot hold such bytes).
 std::string path_to_utf8(const std::filesystem::path& path);
 std::filesystem::path path_from_utf8(std::string_view text);
 
