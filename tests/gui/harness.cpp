@@ -115,16 +115,29 @@ void Harness::alt_press(SDL_Keycode key) {
            key_up(SDLK_LALT)});
 }
 
-void Harness::press(SDL_Keycode key, Uint16 mod) {
+void Harness::press(SDL_Keycode key, Uint16 mod, const std::string& typed) {
+    // The modifier keys go down in this order and up in the reverse one, each event carrying
+    // the modifiers held after it.
+    const std::pair<Uint16, SDL_Keycode> modifier_keys[] = {{KMOD_LCTRL, SDLK_LCTRL},
+                                                            {KMOD_LSHIFT, SDLK_LSHIFT},
+                                                            {KMOD_LALT, SDLK_LALT},
+                                                            {KMOD_RALT, SDLK_RALT},
+                                                            {KMOD_LGUI, SDLK_LGUI}};
     std::vector<SDL_Event> events;
-    if (mod & KMOD_CTRL) events.push_back(key_down(SDLK_LCTRL, mod));
-    if (mod & KMOD_SHIFT) events.push_back(key_down(SDLK_LSHIFT, mod));
-    if (mod & KMOD_ALT) events.push_back(key_down(SDLK_LALT, mod));
+    Uint16 held = KMOD_NONE;
+    for (const auto& [bit, k] : modifier_keys) {
+        if ((mod & bit) == 0) continue;
+        held |= bit;
+        events.push_back(key_down(k, held));
+    }
     events.push_back(key_down(key, mod));
+    if (!typed.empty()) events.push_back(text_input(typed));
     events.push_back(key_up(key, mod));
-    if (mod & KMOD_ALT) events.push_back(key_up(SDLK_LALT, mod & ~KMOD_ALT));
-    if (mod & KMOD_SHIFT) events.push_back(key_up(SDLK_LSHIFT, mod & ~(KMOD_ALT | KMOD_SHIFT)));
-    if (mod & KMOD_CTRL) events.push_back(key_up(SDLK_LCTRL, KMOD_NONE));
+    for (auto it = std::rbegin(modifier_keys); it != std::rend(modifier_keys); ++it) {
+        if ((mod & it->first) == 0) continue;
+        held &= static_cast<Uint16>(~it->first);
+        events.push_back(key_up(it->second, held));
+    }
     frame(std::move(events));
 }
 
@@ -139,12 +152,14 @@ void Harness::click_widget(std::string_view kind, std::string_view id_or_text) {
     click((r->min.x + r->max.x) * 0.5f, (r->min.y + r->max.y) * 0.5f);
 }
 
-void Harness::type_text(const std::string& text) {
+SDL_Event Harness::text_input(const std::string& text) {
     SDL_Event e{};
     e.type = SDL_TEXTINPUT;
     std::snprintf(e.text.text, sizeof e.text.text, "%s", text.c_str());
-    frame({e});
+    return e;
 }
+
+void Harness::type_text(const std::string& text) { frame({text_input(text)}); }
 
 const gui::WidgetRecord* Harness::find(std::string_view kind, std::string_view id_or_text) const {
     for (const auto& r : records_) {

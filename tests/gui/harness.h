@@ -51,8 +51,10 @@ class Harness {
     static SDL_Event window_close();
     // Alt held, the key pressed and released, Alt released: one batch.
     void alt_press(SDL_Keycode key);
-    // A key pressed and released with the given modifiers, in one batch.
-    void press(SDL_Keycode key, Uint16 mod = KMOD_NONE);
+    static SDL_Event text_input(const std::string& text);
+    // A key pressed and released with the given modifiers (left Ctrl, Shift, Alt, right Alt,
+    // the system key), in one batch; `typed`: the text the system delivers for the press.
+    void press(SDL_Keycode key, Uint16 mod = KMOD_NONE, const std::string& typed = {});
     // The pointer moved to the point, pressed and released there.
     void click(float x, float y);
     // Clicks the centre of the widget recorded last frame with that kind and id (or text).

@@ -62,6 +62,20 @@ if(NOT VRN_FUZZ)
       $<TARGET_FILE:varnel-installer> $<TARGET_FILE:release_builder> ${CMAKE_SOURCE_DIR}/tests ${cases})
     set_tests_properties(gui_xvfb_${name} PROPERTIES LABELS "e2e;gui" TIMEOUT 300)
   endforeach()
+  # What the window draws, pixel for pixel (Browse in every language, glyphs in every atlas and
+  # window, the progress log's long lines), one CTest per case.
+  foreach(case browse_first:test_browse_buttons_are_whole_first_half
+               browse_second:test_browse_buttons_are_whole_second_half
+               glyphs:test_labels_are_drawn_alike_in_every_atlas_and_window
+               log:test_progress_log_scrolls_sideways_to_the_byte_count)
+    string(REPLACE ":" ";" parts "${case}")
+    list(GET parts 0 name)
+    list(GET parts 1 method)
+    add_test(NAME gui_xvfb_layout_${name} COMMAND ${_vrn_xlib_python}
+      ${CMAKE_CURRENT_LIST_DIR}/layout_xvfb_test.py $<TARGET_FILE:varnel-installer>
+      $<TARGET_FILE:release_builder> ${CMAKE_SOURCE_DIR}/tests LayoutWindowTest.${method})
+    set_tests_properties(gui_xvfb_layout_${name} PROPERTIES LABELS "e2e;gui" TIMEOUT 300)
+  endforeach()
 endif()
 
 # Benchmarks of the window (run by `make bench`).

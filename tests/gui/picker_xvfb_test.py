@@ -8,9 +8,7 @@ usage: picker_xvfb_test.py BINARY RELEASE_BUILDER TESTS_DIR [unittest args]
 """
 
 import os
-import shutil
 import sys
-import tempfile
 import time
 import unittest
 
@@ -28,37 +26,13 @@ CENTRAL = range(125, 350)
 PAGE_TOP = range(0, 250)
 
 
-def settled(w, what):
-    """The window once the input sent so far has reached it and two screenshots in a row are
-    alike: what it asked for is drawn."""
-    time.sleep(0.2)
-    last = [None]
-
-    def same(s):
-        alike = s is not None and last[0] is not None and s.data == last[0].data
-        last[0] = s
-        return alike
-
-    return w.wait_for(same, what)
-
-
 def region_differs(a, b, rows):
     return any(a.data[(y * a.w) * 3:(y * a.w + a.w) * 3] != b.data[(y * b.w) * 3:(y * b.w + b.w) * 3]
                for y in rows)
 
 
-class PickerWindowTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.xvfb = wt.Xvfb()
-        cls.root = tempfile.mkdtemp(prefix="vrn-picker-e2e-rel-")
-        cls.release = wt.Release(cls.root, "1.0.0", 7)
-        cls.server = wt.Server(cls.root)  # only for its test CA
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.xvfb.stop()
-        shutil.rmtree(cls.root, ignore_errors=True)
+class PickerWindowTest(wt.OneRelease, unittest.TestCase):
+    seed = 7
 
     def setUp(self):
         self.box = wt.Sandbox(self.server.ca)
@@ -80,21 +54,21 @@ class PickerWindowTest(unittest.TestCase):
         w = self.window = wt.Window(self, self.box)
         self.assertEqual((w.width, w.height), (600, 500))
         w.keys("alt+c")
-        options = settled(w, "the Options page")
+        options = wt.settled(w, "the Options page")
         corner = options.px(3, options.h - 3)
 
         w.keys("alt+b")
         w.wait_for(lambda s: s and s.px(3, s.h - 3) != corner, "the picker's backdrop")
-        settled(w, "the picker")
+        wt.settled(w, "the picker")
 
         # The path field: everything replaced by the typed folder, which is opened when the
         # focus leaves the field.
         w.click(*PATH_FIELD)
         w.keys("ctrl+a")
         w.run(["xdotool", "type", "--delay", "5", chosen_dir])
-        typed = settled(w, "the typed path")
+        typed = wt.settled(w, "the typed path")
         w.click(*PLACES_HEADING)
-        opened = settled(w, "the columns of the typed folder")
+        opened = wt.settled(w, "the columns of the typed folder")
         self.assertNotEqual(opened.data, typed.data, "the typed folder was opened")
 
         # Columns now from "/" down to "chosen", scrolled to the right end; the last column
@@ -102,19 +76,19 @@ class PickerWindowTest(unittest.TestCase):
         x, y = LAST_COLUMN_FIRST_ROW
         w.run(["xdotool", "mousemove", "--window", str(w.win.id), str(x), str(y),
                "click", "--repeat", "2", "--delay", "80", "1"])
-        entered = settled(w, "the double click")
+        entered = wt.settled(w, "the double click")
         self.assertNotEqual(entered.data, opened.data, "the double click entered the folder")
         # The first click had opened "inner" already (and scrolled the strip); the double click's navigation records it
         # once more, so Back stays in "inner" (after a single click it would return to the
         # folder the picker opened at).
         w.keys("alt+b")
-        back = settled(w, "Back")
+        back = wt.settled(w, "Back")
         self.assertFalse(region_differs(back, entered, CENTRAL), "Back stays in the entered folder")
         self.assertTrue(region_differs(back, opened, CENTRAL))
 
         w.keys("alt+o")
         w.wait_for(lambda s: s and s.px(3, s.h - 3) == corner, "the picker to close")
-        chosen = settled(w, "the Options page again")
+        chosen = wt.settled(w, "the Options page again")
         self.assertTrue(region_differs(options, chosen, PAGE_TOP), "the folder field shows the new folder")
 
         w.keys("alt+n")

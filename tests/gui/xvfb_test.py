@@ -39,10 +39,10 @@ def sha(data):
 class Xvfb:
     """A server on a display number of its own choosing (-displayfd), so runs never collide."""
 
-    def __init__(self):
+    def __init__(self, screen="1024x768x24"):
         r, w = os.pipe()
         self.proc = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(w), "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"],
+            ["Xvfb", "-displayfd", str(w), "-screen", "0", screen, "-nolisten", "tcp", "-noreset"],
             pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(w)
         number = b""
@@ -397,20 +397,43 @@ def close_enough(a, b, ratio, slack=6):
     return all(abs(a[k] - b[k] * ratio) <= slack for k in range(3))
 
 
-class WindowTest(unittest.TestCase):
+def settled(w, what):
+    """The window once the input sent so far has reached it and two screenshots in a row are
+    alike: what it asked for is drawn."""
+    time.sleep(0.2)
+    last = [None]
+
+    def same(s):
+        alike = s is not None and last[0] is not None and s.data == last[0].data
+        last[0] = s
+        return alike
+
+    return w.wait_for(same, what)
+
+
+class OneRelease:
+    """Class set-up of cases on a display of their own with one release (version 1.0.0 made
+    from `seed`) and the test CA (`server`, not started)."""
+
+    screen = "1024x768x24"
+    seed = 1
+
     @classmethod
     def setUpClass(cls):
-        cls.xvfb = Xvfb()
+        cls.xvfb = Xvfb(cls.screen)
         cls.root = tempfile.mkdtemp(prefix="vrn-gui-e2e-rel-")
-        cls.a = Release(cls.root, "1.0.0", 1)
-        cls.b = Release(cls.root, "1.1.0", 2)
+        cls.release = Release(cls.root, "1.0.0", cls.seed)
         cls.server = Server(cls.root)
 
     @classmethod
     def tearDownClass(cls):
-        cls.server.stop()
         cls.xvfb.stop()
         shutil.rmtree(cls.root, ignore_errors=True)
+
+
+class SandboxedWindows:
+    """Each case in a sandbox of its own (default settings) with the windows it opened killed
+    at its end; the class provides `server` (for its test CA)."""
 
     def setUp(self):
         self.box = Sandbox(self.server.ca)
@@ -426,6 +449,22 @@ class WindowTest(unittest.TestCase):
         w = Window(self, self.box, args, env)
         self.windows.append(w)
         return w
+
+
+class WindowTest(SandboxedWindows, unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.xvfb = Xvfb()
+        cls.root = tempfile.mkdtemp(prefix="vrn-gui-e2e-rel-")
+        cls.a = Release(cls.root, "1.0.0", 1)
+        cls.b = Release(cls.root, "1.1.0", 2)
+        cls.server = Server(cls.root)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.stop()
+        cls.xvfb.stop()
+        shutil.rmtree(cls.root, ignore_errors=True)
 
     def finish_and_exit(self, w):
         w.keys("alt+f")

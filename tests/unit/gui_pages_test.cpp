@@ -6,6 +6,7 @@
 #include <imgui_internal.h>
 
 #include <cstdlib>
+#include <map>
 
 #include "fake_services.h"
 #include "harness.h"
@@ -562,6 +563,157 @@ TEST_F(PagesTest, FolderFieldsAndCheckboxes) {
     EXPECT_FALSE(app.app_state.config.add_to_path);
     h.click_widget("checkbox", "add_desktop_shortcut");
     EXPECT_FALSE(app.app_state.config.add_desktop_shortcut);
+}
+
+// X11 delivers Alt+N as the text "n" as well: the focused folder field keeps its text, and the
+// access key still presses Next (then Back, with Alt+A).
+TEST_F(PagesTest, AccessKeysTypeNothingIntoTheFocusedField) {
+    InstallerApp& app = start();
+    show(WizardPage::Options);
+    const std::filesystem::path folder = app.app_state.config.install_dir;
+    h.click_widget("field", "install_dir");
+    h.frames(1);
+    ASSERT_TRUE(h.find("field", "install_dir")->focused);
+    h.press(SDLK_n, KMOD_LALT, "n");
+    h.frames(2);
+    EXPECT_EQ(app.app_state.config.install_dir, folder);
+    EXPECT_EQ(app.page, WizardPage::Components);
+    h.press(SDLK_b, KMOD_LALT, "b");
+    h.frames(2);
+    EXPECT_EQ(app.page, WizardPage::Options);
+    EXPECT_EQ(app.app_state.config.install_dir, folder);
+}
+
+// At the window's first size both Browse buttons are whole in every language, each folder field
+// taking the width left beside them; at the smallest size the page scrolls sideways to them.
+TEST_F(PagesTest, BrowseButtonsAreWholeInEveryLanguage) {
+    InstallerApp& app = start();
+    const auto page_window = [] { return ImGui::FindWindowByName("###central_panel"); };
+    for (const Locale locale : Locale::ALL) {
+        vrn_installer::i18n::set_locale(locale);
+        h.ctx().text().set_language(locale.code());
+        show(WizardPage::Options);
+        h.frames(2);  // the new texts' glyphs, then the grid's column widths settle
+        ImGuiWindow* page = page_window();
+        ASSERT_NE(page, nullptr);
+        for (const char* row : {"install_dir", "storage_dir"}) {
+            const gui::WidgetRecord* field = h.find("field", row);
+            const gui::WidgetRecord* browse = h.find("button", std::string(row) + "_browse");
+            ASSERT_NE(browse, nullptr);
+            EXPECT_LE(browse->max.x, page->InnerClipRect.Max.x) << locale.code() << " " << row;
+            EXPECT_GE(field->max.x - field->min.x, 120.0f) << locale.code() << " " << row;
+        }
+        EXPECT_EQ(page->ScrollMax.x, 0.0f) << locale.code();
+    }
+    vrn_installer::i18n::set_locale(Locale::EnUs);
+    SDL_SetWindowSize(h.window().sdl_window(), 320, 320);
+    h.frames(3);
+    ImGuiWindow* page = page_window();
+    EXPECT_GT(page->ScrollMax.x, 0.0f) << "the page is wider than the window";
+    ImGui::SetScrollX(page, page->ScrollMax.x);
+    h.frames(2);
+    const gui::WidgetRecord* browse = h.find("button", "install_dir_browse");
+    EXPECT_LE(browse->max.x, page->InnerClipRect.Max.x);
+    EXPECT_GE(browse->min.x, page->InnerClipRect.Min.x);
+    SDL_SetWindowSize(h.window().sdl_window(), 600, 500);
+    h.frames(3);
+    (void)app;
+}
+
+// The widget holding the keyboard focus as kind:id, with #n for the n-th widget of that kind and
+// id in the frame (the tree's rows share their ids); empty when none has it.
+std::string focused_widget(const Harness& h) {
+    std::map<std::string, int> seen;
+    for (const gui::WidgetRecord& r : h.records()) {
+        const std::string name = r.kind + ":" + r.id;
+        const int n = seen[name]++;
+        if (r.focused) return n == 0 ? name : name + "#" + std::to_string(n);
+    }
+    return {};
+}
+
+// Tab and Shift+Tab walk every interactive widget of a page in reading order, wrapping around;
+// a disabled one (the required feature's checkbox) is passed over.
+TEST_F(PagesTest, TabWalksThePageInReadingOrder) {
+    const struct {
+        WizardPage page;
+        std::vector<std::string> order;
+    } cases[] = {
+        {WizardPage::Welcome,
+         {"button:theme_auto", "button:theme_light", "button:theme_dark",
+          "combo:language_combo_intro", "button:customize", "button:quick_install",
+          "button:license_link"}},
+        {WizardPage::Options,
+         {"field:install_dir", "button:install_dir_browse", "field:storage_dir",
+          "button:storage_dir_browse", "checkbox:add_to_start_menu",
+          "checkbox:add_desktop_shortcut", "checkbox:add_to_path", "button:back", "button:next"}},
+        {WizardPage::Components,
+         {"button:complete", "button:minimal", "button:expander", "checkbox:selected#1",
+          "checkbox:selected#2", "button:back", "button:install"}},
+    };
+    for (const auto& c : cases) {
+        h.reset();
+        InstallerApp& app = start();
+        ASSERT_TRUE(app.ensure_manifest_loaded().has_value());
+        show(c.page);
+        std::vector<std::string> forward;
+        for (std::size_t i = 0; i <= c.order.size(); ++i) {
+            h.press(SDLK_TAB);
+            h.frames(1);
+            forward.push_back(focused_widget(h));
+        }
+        std::vector<std::string> want = c.order;
+        want.push_back(c.order.front());
+        EXPECT_EQ(forward, want) << static_cast<int>(c.page);
+        std::vector<std::string> backward;
+        for (std::size_t i = 0; i < c.order.size(); ++i) {
+            h.press(SDLK_TAB, KMOD_LSHIFT);
+            h.frames(1);
+            backward.push_back(focused_widget(h));
+        }
+        want.assign(c.order.rbegin(), c.order.rend());
+        EXPECT_EQ(backward, want) << static_cast<int>(c.page);
+        EXPECT_EQ(app.page, c.page) << "moving the focus presses nothing";
+    }
+}
+
+// The focused widget shows the focus frame; Space and Enter press it, and a field reached by
+// Tab takes typed text.
+TEST_F(PagesTest, TabFocusShowsTheFrameAndEnterOrSpacePresses) {
+    InstallerApp& app = start();
+    show(WizardPage::Options);
+    h.press(SDLK_TAB);
+    h.frames(1);
+    h.type_text("/x");
+    h.frames(1);
+    EXPECT_EQ(app.app_state.config.install_dir, std::filesystem::path("/x"))
+        << "Tab selects the field's text, typing replaces it";
+    for (int i = 0; i < 4; ++i) h.press(SDLK_TAB);
+    h.frames(1);
+    const gui::WidgetRecord* box = h.find("checkbox", "add_to_start_menu");
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(box->focused);
+    // The focus frame: a blue line a few points outside the widget (the page is grey).
+    const auto frame_left_of = [&](const gui::WidgetRecord& r) {
+        for (int dx = 1; dx <= 6; ++dx) {
+            const Harness::Rgb px =
+                h.pixel(static_cast<int>(r.min.x) - dx, static_cast<int>((r.min.y + r.max.y) / 2));
+            if (px.b - px.r >= 100) return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(frame_left_of(*box));
+    EXPECT_FALSE(frame_left_of(*h.find("checkbox", "add_desktop_shortcut")));
+    const bool before = app.app_state.config.add_to_start_menu;
+    h.press(SDLK_SPACE);
+    h.frames(1);
+    EXPECT_NE(app.app_state.config.add_to_start_menu, before);
+    for (int i = 0; i < 4; ++i) h.press(SDLK_TAB);
+    h.frames(1);
+    ASSERT_TRUE(h.find("button", "next")->focused);
+    h.press(SDLK_RETURN);
+    h.frames(1);
+    EXPECT_EQ(app.page, WizardPage::Components);
 }
 
 TEST_F(PagesTest, ComponentsTree) {

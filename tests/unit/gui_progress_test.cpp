@@ -1,6 +1,8 @@
 // The Progress page fed by fake workers: the log, the fractions, Cancel, Retry, errors, and
 // the ends of runs (a worker that vanishes, a run still rolling back, a window closed mid-run).
 #include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
 
 #include <atomic>
 #include <chrono>
@@ -251,6 +253,46 @@ TEST_F(ProgressTest, CancelledUninstallLeavesAnInstallerBehind) {
     EXPECT_EQ(engine.loads, 1) << "Quick install loads the manifest";
     EXPECT_EQ(engine.runs, runs + 1);
     EXPECT_EQ(progress().log.front(), "Starting installation...");
+}
+
+// A log line wider than the page is reached by scrolling the log sideways to its end (the
+// size of "Installed: ..."), while the log stays scrolled to its last line.
+TEST_F(ProgressTest, LongLogLinesAreReachedSideways) {
+    const std::string path = "lib/" + std::string(90, 'x') + ".bin";
+    engine.run = [&](const auto&, const auto& p,
+                     const auto&) -> vrn::Result<vrn_installer::record::InstallationRecord> {
+        p(ev::Started{30});
+        for (int i = 0; i < 30; ++i) {
+            p(ev::FileStarted{path, 1});
+            p(ev::FileCompleted{path, 1234567});
+        }
+        return vrn::fail(vrn::Error("Server returned 503 for chunk ab"));
+    };
+    InstallerApp& app = start();
+    app.page = WizardPage::Progress;
+    frames_until([&] { return progress().error.has_value(); });
+    h.frames(3);
+    ImGuiWindow* log = nullptr;
+    for (ImGuiWindow* w : GImGui->Windows) {
+        if (w->Active && std::string_view(w->Name).find("progress_log") != std::string_view::npos)
+            log = w;
+    }
+    ASSERT_NE(log, nullptr);
+    EXPECT_TRUE(log->ScrollbarX) << "a horizontal scroll bar";
+    EXPECT_GT(log->ScrollMax.x, 0.0f) << "the area is as wide as its widest line";
+    EXPECT_EQ(log->Scroll.y, log->ScrollMax.y) << "at its last line";
+    ImGui::SetScrollX(log, log->ScrollMax.x);
+    h.frames(2);
+    const std::string line = "Installed: " + path + " (1234567 bytes)";
+    const gui::WidgetRecord* last = nullptr;
+    for (const gui::WidgetRecord& r : h.records()) {
+        if (r.kind == "label" && r.text == line) last = &r;
+    }
+    ASSERT_NE(last, nullptr);
+    EXPECT_LE(last->max.x, log->InnerClipRect.Max.x) << "the byte count is in view";
+    EXPECT_GT(last->max.x, log->InnerClipRect.Max.x - 30.0f);
+    EXPECT_EQ(log->Scroll.y, log->ScrollMax.y);
+    EXPECT_LE(last->max.y, log->InnerClipRect.Max.y) << "above the horizontal scroll bar";
 }
 
 TEST_F(ProgressTest, ErrorsRetryAndCancel) {

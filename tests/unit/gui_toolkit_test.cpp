@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <set>
 
 #include "harness.h"
 #include "installer/gui/toolkit/toolkit.h"
@@ -149,6 +150,39 @@ TEST_F(ToolkitTest, AccessKeysFireOnceForEveryButtonOfTheirKey) {
     enabled = false;
     h.alt_press(SDLK_q);
     expect({}, "access keys switched off for the region");
+}
+
+// Text the system delivers with a key press reaches a focused field only when no shortcut
+// modifier is held; AltGr (right Alt, on Windows with Ctrl) still types the letters it makes.
+TEST_F(ToolkitTest, TextTypedWithAShortcutModifierReachesNoField) {
+    std::string value;
+    run([&](gui::Context& ctx) {
+        in_page(ctx, [&] { gui::ui::text_field(ctx, "field", value); });
+    });
+    h.click_widget("field", "field");
+    h.frames(1);
+    const struct {
+        Uint16 mod;
+        SDL_Keycode key;
+        const char* typed;
+        const char* arrives;
+    } cases[] = {
+        {KMOD_NONE, SDLK_n, "n", "n"},
+        {KMOD_LSHIFT, SDLK_n, "N", "N"},
+        {KMOD_LALT, SDLK_n, "n", ""},
+        {KMOD_LALT | KMOD_LSHIFT, SDLK_b, "B", ""},
+        {KMOD_LCTRL, SDLK_e, "e", ""},
+        {KMOD_LGUI, SDLK_e, "e", ""},
+        {KMOD_RALT, SDLK_n, "n", ""},                          // right Alt as Alt
+        {KMOD_RALT, SDLK_a, "\u0105", "\u0105"},               // AltGr+A on a Polish layout: ą
+        {KMOD_LCTRL | KMOD_RALT, SDLK_e, "\u0119", "\u0119"},  // AltGr on Windows: ę
+    };
+    for (const auto& c : cases) {
+        const std::string before = value;
+        h.press(c.key, c.mod, c.typed);
+        h.frames(1);
+        EXPECT_EQ(value, before + c.arrives) << "modifiers " << c.mod << ", text " << c.typed;
+    }
 }
 
 // ---- Modal dialogs --------------------------------------------------------------------------
@@ -314,6 +348,88 @@ TEST_F(ToolkitTest, FocusScopeAnchorTakesKeyboardFocus) {
     h.frames(2);
     EXPECT_TRUE(response.has_focus);
     EXPECT_EQ(response.id, scope.id());
+}
+
+// ---- Glyphs --------------------------------------------------------------------------------
+
+// Labels in every style the pages draw, black on the light page, through several builds of the
+// atlas (each with a few more characters, so that every glyph moves in it and the atlas height
+// changes): each letter's lowest row of ink is the baseline (all of them stand on it with a
+// vertical stem), and the labels look the same in every build.
+TEST_F(ToolkitTest, GlyphsStayOnTheirBaselineAcrossAtlasBuilds) {
+    namespace text = vrn_installer::gui::text;
+    const std::string letters = "EFHILMNT hilmnr";
+    const text::TextStyle styles[] = {
+        {text::Family::Proportional, text::Weight::Regular, 14.0f},
+        {text::Family::Proportional, text::Weight::Bold, 14.0f},
+        {text::Family::Proportional, text::Weight::Italic, 14.0f},
+        {text::Family::Proportional, text::Weight::Regular, 20.0f},
+        {text::Family::Proportional, text::Weight::Regular, 18.0f},
+        {text::Family::Proportional, text::Weight::Regular, 12.0f},
+        {text::Family::Monospace, text::Weight::Regular, 12.0f},
+        {text::Family::Proportional, text::Weight::Bold, 32.0f},
+    };
+    run([&](gui::Context& ctx) {
+        in_page(ctx, [&] {
+            for (const text::TextStyle& style : styles) {
+                gui::ui::label(ctx, letters,
+                               gui::ui::LabelOptions{style, gui::ui::rgb(0, 0, 0), false});
+            }
+        });
+    });
+    const auto ink = [&](int x, int y) { return 240 - h.pixel(x, y).r; };
+    const auto check_baselines = [&](int build) {
+        const auto labels = h.all("label");
+        ASSERT_EQ(labels.size(), std::size(styles));
+        for (std::size_t i = 0; i < labels.size(); ++i) {
+            const gui::WidgetRecord& r = *labels[i];
+            ImFont* font = h.ctx().text().font(styles[i]);
+            ASSERT_NE(font, nullptr);
+            float x = std::floor(r.min.x);
+            std::set<int> bottoms;
+            for (char c : letters) {
+                const ImFontGlyph* g = font->FindGlyph(static_cast<ImWchar>(c));
+                ASSERT_NE(g, nullptr);
+                int bottom = -1;
+                for (int px = static_cast<int>(x + g->X0); c != ' ' && px < x + g->X1; ++px) {
+                    for (int y = static_cast<int>(r.min.y); y < r.max.y; ++y) {
+                        if (ink(px, y) >= 128) bottom = std::max(bottom, y);
+                    }
+                }
+                if (c != ' ') bottoms.insert(bottom);
+                x += g->AdvanceX;
+            }
+            EXPECT_EQ(bottoms.size(), 1u)
+                << "build " << build << ", style " << i << " (" << styles[i].size
+                << " points): lowest ink rows " << ::testing::PrintToString(bottoms);
+        }
+    };
+    const auto snapshot = [&] {
+        std::vector<int> out;
+        for (const gui::WidgetRecord* r : h.all("label")) {
+            for (int y = static_cast<int>(r->min.y); y < r->max.y; ++y) {
+                for (int x = static_cast<int>(r->min.x); x < r->max.x; ++x)
+                    out.push_back(ink(x, y));
+            }
+        }
+        return out;
+    };
+    h.frames(2);
+    check_baselines(0);
+    const std::vector<int> first = snapshot();
+    std::set<int> heights{h.ctx().text().stats().height};
+    // Rare Han characters, which no catalogue holds.
+    const char* const additions[] = {"\u9F98\u9F96", "\u9F7E\u9F7D\u9F7C", "\u9F6F\u9F6E",
+                                     "\u9F5F\u9F5E\u9F5D\u9F5C"};
+    int build = 0;
+    for (const char* more : additions) {
+        h.ctx().text().add_characters(more);
+        h.frames(3);
+        heights.insert(h.ctx().text().stats().height);
+        check_baselines(++build);
+        EXPECT_TRUE(first == snapshot()) << "build " << build << " draws the labels alike";
+    }
+    EXPECT_GE(heights.size(), 3u) << "the atlas height changed with the builds";
 }
 
 // ---- Screen helpers -------------------------------------------------------------------------

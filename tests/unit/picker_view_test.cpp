@@ -9,12 +9,14 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <utility>
 
 #include "fake_services.h"
 #include "harness.h"
 #include "installer/gui/picker/picker.h"
 #include "installer/gui/text/text.h"
+#include "installer/i18n/i18n.h"
 
 namespace {
 
@@ -179,7 +181,7 @@ TEST_F(PickerViewTest, ToolbarKeys) {
     h.frames(1);
     EXPECT_TRUE(picker().show_hidden);
     EXPECT_TRUE(shown("item", kFolder + ".dotted"));
-    EXPECT_NE(record("button", "picker_show_hidden").fill, 0u);
+    EXPECT_TRUE(record("item", "picker_show_hidden").checked);
     h.alt_press(SDLK_h);
     h.frames(1);
     EXPECT_FALSE(shown("item", kFolder + ".dotted"));
@@ -238,6 +240,60 @@ TEST_F(PickerViewTest, NewFolderEditorKeys) {
     picker().new_folder_name = "Third";
     h.press(SDLK_RETURN);
     EXPECT_EQ(current(), home_ / "Third");
+}
+
+// The editor's field takes the keyboard focus when it opens, so typing names the folder; the
+// Alt+E that creates it types no "e" into it.
+TEST_F(PickerViewTest, NewFolderEditorFieldTakesTheFocus) {
+    open();
+    h.press(SDLK_n, KMOD_LALT, "n");
+    h.frames(2);
+    ASSERT_TRUE(picker().creating_folder);
+    EXPECT_TRUE(record("field", "picker_new_folder_name").focused);
+    EXPECT_EQ(picker().new_folder_name, "New Folder");
+    type("Test");
+    h.frames(1);
+    EXPECT_EQ(picker().new_folder_name, "Test") << "typing replaces the proposed name";
+    h.press(SDLK_e, KMOD_LALT, "e");
+    h.frames(1);
+    EXPECT_TRUE(fs::is_directory(home_ / "Test"));
+    EXPECT_FALSE(fs::exists(home_ / "Teste"));
+    EXPECT_EQ(current(), home_ / "Test");
+}
+
+// With the new-folder editor open the toolbar fits the 540-point dialog in every language: the
+// field takes the room that is left, the switch going into "More…" when too little is.
+TEST_F(PickerViewTest, ToolbarFitsTheDialogWithTheEditorOpen) {
+    const std::vector<std::string> toolbar = {
+        "picker_back",   "picker_forward",           "picker_up",   "picker_refresh",
+        "picker_create", "picker_cancel_new_folder", "picker_more", "picker_show_hidden"};
+    for (const vrn_installer::i18n::Locale locale : vrn_installer::i18n::Locale::ALL) {
+        vrn_installer::i18n::set_locale(locale);
+        open();
+        h.alt_press(SDLK_n);
+        h.frames(2);
+        ImGuiWindow* dialog = nullptr;
+        for (ImGuiWindow* w : GImGui->Windows) {
+            const std::string_view name(w->Name);
+            if (w->Active && name.find("###vrn_modal_") != std::string_view::npos &&
+                name.find("backdrop") == std::string_view::npos && name.find('/') == name.npos)
+                dialog = w;
+        }
+        ASSERT_NE(dialog, nullptr);
+        const float right = dialog->InnerClipRect.Max.x;
+        EXPECT_NEAR(dialog->Size.x, 540.0f, 0.5f);
+        const gui::WidgetRecord& field = record("field", "picker_new_folder_name");
+        EXPECT_GE(field.max.x - field.min.x, 80.0f) << locale.code();
+        EXPECT_TRUE(shown("button", "picker_more") || shown("item", "picker_show_hidden"));
+        for (const gui::WidgetRecord& r : h.records()) {
+            if (std::find(toolbar.begin(), toolbar.end(), r.id) == toolbar.end() &&
+                r.id != "picker_new_folder_name")
+                continue;
+            EXPECT_LE(r.max.x, right) << locale.code() << ": " << r.id << " " << r.text;
+        }
+        h.alt_press(SDLK_a);
+        h.alt_press(SDLK_c);
+    }
 }
 
 TEST_F(PickerViewTest, AcceptAndCancel) {
@@ -392,27 +448,57 @@ TEST_F(PickerViewTest, ThemeColours) {
     }
 }
 
+// The show-hidden switch is a selectable: plain on the dialog's background while off, filled
+// with the selection colour while on, in both themes.
+TEST_F(PickerViewTest, ShowHiddenSwitchShowsItsState) {
+    for (const gui::SystemTheme theme : {gui::SystemTheme::Light, gui::SystemTheme::Dark}) {
+        auto app = std::make_unique<PickerApp>(
+            gui::GuiState([theme] { return vrn::Result<gui::SystemTheme>(theme); }));
+        app_ = app.get();
+        h.set_app(std::move(app));
+        open();
+        const auto sample = [&] {
+            const gui::WidgetRecord& r = record("item", "picker_show_hidden");
+            const gui::WidgetRecord& back = record("button", "picker_back");
+            const int y = static_cast<int>((r.min.y + r.max.y) * 0.5f);
+            return std::pair{h.pixel(static_cast<int>(r.min.x) + 2, y),
+                             h.pixel(static_cast<int>(back.min.x) - 3, y)};
+        };
+        const auto distance = [](Harness::Rgb a, Harness::Rgb b) {
+            return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+        };
+        const auto [off, background] = sample();
+        EXPECT_FALSE(record("item", "picker_show_hidden").checked);
+        EXPECT_LE(distance(off, background), 3) << "off: the dialog's background";
+        h.alt_press(SDLK_h);
+        h.frames(1);
+        EXPECT_TRUE(record("item", "picker_show_hidden").checked);
+        const auto [on, background_on] = sample();
+        EXPECT_GE(distance(on, background_on), 40) << "on: visibly filled";
+    }
+}
+
 TEST_F(PickerViewTest, MoreMenuBelowSixHundredPoints) {
     app_->content_size = ImVec2(599.5f, 500.0f);
     open();
     EXPECT_TRUE(shown("button", "picker_more"));
-    EXPECT_FALSE(shown("button", "picker_show_hidden"));
+    EXPECT_FALSE(shown("item", "picker_show_hidden"));
     h.alt_press(SDLK_h);
     EXPECT_TRUE(picker().show_hidden);
     h.click_widget("button", "picker_more");
     h.frames(2);  // a menu takes a frame to find its size
-    ASSERT_TRUE(shown("button", "picker_show_hidden"));
-    EXPECT_NE(record("button", "picker_show_hidden").fill, 0u);
-    h.click_widget("button", "picker_show_hidden");
+    ASSERT_TRUE(shown("item", "picker_show_hidden"));
+    EXPECT_TRUE(record("item", "picker_show_hidden").checked);
+    h.click_widget("item", "picker_show_hidden");
     h.frames(2);
     EXPECT_FALSE(picker().show_hidden);
-    EXPECT_FALSE(shown("button", "picker_show_hidden")) << "the menu closed";
+    EXPECT_FALSE(shown("item", "picker_show_hidden")) << "the menu closed";
 
     app_->content_size = ImVec2(600.0f, 500.0f);
     h.frames(2);
     EXPECT_FALSE(shown("button", "picker_more"));
-    EXPECT_TRUE(shown("button", "picker_show_hidden"));
-    EXPECT_EQ(record("button", "picker_show_hidden").underlined, "h");
+    EXPECT_TRUE(shown("item", "picker_show_hidden"));
+    EXPECT_EQ(record("item", "picker_show_hidden").underlined, "h");
 }
 
 TEST_F(PickerViewTest, NoColumnDisablesOk) {
@@ -585,6 +671,30 @@ TEST_F(OptionsBrowseTest, BrowseOpensThePickerAndOkWritesTheFolderBack) {
     h.frames(2);
     EXPECT_EQ(h.find("field", "install_dir")->text, (h.home() / "target").string());
     EXPECT_EQ(app_->app_state.config.storage_dir.empty(), false);
+}
+
+// While the picker is open Tab walks its own (enabled) widgets, wrapping around, and never the
+// page's.
+TEST_F(OptionsBrowseTest, TabStaysInTheOpenPicker) {
+    h.alt_press(SDLK_b);
+    h.frames(2);
+    ASSERT_TRUE(app_->install_dir_picker.picker.modal.is_open());
+    std::set<std::string> reached;
+    for (int i = 0; i < 40; ++i) {
+        h.press(SDLK_TAB);
+        h.frames(1);
+        for (const gui::WidgetRecord& r : h.records()) {
+            if (r.focused) reached.insert(r.id);
+        }
+    }
+    for (const char* id : {"picker_up", "picker_refresh", "picker_new_folder", "picker_show_hidden",
+                           "picker_path", "picker_cancel", "picker_ok"}) {
+        EXPECT_TRUE(reached.count(id)) << id;
+    }
+    for (const char* id : {"install_dir", "install_dir_browse", "next", "back"}) {
+        EXPECT_FALSE(reached.count(id)) << id << " is on the page behind";
+    }
+    EXPECT_TRUE(app_->install_dir_picker.picker.modal.is_open()) << "Tab pressed nothing";
 }
 
 }  // namespace

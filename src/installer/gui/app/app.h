@@ -51,6 +51,9 @@ struct ProgressState {
     float overall_fraction = 0.0f;
     float chunk_fraction = 0.0f;
     bool finished = false;
+    // The log area's width: its widest line, of the first log_lines_measured lines.
+    float log_width = 0.0f;
+    std::size_t log_lines_measured = 0;
 };
 
 struct AppState {
@@ -146,8 +149,9 @@ class InstallerApp final : public shell::App {
     void render_welcome(Context& ctx);
     void render_theme_selector(Context& ctx);
     void render_options(Context& ctx);
+    // `right_edge`: the page's right edge in window coordinates, where the row should end.
     void render_folder_row(Context& ctx, std::string_view id, std::filesystem::path& folder,
-                           picker::FolderPickerState& picker, char32_t key);
+                           picker::FolderPickerState& picker, char32_t key, float right_edge);
     void render_components(Context& ctx);
     // A root and its shown subtree, one row per node.
     void render_feature_tree(Context& ctx, feature::Feature& root);

@@ -25,6 +25,9 @@ constexpr std::string_view kTarget = "vrn_installer::gui";
 
 constexpr TextStyle kButtonFont{Family::Proportional, Weight::Regular, 18.0f};
 
+// The narrowest a folder field gets on the Options page.
+constexpr float kMinFolderFieldWidth = 120.0f;
+
 ui::LabelOptions sized(float size, Weight weight = Weight::Regular) {
     return ui::LabelOptions{TextStyle{Family::Proportional, weight, size}, std::nullopt, true};
 }
@@ -187,13 +190,23 @@ void InstallerApp::render_theme_selector(Context& ctx) {
 
 void InstallerApp::render_folder_row(Context& ctx, std::string_view id,
                                      std::filesystem::path& folder,
-                                     picker::FolderPickerState& picker, char32_t key) {
+                                     picker::FolderPickerState& picker, char32_t key,
+                                     float right_edge) {
+    // The field takes the width that the Browse button leaves up to the page's right edge,
+    // and at least a sensible minimum (the page scrolls sideways when that does not fit).
+    const AccessKeyButton browse{t("browse"), key, std::nullopt, std::nullopt};
+    const float browse_width = ui::button_width(ctx, browse.build(ctx).text);
+    const float field_width =
+        std::max(kMinFolderFieldWidth, right_edge - ImGui::GetCursorScreenPos().x -
+                                           ImGui::GetStyle().ItemSpacing.x - browse_width);
     std::string text =
         vrn_utilities::strings::utf8_lossy(vrn_utilities::strings::path_to_utf8(folder));
-    if (ui::text_field(ctx, id, text, 240.0f)) folder = std::filesystem::path(text);
+    if (ui::text_field(ctx, id, text, field_width)) {
+        folder = vrn_utilities::strings::path_from_utf8(text);
+    }
     ui::same_line();
     const std::string button_id = std::string(id) + "_browse";
-    if (page_button(ctx, button_id, "browse", key)) {
+    if (access_key_button(ctx, button_id, browse)) {
         picker.open(folder);
     }
 }
@@ -201,6 +214,7 @@ void InstallerApp::render_folder_row(Context& ctx, std::string_view id,
 void InstallerApp::render_options(Context& ctx) {
     ui::heading(ctx, t("options-title"));
     ui::space(20.0f);
+    const float right_edge = ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x;
     ui::begin_grid("options_grid", 2, ImVec2(20.0f, 10.0f));
     const auto row_label = [&](std::string_view key) {
         ui::grid_cell();
@@ -210,9 +224,9 @@ void InstallerApp::render_options(Context& ctx) {
     };
     record::InstallConfig& config = app_state.config;
     row_label("install-dir");
-    render_folder_row(ctx, "install_dir", config.install_dir, install_dir_picker, U'B');
+    render_folder_row(ctx, "install_dir", config.install_dir, install_dir_picker, U'B', right_edge);
     row_label("storage-dir");
-    render_folder_row(ctx, "storage_dir", config.storage_dir, storage_dir_picker, U'R');
+    render_folder_row(ctx, "storage_dir", config.storage_dir, storage_dir_picker, U'R', right_edge);
     row_label("add-to-start-menu");
     ui::checkbox(ctx, "add_to_start_menu", config.add_to_start_menu);
     row_label("add-desktop-shortcut");
@@ -301,7 +315,7 @@ void InstallerApp::render_components(Context& ctx) {
     ui::tooltip(ctx, t("minimal-tooltip"));
     ui::space(10.0f);
 
-    ui::begin_scroll_area("feature_tree", 250.0f);
+    ui::begin_scroll_area("feature_tree", 250.0f, false, true);
     {
         for (std::size_t i = 0; i < app_state.features.size(); ++i) {
             ImGui::PushID(static_cast<int>(i));

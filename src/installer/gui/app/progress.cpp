@@ -212,12 +212,19 @@ void InstallerApp::render_progress(Context& ctx) {
     ui::space(20.0f);
     ui::label(ctx, t("installation-log"), plain);
 
-    // Every line of the run is kept; only the lines in view are laid out.
-    ui::begin_scroll_area("progress_log", 200.0f, true);
+    // Every line of the run is kept; only the lines in view are laid out. The area scrolls
+    // sideways to the end of its widest line, measured once per line.
+    ui::begin_scroll_area("progress_log", 200.0f, true, true);
     {
         const text::TextStyle mono{text::Family::Monospace, text::Weight::Regular, 12.0f};
         ImFont* font = ctx.text().font(mono);
         if (font) ImGui::PushFont(font);
+        for (; font != nullptr && p.log_lines_measured < p.log.size(); ++p.log_lines_measured) {
+            const std::string_view shown = ctx.text().line(p.log[p.log_lines_measured], mono);
+            p.log_width = std::max(
+                p.log_width, ImGui::CalcTextSize(shown.data(), shown.data() + shown.size()).x);
+        }
+        ui::extend_scroll_width(p.log_width);
         ImGuiListClipper clipper;
         clipper.Begin(static_cast<int>(p.log.size()), ImGui::GetTextLineHeightWithSpacing());
         while (clipper.Step()) {

@@ -131,6 +131,8 @@ struct FilePicker {
     std::string path_field_text;
     std::string path_field_origin;
     bool path_field_editing = false;
+    // The new-folder editor has just opened: its field takes the keyboard focus.
+    bool focus_new_folder_field = false;
 
     // Places (the four known folders that exist, then the drives), the start folder (the
     // profile folder, else "/") and its columns.

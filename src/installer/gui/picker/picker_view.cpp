@@ -35,7 +35,8 @@ constexpr float kMinEntriesHeight = 120.0f;
 constexpr float kPanelMinHeight = 20.0f;
 constexpr float kPathFrameMarginX = 8.0f;
 constexpr float kPathFrameMarginY = 6.0f;
-constexpr float kNewFolderFieldWidth = 140.0f;
+constexpr float kNewFolderFieldMinWidth = 80.0f;
+constexpr float kNewFolderFieldMaxWidth = 240.0f;
 
 constexpr std::string_view kFolderIcon = "\U0001F4C1";
 constexpr std::string_view kFileIcon = "\U0001F4C4";
@@ -148,13 +149,8 @@ FilePickerResult FilePicker::show(Context& ctx) {
 }
 
 FilePickerResult FilePicker::draw_body(Context& ctx) {
-    // An Alt combination is one of the dialog's keys: releasing Alt afterwards must not also
-    // toggle the toolkit's menu layer, which would hand the focus to the first toolbar button
-    // (and Enter would then press it).
-    const auto presses = ctx.key_presses();
-    if (std::any_of(presses.begin(), presses.end(), [](const KeyPress& p) { return p.mods.alt; })) {
-        GImGui->NavWindowingToggleLayer = false;
-    }
+    // (Releasing Alt after one of the dialog's Alt combinations does not move the focus to the
+    // toolkit's menu layer: the shell ends such a chord itself.)
     if (alt(ctx, Key::C)) return FilePickerResult::cancelled();
     if (alt(ctx, Key::O) && can_accept()) {
         if (auto path = accept_selected_path()) return FilePickerResult::selected(*path);
@@ -290,13 +286,39 @@ void FilePicker::draw_toolbar(Context& ctx) {
     const float row_height = std::max(kPanelMinHeight, ImGui::GetFrameHeight());
     vertical_separator(row_height);
 
+    // The show-hidden switch sits at the toolbar's end, or in the "More…" menu when the window
+    // is narrow or the new-folder editor leaves its field too little room beside it.
+    const std::string hidden_label = t("file-picker-show-hidden");
+    const ui::StyledText hidden_text =
+        format_access_key_text(hidden_label, U'H', text, std::nullopt);
+    const ui::StyledText more_text = plain_text("More\u2026", text);
+    const ui::StyledText create_text =
+        AccessKeyButton{t("file-picker-create"), U'E', std::nullopt, std::nullopt}.build(ctx).text;
+    const ui::StyledText cancel_text =
+        AccessKeyButton{t("file-picker-cancel-new-folder"), U'A', std::nullopt, std::nullopt}
+            .build(ctx)
+            .text;
+    const float spacing = ImGui::GetStyle().ItemSpacing.x;
+    const float switch_width = ui::button_width(ctx, hidden_text);
+    const float editor_buttons = spacing + ui::button_width(ctx, create_text) + spacing +
+                                 ui::button_width(ctx, cancel_text) + kSeparatorSpacing;
+    const float room = ImGui::GetContentRegionAvail().x - editor_buttons;
+    bool switch_in_menu = utils::screen_width_small(ctx);
+    if (creating_folder && room - switch_width < kNewFolderFieldMinWidth) switch_in_menu = true;
+    const float tail = switch_in_menu ? ui::button_width(ctx, more_text) : switch_width;
+
     if (!creating_folder) {
         const std::string label = std::string(kFolderIcon) + "+";
         if (icon_button("picker_new_folder", label, true, t("file-picker-new-folder")) || alt_n) {
             open_new_folder_editor();
+            focus_new_folder_field = true;
         }
     } else {
-        ui::text_field(ctx, "picker_new_folder_name", new_folder_name, kNewFolderFieldWidth);
+        const float field_width =
+            std::clamp(room - tail - 1.0f, kNewFolderFieldMinWidth, kNewFolderFieldMaxWidth);
+        ui::text_field(ctx, "picker_new_folder_name", new_folder_name, field_width);
+        // The field takes the keyboard focus when the editor opens, so typing names the folder.
+        if (std::exchange(focus_new_folder_field, false)) ui::focus_text_field();
         toolbar_focus = toolbar_focus || last_item_has_focus() || ImGui::IsItemActive();
         ui::same_line();
         const std::string create_label = t("file-picker-create");
@@ -323,20 +345,16 @@ void FilePicker::draw_toolbar(Context& ctx) {
     }
     vertical_separator(row_height);
 
-    const std::string hidden_label = t("file-picker-show-hidden");
+    // A selectable, drawn selected while hidden entries are shown.
     const auto hidden_switch = [&] {
-        ui::ButtonOptions options;
-        if (show_hidden) options.fill = ImGui::GetColorU32(ImGuiCol_Header);
-        const bool clicked =
-            ui::button(ctx, "picker_show_hidden",
-                       format_access_key_text(hidden_label, U'H', text, std::nullopt), options);
+        const bool clicked = ui::selectable(ctx, "picker_show_hidden", hidden_text, show_hidden);
         toolbar_focus = toolbar_focus || last_item_has_focus();
         ui::tooltip(ctx, hidden_label);
         return clicked;
     };
     bool toggle = alt(ctx, Key::H);
-    if (utils::screen_width_small(ctx)) {
-        if (ui::button(ctx, "picker_more", "More\u2026")) ImGui::OpenPopup("picker_more_menu");
+    if (switch_in_menu) {
+        if (ui::button(ctx, "picker_more", more_text)) ImGui::OpenPopup("picker_more_menu");
         toolbar_focus = toolbar_focus || last_item_has_focus();
         if (ImGui::BeginPopup("picker_more_menu")) {
             // The dialog brings itself to the front every frame; the menu goes above it, or a
@@ -491,8 +509,10 @@ void FilePicker::draw_central_panel(Context& ctx, float height) {
         for (int row = places_clipper.DisplayStart; row < places_clipper.DisplayEnd; ++row) {
             const auto i = static_cast<std::size_t>(row);
             const SidebarLocation& place = sidebar_locations[i];
+            // A list is one Tab stop, at its highlighted row; the arrow keys move within it.
+            const bool highlighted = i == sidebar_focus_index;
             if (ui::selectable(ctx, fmt::format("picker_place_{}", i),
-                               place.icon + " " + place.label, i == sidebar_focus_index)) {
+                               place.icon + " " + place.label, highlighted, highlighted)) {
                 place_clicked = i;
             }
             if (last_item_has_focus()) {
@@ -597,8 +617,8 @@ void FilePicker::draw_column(Context& ctx, std::size_t index, float width, float
                     continue;
                 }
                 const bool selected = column.selected == e;
-                const bool was_clicked =
-                    ui::selectable(ctx, fmt::format("picker_entry_{}", e), row_text, selected);
+                const bool was_clicked = ui::selectable(ctx, fmt::format("picker_entry_{}", e),
+                                                        row_text, selected, selected);
                 const ImGuiID id = ImGui::GetItemID();
                 if (was_clicked) {
                     clicked = EntryRef{index, e};

@@ -3,6 +3,7 @@
 #include <imgui.h>
 #include <imgui_impl_sdl.h>
 #include <imgui_impl_sdlrenderer.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cfloat>
@@ -83,6 +84,18 @@ bool requested_by_environment(std::string_view driver) {
         list.remove_prefix(comma + 1);
     }
     return false;
+}
+
+// Text that arrives while a shortcut modifier is held is the shortcut's, not typed text (X11
+// also delivers Alt+N as the text "n"): Left Alt, the system key, or Ctrl without AltGr. The
+// right Alt key is AltGr on many layouts (Polish types ą with it; Windows reports it as Ctrl
+// with right Alt): its text counts as typed unless it is the pressed key's own character.
+bool is_shortcut_text(Uint16 held, SDL_Keycode key, std::string_view text) {
+    if ((held & (KMOD_LALT | KMOD_GUI)) != 0) return true;
+    if ((held & KMOD_RALT) == 0) return (held & KMOD_CTRL) != 0;
+    if (text.size() != 1 || key < 0 || key > 0x7F) return false;
+    const auto lower = [](int c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; };
+    return lower(static_cast<unsigned char>(text[0])) == lower(static_cast<int>(key));
 }
 
 std::string sdl_error(std::string_view what) {
@@ -181,6 +194,8 @@ void Window::reset_toolkit_state() {
     mouse_ = ImVec2(-FLT_MAX, -FLT_MAX);
     std::fill(std::begin(mouse_down_), std::end(mouse_down_), false);
     modifiers_ = {};
+    held_mod_ = KMOD_NONE;
+    alt_chord_ = false;
     close_requested_ = false;
 }
 
@@ -238,6 +253,7 @@ void Window::handle(const SDL_Event& e, std::vector<KeyPress>& presses, bool& cl
                     std::fill(std::begin(io.KeysDown), std::end(io.KeysDown), false);
                     std::fill(std::begin(mouse_down_), std::end(mouse_down_), false);
                     modifiers_ = {};
+                    held_mod_ = KMOD_NONE;
                     break;
                 case SDL_WINDOWEVENT_LEAVE:
                     mouse_ = ImVec2(-FLT_MAX, -FLT_MAX);
@@ -265,19 +281,26 @@ void Window::handle(const SDL_Event& e, std::vector<KeyPress>& presses, bool& cl
             input = true;
             return;
         case SDL_TEXTINPUT: {
+            input = true;
+            if (is_shortcut_text(held_mod_, last_key_, e.text.text)) return;
             // Characters above U+FFFF travel as the private-use glyphs a text field shows.
             const std::string shown =
                 ctx_->has_fonts() ? ctx_->text().field_text(e.text.text) : e.text.text;
             io.AddInputCharactersUTF8(shown.c_str());
-            input = true;
             return;
         }
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
             const int sc = e.key.keysym.scancode;
-            if (sc >= 0 && sc < IM_ARRAYSIZE(io.KeysDown)) io.KeysDown[sc] = e.type == SDL_KEYDOWN;
+            // Tab is the context's (move_focus_by_tab): the toolkit never sees it.
+            if (sc >= 0 && sc < IM_ARRAYSIZE(io.KeysDown) && sc != SDL_SCANCODE_TAB)
+                io.KeysDown[sc] = e.type == SDL_KEYDOWN;
             modifiers_ = modifiers_of(e.key.keysym.mod);
+            held_mod_ = e.key.keysym.mod;
             if (e.type == SDL_KEYDOWN) {
+                last_key_ = e.key.keysym.sym;
+                const bool alt_key = last_key_ == SDLK_LALT || last_key_ == SDLK_RALT;
+                if ((e.key.keysym.mod & KMOD_ALT) != 0 && !alt_key) alt_chord_ = true;
                 presses.push_back(KeyPress{key_of_sdl(e.key.keysym.sym),
                                            modifiers_of(e.key.keysym.mod), e.key.repeat != 0, sc});
             }
@@ -339,11 +362,16 @@ FrameOutcome Window::frame(std::deque<SDL_Event>& events) {
         (io.KeysDown[SDL_SCANCODE_RETURN] || io.KeysDown[SDL_SCANCODE_KP_ENTER])) {
         io.NavInputs[ImGuiNavInput_Activate] = 1.0f;
     }
+    // Alt released after a key pressed with it ends a shortcut: the toolkit would take it for
+    // a tap of Alt alone (unless text was typed) and move the focus to its menu layer.
+    if (alt_chord_) GImGui->NavWindowingToggleLayer = false;
+    if (!modifiers_.alt) alt_chord_ = false;
     // The renderer backend's NewFrame is not called: it would upload the atlas itself, through
     // a full-colour copy of its own; the window uploads it instead (upload_atlas).
     ctx_->begin_frame(std::move(presses), modifiers_, io.DisplaySize);
     ImGui::NewFrame();
     if (app_) app_->update(*ctx_);
+    ctx_->move_focus_by_tab();
     ImGui::Render();
     const std::uint64_t draw_hash = hash_draw_data(ImGui::GetDrawData());
 

@@ -100,6 +100,9 @@ class Window {
     float wheel_x_ = 0.0f;
     float wheel_y_ = 0.0f;
     Modifiers modifiers_;
+    Uint16 held_mod_ = KMOD_NONE;          // SDL's modifier state of the last key event
+    SDL_Keycode last_key_ = SDLK_UNKNOWN;  // the last key pressed
+    bool alt_chord_ = false;               // a key went down while Alt was held
     bool close_requested_ = false;
     std::uint64_t last_draw_hash_ = 0;
     bool capture_ = false;

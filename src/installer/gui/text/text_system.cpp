@@ -206,6 +206,27 @@ struct RenderedGlyph {
     std::uint16_t glyph = 0;
 };
 
+// SDL's software renderer turns a glyph's texture coordinates back into texels by truncating
+// coordinate × size. The builder gives each edge as texel × (1 / size), which for most atlas
+// heights that are not a power of two comes out a hair below the texel for many rows: those
+// glyphs were drawn from the row above theirs, one pixel off their baseline, and which ones
+// changed with every build. Each edge is moved to the middle of its texel, which truncates to
+// the texel itself whatever the rounding.
+void centre_texture_coordinates(ImFontAtlas& atlas, int tex_w, int tex_h) {
+    const auto centred = [](float uv, int size) {
+        const float s = static_cast<float>(size);
+        return (std::round(uv * s) + 0.5f) / s;
+    };
+    for (ImFont* font : atlas.Fonts) {
+        for (ImFontGlyph& g : font->Glyphs) {
+            g.U0 = centred(g.U0, tex_w);
+            g.U1 = centred(g.U1, tex_w);
+            g.V0 = centred(g.V0, tex_h);
+            g.V1 = centred(g.V1, tex_h);
+        }
+    }
+}
+
 }  // namespace
 
 struct TextSystem::Impl {
@@ -975,6 +996,7 @@ void TextSystem::build(ImFontAtlas& atlas) {
         }
         im.built[r.style][r.glyph] = true;
     }
+    centre_texture_coordinates(atlas, tex_w, tex_h);
     for (std::size_t si = 0; si < baked.size(); ++si) {
         for (std::size_t g = 0; g < im.glyphs.size(); ++g) {
             if (im.wanted[si][g]) im.built[si][g] = true;

@@ -85,7 +85,60 @@ void Context::begin_frame(std::vector<KeyPress> presses, Modifiers modifiers, Im
     content_size_ = content_size;
     access_keys_enabled_ = true;
     modal_layer_ = 0;
+    modal_window_ = nullptr;
+    tab_stops_.clear();
     records_.clear();
+}
+
+void Context::add_tab_stop(ImGuiID id, bool text_input) {
+    const ImGuiContext& g = *GImGui;
+    if (id == 0 || (g.CurrentItemFlags & ImGuiItemFlags_Disabled) != 0) return;
+    ImGuiWindow* window = g.CurrentWindow;
+    tab_stops_.push_back(TabStop{id, window, window->DC.NavFocusScopeIdCurrent,
+                                 g.LastItemData.Rect.Min, g.LastItemData.Rect.Max, text_input});
+}
+
+void Context::move_focus_by_tab() {
+    ImGuiContext& g = *GImGui;
+    // An open menu or list keeps its own keys.
+    if (g.OpenPopupStack.Size > 0) return;
+    std::vector<const TabStop*> stops;
+    for (const TabStop& s : tab_stops_) {
+        if (modal_window_ == nullptr || s.window->RootWindow == modal_window_->RootWindow)
+            stops.push_back(&s);
+    }
+    for (const KeyPress& p : presses_) {
+        if (p.key != Key::Tab || p.mods.ctrl || p.mods.alt || stops.empty()) continue;
+        // A focus the toolkit chose itself and does not show (the first widget of a window
+        // that appeared) is not the user's: the first Tab goes to the first widget.
+        const bool editing = g.ActiveId != 0 && g.ActiveId == g.InputTextState.ID;
+        const bool shown = g.NavWindow != nullptr && !g.NavDisableHighlight;
+        const ImGuiID focused = editing ? g.ActiveId : (shown ? g.NavId : 0);
+        const auto at = std::find_if(stops.begin(), stops.end(),
+                                     [&](const TabStop* s) { return s->id == focused; });
+        const std::size_t n = stops.size();
+        std::size_t next = p.mods.shift ? n - 1 : 0;
+        if (at != stops.end()) {
+            const auto i = static_cast<std::size_t>(at - stops.begin());
+            next = p.mods.shift ? (i + n - 1) % n : (i + 1) % n;
+        }
+        const TabStop& s = *stops[next];
+        if (g.ActiveId != 0 && g.ActiveId != s.id) ImGui::ClearActiveID();
+        ImGui::FocusWindow(s.window);
+        const ImRect rect(s.min, s.max);
+        ImGui::SetNavID(s.id, ImGuiNavLayer_Main, s.focus_scope,
+                        ImGui::WindowRectAbsToRel(s.window, rect));
+        ImGui::ScrollToRectEx(
+            s.window, rect, ImGuiScrollFlags_KeepVisibleEdgeX | ImGuiScrollFlags_KeepVisibleEdgeY);
+        g.NavDisableHighlight = false;
+        g.NavDisableMouseHover = true;
+        // A text field is edited at once, its text selected.
+        if (s.text_input) {
+            g.NavNextActivateId = s.id;
+            g.NavNextActivateFlags = ImGuiActivateFlags_PreferInput;
+        }
+        request_repaint();
+    }
 }
 
 bool Context::key_pressed(Key key) const {
@@ -193,6 +246,39 @@ LaidOutText lay_out(Context& ctx, const StyledText& text) {
     return out;
 }
 
+// Draws the pieces of a laid-out text centred in [min, max], the access character underlined;
+// faded when disabled. Returns the underlined section's text.
+std::string draw_laid_out_text(Context& ctx, const StyledText& text, const LaidOutText& laid,
+                               ImVec2 min, ImVec2 max, bool enabled) {
+    const ImGuiStyle& style = ImGui::GetStyle();
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    ImFont* font = ctx.text().font(text.style);
+    if (font == nullptr) font = ImGui::GetFont();
+    ImU32 colour = text.colour;
+    if (!enabled) {
+        ImVec4 c = ImGui::ColorConvertU32ToFloat4(colour);
+        c.w *= style.DisabledAlpha;
+        colour = ImGui::ColorConvertFloat4ToU32(c);
+    }
+    ImVec2 pos(std::floor(min.x + (max.x - min.x - laid.size.x) * 0.5f),
+               std::floor(min.y + (max.y - min.y - laid.size.y) * 0.5f));
+    for (const auto& [d, underline] : laid.pieces) {
+        const float w =
+            font->CalcTextSizeA(font->FontSize, FLT_MAX, 0.0f, d.data(), d.data() + d.size()).x;
+        dl->AddText(font, font->FontSize, pos, colour, d.data(), d.data() + d.size());
+        if (underline) {
+            const float y = std::floor(pos.y + font->Ascent + 2.0f) + 0.5f;
+            dl->AddLine(ImVec2(pos.x, y), ImVec2(pos.x + w, y), colour, 1.0f);
+        }
+        pos.x += w;
+    }
+    std::string underlined;
+    for (const TextSection& s : text.sections) {
+        if (s.underline) underlined = s.text;
+    }
+    return underlined;
+}
+
 }  // namespace
 
 std::string StyledText::plain() const {
@@ -269,34 +355,12 @@ bool button(Context& ctx, std::string_view id, const StyledText& text,
     const std::string imgui_id = "###" + std::string(id);
     const bool clicked = ImGui::ButtonEx(imgui_id.c_str(), size);
     if (options.fill) ImGui::PopStyleColor();
+    ctx.add_tab_stop(ImGui::GetItemID(), false);
 
     const ImVec2 min = ImGui::GetItemRectMin();
     const ImVec2 max = ImGui::GetItemRectMax();
     ImDrawList* dl = ImGui::GetWindowDrawList();
-    ImFont* font = ctx.text().font(text.style);
-    if (font == nullptr) font = ImGui::GetFont();
-    ImU32 colour = text.colour;
-    if (!options.enabled) {
-        ImVec4 c = ImGui::ColorConvertU32ToFloat4(colour);
-        c.w *= style.DisabledAlpha;
-        colour = ImGui::ColorConvertFloat4ToU32(c);
-    }
-    ImVec2 pos(std::floor(min.x + (max.x - min.x - laid.size.x) * 0.5f),
-               std::floor(min.y + (max.y - min.y - laid.size.y) * 0.5f));
-    std::string underlined;
-    for (const auto& [d, underline] : laid.pieces) {
-        const float w =
-            font->CalcTextSizeA(font->FontSize, FLT_MAX, 0.0f, d.data(), d.data() + d.size()).x;
-        dl->AddText(font, font->FontSize, pos, colour, d.data(), d.data() + d.size());
-        if (underline) {
-            const float y = std::floor(pos.y + font->Ascent + 2.0f) + 0.5f;
-            dl->AddLine(ImVec2(pos.x, y), ImVec2(pos.x + w, y), colour, 1.0f);
-        }
-        pos.x += w;
-    }
-    for (const TextSection& s : text.sections) {
-        if (s.underline) underlined = s.text;
-    }
+    const std::string underlined = draw_laid_out_text(ctx, text, laid, min, max, options.enabled);
     if (options.stroke) dl->AddRect(min, max, *options.stroke, style.FrameRounding, 0, 1.0f);
     if (ctx.recording()) {
         WidgetRecord r = base_record("button", id, text.plain());
@@ -324,6 +388,7 @@ bool checkbox(Context& ctx, std::string_view id, bool& value, std::string_view t
     const std::string display(ctx.text().line(text, body_style()));
     ImGui::BeginDisabled(!enabled);
     const bool changed = ImGui::Checkbox(imgui_label(display, id).c_str(), &value);
+    ctx.add_tab_stop(ImGui::GetItemID(), false);
     if (ctx.recording()) {
         WidgetRecord r = base_record("checkbox", id, text);
         r.checked = value;
@@ -347,6 +412,7 @@ bool text_field(Context& ctx, std::string_view id, std::string& value, float wid
     if (width > 0.0f) ImGui::SetNextItemWidth(width);
     const std::string imgui_id = "##" + std::string(id);
     const bool changed = ImGui::InputText(imgui_id.c_str(), &shown);
+    ctx.add_tab_stop(ImGui::GetItemID(), true);
     if (changed) value = ctx.text().from_field_text(shown);
     if (ctx.recording()) {
         WidgetRecord r = base_record("field", id, value);
@@ -361,6 +427,7 @@ bool combo_begin(Context& ctx, std::string_view id, std::string_view preview) {
     const std::string imgui_id = "##" + std::string(id);
     const bool open =
         ImGui::BeginCombo(imgui_id.c_str(), display.c_str(), ImGuiComboFlags_HeightLargest);
+    if (!open) ctx.add_tab_stop(ImGui::GetItemID(), false);
     if (ctx.recording()) {
         WidgetRecord r = base_record("combo", id, preview);
         r.checked = open;
@@ -369,11 +436,34 @@ bool combo_begin(Context& ctx, std::string_view id, std::string_view preview) {
     return open;
 }
 
-bool selectable(Context& ctx, std::string_view id, std::string_view text, bool selected) {
+bool selectable(Context& ctx, std::string_view id, std::string_view text, bool selected,
+                bool tab_stop) {
     const std::string display(ctx.text().line(text, body_style()));
     const bool clicked = ImGui::Selectable(imgui_label(display, id).c_str(), selected);
+    if (tab_stop) ctx.add_tab_stop(ImGui::GetItemID(), false);
     if (ctx.recording()) {
         WidgetRecord r = base_record("item", id, text);
+        r.checked = selected;
+        ctx.record(std::move(r));
+    }
+    return clicked;
+}
+
+bool selectable(Context& ctx, std::string_view id, const StyledText& text, bool selected) {
+    const LaidOutText laid = lay_out(ctx, text);
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const std::string imgui_id = "###" + std::string(id);
+    const bool clicked =
+        ImGui::Selectable(imgui_id.c_str(), selected, 0,
+                          ImVec2(laid.size.x + style.FramePadding.x * 2.0f, laid.size.y));
+    ctx.add_tab_stop(ImGui::GetItemID(), false);
+    const std::string underlined =
+        draw_laid_out_text(ctx, text, laid, ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), true);
+    if (ctx.recording()) {
+        WidgetRecord r = base_record("item", id, text.plain());
+        r.colour = text.colour;
+        r.style = text.style;
+        r.underlined = underlined;
         r.checked = selected;
         ctx.record(std::move(r));
     }
@@ -385,7 +475,9 @@ void combo_end() { ImGui::EndCombo(); }
 void begin_grid(std::string_view id, int columns, ImVec2 spacing) {
     ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(spacing.x * 0.5f, spacing.y * 0.5f));
     const std::string table_id(id);
-    ImGui::BeginTable(table_id.c_str(), columns, ImGuiTableFlags_SizingFixedFit);
+    // As wide as its columns, so that a grid wider than the page makes the page scroll.
+    ImGui::BeginTable(table_id.c_str(), columns,
+                      ImGuiTableFlags_SizingFixedFit | ImGuiTableFlags_NoHostExtendX);
 }
 
 void grid_cell() { ImGui::TableNextColumn(); }
@@ -417,20 +509,29 @@ std::vector<MarginFrame> g_margins;
 
 }  // namespace
 
-void begin_scroll_area(std::string_view id, float max_height, bool stick_to_bottom) {
+void begin_scroll_area(std::string_view id, float max_height, bool stick_to_bottom,
+                       bool horizontal) {
     const std::string child_id(id);
     const ImGuiID key = ImGui::GetID((child_id + "#height").c_str());
     const float content = ImGui::GetStateStorage()->GetFloat(key, max_height);
     const float height = std::max(1.0f, std::min(max_height, content));
-    ImGui::BeginChild(child_id.c_str(), ImVec2(0.0f, height), false);
+    ImGui::BeginChild(child_id.c_str(), ImVec2(0.0f, height), false,
+                      horizontal ? ImGuiWindowFlags_HorizontalScrollbar : 0);
     ScrollFrame frame{key, stick_to_bottom, ImGui::GetScrollY() >= ImGui::GetScrollMaxY() - 1.0f};
     g_scroll_frames.push_back(frame);
+}
+
+void extend_scroll_width(float width) {
+    ImGuiWindow* w = ImGui::GetCurrentWindow();
+    w->DC.CursorMaxPos.x = std::max(w->DC.CursorMaxPos.x, w->DC.CursorStartPos.x + width);
 }
 
 void end_scroll_area() {
     const ScrollFrame frame = g_scroll_frames.back();
     g_scroll_frames.pop_back();
-    const float content = std::max(0.0f, ImGui::GetCursorPosY() - ImGui::GetStyle().ItemSpacing.y);
+    float content = std::max(0.0f, ImGui::GetCursorPosY() - ImGui::GetStyle().ItemSpacing.y);
+    // A horizontal scroll bar takes its height from the area: the content must not hide below.
+    if (ImGui::GetCurrentWindow()->ScrollbarX) content += ImGui::GetStyle().ScrollbarSize;
     if (frame.stick && frame.at_bottom) ImGui::SetScrollHereY(1.0f);
     ImGui::EndChild();
     ImGui::GetStateStorage()->SetFloat(frame.key, content);
@@ -488,6 +589,14 @@ bool item_has_focus(ImGuiID id) {
 void focus_item(ImGuiID id) {
     ImGui::SetFocusID(id, ImGui::GetCurrentWindow());
     GImGui->NavDisableHighlight = false;
+}
+
+void focus_text_field() {
+    ImGuiContext& g = *GImGui;
+    const ImGuiID id = ImGui::GetItemID();
+    focus_item(id);
+    g.NavNextActivateId = id;
+    g.NavNextActivateFlags = ImGuiActivateFlags_PreferInput;
 }
 
 }  // namespace ui
@@ -652,6 +761,7 @@ bool Modal::show(Context& ctx, const std::function<void(Context&)>& contents) {
     bool ran = false;
     const bool visible = ImGui::Begin(title.c_str(), &still_open, flags);
     ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
+    ctx.set_modal_window(ImGui::GetCurrentWindow());
     if (clearing) {
         // The window that just took the focus would otherwise hand it to its first widget.
         GImGui->NavInitRequest = false;

@@ -23,6 +23,8 @@
 #include "installer/gui/text/text.h"
 #include "installer/record/record.h"
 
+struct ImGuiWindow;
+
 namespace vrn_installer::gui {
 
 // ---- Keys ------------------------------------------------------------------------------------
@@ -167,6 +169,17 @@ class Context {
     void set_modal_layer(ImGuiID id) { modal_layer_ = id; }
     bool modal_layer_active() const { return modal_layer_ != 0; }
 
+    // The dialog window shown this frame (null: none): Tab stays among its widgets.
+    void set_modal_window(ImGuiWindow* window) { modal_window_ = window; }
+
+    // ---- Keyboard focus order ----
+    // Widgets that take the keyboard focus note themselves in drawing order, which is the
+    // pages' reading order. After the frame's widgets, each Tab press of the frame moves the
+    // focus to the next one (Shift+Tab: the one before), wrapping around, within the dialog
+    // when one is shown; the toolkit's own Tab handling (text fields only) is not used.
+    void add_tab_stop(ImGuiID id, bool text_input);
+    void move_focus_by_tab();
+
     // Whether the visuals applied this frame are the dark ones.
     bool dark_visuals() const { return dark_visuals_; }
     void set_dark_visuals(bool dark) { dark_visuals_ = dark; }
@@ -190,6 +203,16 @@ class Context {
     std::optional<std::chrono::steady_clock::time_point> deadline_;
     bool access_keys_enabled_ = true;
     ImGuiID modal_layer_ = 0;
+    ImGuiWindow* modal_window_ = nullptr;
+    struct TabStop {
+        ImGuiID id = 0;
+        ImGuiWindow* window = nullptr;
+        ImGuiID focus_scope = 0;
+        ImVec2 min{0, 0};
+        ImVec2 max{0, 0};
+        bool text_input = false;
+    };
+    std::vector<TabStop> tab_stops_;
     bool dark_visuals_ = false;
     bool recording_ = false;
     std::vector<WidgetRecord> records_;
@@ -264,7 +287,11 @@ bool text_field(Context& ctx, std::string_view id, std::string& value, float wid
 
 // A combo box showing `preview`; while open, its entries are drawn until combo_end().
 bool combo_begin(Context& ctx, std::string_view id, std::string_view preview);
-bool selectable(Context& ctx, std::string_view id, std::string_view text, bool selected);
+// `tab_stop`: whether Tab stops on it (a list's rows other than its selected one do not).
+bool selectable(Context& ctx, std::string_view id, std::string_view text, bool selected,
+                bool tab_stop = true);
+// A selectable showing styled text (an access-key label), as wide as its text.
+bool selectable(Context& ctx, std::string_view id, const StyledText& text, bool selected);
 void combo_end();
 
 // A grid: cells left to right, row by row, `spacing` between columns and between rows.
@@ -276,8 +303,12 @@ void end_grid();
 void align_right(float width);
 
 // A vertical scroll area as wide as the region and at most `max_height` high (lower when its
-// content is); `stick_to_bottom` keeps it at its end while content grows.
-void begin_scroll_area(std::string_view id, float max_height, bool stick_to_bottom = false);
+// content is); `stick_to_bottom` keeps it at its end while content grows; `horizontal`: it
+// also scrolls sideways when its content is wider.
+void begin_scroll_area(std::string_view id, float max_height, bool stick_to_bottom = false,
+                       bool horizontal = false);
+// The content of the scroll area is at least `width` wide (for rows it does not lay out).
+void extend_scroll_width(float width);
 void end_scroll_area();
 
 // Insets what follows by `margin` on every side, until end_margin.
@@ -296,6 +327,9 @@ bool has_keyboard_focus();
 void clear_keyboard_focus();
 bool item_has_focus(ImGuiID id);
 void focus_item(ImGuiID id);
+// Gives the keyboard focus to the text field drawn last: it is edited from the next frame on,
+// its text selected (typing replaces it).
+void focus_text_field();
 
 }  // namespace ui
 
