@@ -26,7 +26,7 @@ vrn::Status create_dir_all(const fs::path& dir, std::string_view context) {
 std::optional<fs::path> storage_dir_from_env() {
     const char* value = std::getenv("VRN_TEST_STORAGE_DIR");
     if (value == nullptr || !strings::is_valid_utf8(value)) return std::nullopt;
-    return fs::path(value);
+    return strings::path_from_utf8(value);
 }
 
 }  // namespace
