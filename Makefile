@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build demo test bench fuzz tsan clean
+.PHONY: all deps configure build demo test bench fuzz tsan asan clean
 
 all: build
 
@@ -30,13 +30,31 @@ tsan: deps
 	@cmake --build build-tsan -j $(JOBS)
 	@cd build-tsan && TSAN_OPTIONS="suppressions=$(CURDIR)/tests/tsan.supp $(TSAN_OPTIONS)" ctest --output-on-failure -j $(JOBS) -L tsan
 
+# The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer. Every report (from a
+# test or from a binary a test starts) also goes to a file in build-asan/sanitizer-reports/, and
+# any such file fails the target, also when the test that started that binary passed. Stacks
+# of allocations are unwound in full, so a leak inside a system library (built without frame
+# pointers) still shows which of our calls made it.
+ASAN_REPORTS = $(CURDIR)/build-asan/sanitizer-reports
+asan: deps
+	@cmake -S . -B build-asan -DVRN_SANITIZE=address,undefined -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake --build build-asan -j $(JOBS)
+	@rm -rf $(ASAN_REPORTS) && mkdir -p $(ASAN_REPORTS)
+	@cd build-asan && \
+	  ASAN_OPTIONS="detect_leaks=1:fast_unwind_on_malloc=0:halt_on_error=1:abort_on_error=0:log_path=$(ASAN_REPORTS)/asan:log_exe_name=1 $(ASAN_OPTIONS)" \
+	  UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:log_path=$(ASAN_REPORTS)/ubsan:log_exe_name=1 $(UBSAN_OPTIONS)" \
+	  LSAN_OPTIONS="suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 $(LSAN_OPTIONS)" \
+	  ctest --output-on-failure -j $(JOBS) --timeout 600; status=$$?; \
+	  if [ -n "$$(ls -A $(ASAN_REPORTS))" ]; then cat $(ASAN_REPORTS)/*; echo "asan: sanitizer reports in $(ASAN_REPORTS)"; exit 1; fi; \
+	  exit $$status
+
 fuzz: deps
 	@CC=clang-16 CXX=clang++-16 cmake -S . -B build-fuzz -DVRN_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	@cmake --build build-fuzz -j $(JOBS)
 	@bash scripts/fuzz.sh build-fuzz
 
 clean:
-	rm -rf $(BUILD) build-tsan build-fuzz
+	rm -rf $(BUILD) build-tsan build-asan build-fuzz
 
 # The Windows program, cross-built with MinGW-w64 against a static prefix of Debian's sources
 # (built once per source versions), and its test set under Wine.

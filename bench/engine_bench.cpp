@@ -9,10 +9,18 @@
 //    disk's sequential write speed;
 //  - the same release from a local nginx against one curl process fetching the same chunk URLs
 //    4 at a time, `cat` of each file's chunks into the file, the same dgst and cp;
-//  - peak RSS (/usr/bin/time -v) of installing one 4 GB file and one 1 GB file.
+//  - peak RSS (/usr/bin/time -v) of installing one 4 GB file and one 1 GB file;
+//  - many small files: an offline install of 20,000 files of 64 KiB (one chunk each) against a
+//    peer that does the same steps per file one file after another (read the chunk, decode it
+//    with libbrotli, check its SHA-256, write the cache file in the per-run cache's sharded
+//    layout and the staged file, hash the staged file, install it by rename), and the same on
+//    2,000 files for the growth; the peer on four threads is printed beside it.
+//    `--small-files [N]` runs only this row.
 // Everything lives in a folder under /tmp that is deleted at the end; servers listen on
 // 127.0.0.1 only.
 #include <brotli/decode.h>
+#include <fcntl.h>
+#include <openssl/sha.h>
 #include <openssl/ssl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -35,7 +43,7 @@
 #include "installer/download/download.h"
 #include "installer/record/record.h"
 #include "installer/workflow/workflow.h"
-#include "platform/file.h"
+#include "platform/file/file.h"
 #include "support/servers.h"
 #include "timing.h"
 #include "tools/release_builder/release_builder.h"
@@ -149,12 +157,13 @@ struct Package {
 };
 
 std::optional<Package> build_package(const fs::path& input, const fs::path& offline,
-                                     const std::optional<fs::path>& server) {
+                                     const std::optional<fs::path>& server,
+                                     std::uint64_t chunk_size = kMiB) {
     rb::BuildOptions options;
     options.input_dir = input;
     options.features = {rb::FeatureSpec{"core", {{"en", "Core"}}, {}, true, false, false, {""}}};
     options.version = *manifest::semver::parse("1.0.0");
-    options.chunk_size = kMiB;
+    options.chunk_size = chunk_size;
     options.brotli_quality = 5;
     options.offline_dir = offline;
     options.server_dir = server;
@@ -181,8 +190,8 @@ struct Contestant {
     std::vector<double> times;
 };
 
-void run_rounds(std::vector<Contestant*> contestants, int& status) {
-    for (int round = 0; round < kRuns; ++round) {
+void run_rounds(std::vector<Contestant*> contestants, int& status, int rounds = kRuns) {
+    for (int round = 0; round < rounds; ++round) {
         for (Contestant* c : contestants) {
             c->reset();
             (void)shell("sync");
@@ -407,6 +416,161 @@ int install_once(const fs::path& root, const fs::path& package, const fs::path& 
     return status;
 }
 
+// ---- Many small files -------------------------------------------------------------------
+
+constexpr std::uint64_t kSmallFile = 64 * 1024;
+
+std::string sha256_hex_of(const void* data, std::size_t size) {
+    unsigned char digest[SHA256_DIGEST_LENGTH];
+    SHA256(static_cast<const unsigned char*>(data), size, digest);
+    static const char* hex = "0123456789abcdef";
+    std::string out;
+    for (unsigned char b : digest) {
+        out += hex[b >> 4];
+        out += hex[b & 15];
+    }
+    return out;
+}
+
+// The whole file by plain reads into `out`; false when it cannot be read.
+bool read_whole(const fs::path& path, std::string& out) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    out.clear();
+    char buf[1 << 16];
+    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) != 0;) {
+        if (n < 0) {
+            ::close(fd);
+            return false;
+        }
+        out.append(buf, static_cast<std::size_t>(n));
+    }
+    return ::close(fd) == 0;
+}
+
+bool write_whole(const fs::path& path, const void* data, std::size_t size) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    const bool ok = ::write(fd, data, size) == static_cast<ssize_t>(size);
+    return ::close(fd) == 0 && ok;
+}
+
+// The run's steps for one file, done plainly: every chunk read from the store, decoded,
+// checked and written to the cache and into the staged file; the staged file hashed whole and
+// renamed into the installation folder.
+bool peer_install_file(const manifest::FileEntry& f, const fs::path& chunks, const fs::path& cache,
+                       const fs::path& stage, const fs::path& target) {
+    std::vector<std::uint8_t> staged(f.file_size);
+    std::string compressed;
+    for (const auto& c : f.chunks) {
+        if (!read_whole(vrn_installer::chunking::chunk_store_path(c.hash, chunks), compressed))
+            return false;
+        std::size_t size = c.length;
+        if (c.offset + c.length > staged.size() ||
+            BrotliDecoderDecompress(compressed.size(),
+                                    reinterpret_cast<const std::uint8_t*>(compressed.data()), &size,
+                                    staged.data() + c.offset) != BROTLI_DECODER_RESULT_SUCCESS ||
+            size != c.length || sha256_hex_of(staged.data() + c.offset, size) != c.hash)
+            return false;
+        // The per-run cache's layout: cache/{h[0..2]}/{h[2..4]}/{hash}.
+        const fs::path cached = cache / c.hash.substr(0, 2) / c.hash.substr(2, 2) / c.hash;
+        std::error_code ec;
+        fs::create_directories(cached.parent_path(), ec);
+        if (ec || !write_whole(cached, staged.data() + c.offset, size)) return false;
+    }
+    if (!write_whole(stage, staged.data(), staged.size())) return false;
+    std::string bytes;
+    if (!read_whole(stage, bytes) || sha256_hex_of(bytes.data(), bytes.size()) != f.checksum)
+        return false;
+    std::error_code ec;
+    fs::create_directories(target.parent_path(), ec);
+    return ::rename(stage.c_str(), target.c_str()) == 0;
+}
+
+// The peer over every file of the package, on `threads` threads (files dealt out in turn).
+int peer_install(const Package& p, const fs::path& chunks, const fs::path& work,
+                 const fs::path& install_dir, int threads) {
+    fs::remove_all(work);
+    fs::remove_all(install_dir);
+    std::vector<int> failed(static_cast<std::size_t>(threads), 0);
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t) {
+        pool.emplace_back([&, t] {
+            const fs::path cache = work / ("cache" + std::to_string(t));
+            fs::create_directories(cache);
+            for (std::size_t i = static_cast<std::size_t>(t); i < p.manifest.files.size();
+                 i += static_cast<std::size_t>(threads)) {
+                const auto& f = p.manifest.files[i];
+                if (!peer_install_file(f, chunks, cache, work / ("staged" + std::to_string(i)),
+                                       install_dir / f.path))
+                    failed[static_cast<std::size_t>(t)] = 1;
+            }
+        });
+    }
+    for (auto& t : pool) t.join();
+    fs::remove_all(work);
+    return std::count(failed.begin(), failed.end(), 1) > 0 ? 1 : 0;
+}
+
+// A package of `count` distinct 64 KiB files in folders of 100.
+std::optional<Package> small_files_package(const fs::path& root, Content& content, int count) {
+    const fs::path input = root / "small-input";
+    fs::remove_all(input);
+    for (int i = 0; i < count; ++i) {
+        content.write_file(input / ("d" + std::to_string(i / 100)) / ("f" + std::to_string(i)),
+                           kSmallFile);
+    }
+    auto p = build_package(input, root / "small-package", std::nullopt, kSmallFile);
+    fs::remove_all(input);
+    return p;
+}
+
+// Ours, the sequential peer and the four-thread peer on `count` files; best of `runs` times
+// kRuns interleaved rounds.
+struct SmallFilesTimes {
+    double ours = 0, peer = 0, peer4 = 0;
+};
+std::optional<SmallFilesTimes> time_small_files(const fs::path& root, Content& content, int count,
+                                                int runs, int& status) {
+    fs::remove_all(root / "small-package");
+    const auto p = small_files_package(root, content, count);
+    if (!p) return std::nullopt;
+    point_engine_at(root, "https://127.0.0.1:9", p->public_key);
+    fs::current_path(root / "small-package");
+    const fs::path installed = root / "installed";
+    const fs::path chunks = root / "small-package" / "chunks";
+    const auto reset = [&] { fs::remove_all(installed); };
+    // Interleaved, so a slow moment of the machine does not fall on one side only.
+    Contestant ours(reset, [&] { return install_release(installed); });
+    Contestant peer(reset, [&] { return peer_install(*p, chunks, root / "peer", installed, 1); });
+    Contestant peer4(reset, [&] { return peer_install(*p, chunks, root / "peer", installed, 4); });
+    run_rounds({&ours, &peer, &peer4}, status, runs * kRuns);
+    SmallFilesTimes t;
+    t.ours = ours.best;
+    t.peer = peer.best;
+    t.peer4 = peer4.best;
+    reset();
+    fs::current_path(root);
+    fs::remove_all(root / "small-package");
+    return t;
+}
+
+int small_files_row(const fs::path& root, int many_files = 20000) {
+    int status = 0;
+    Content content;
+    const auto few = time_small_files(root, content, many_files / 10, 2, status);
+    const auto many = time_small_files(root, content, many_files, 1, status);
+    if (!few || !many) return 1;
+    std::printf(
+        "offline install of %d files of 64 KiB: %.3f s; sequential peer (read, decode, check, "
+        "cache, stage, hash, rename): %.3f s; ratio %.2f (goal <= 1.2); four-thread peer %.3f s; "
+        "%d files: %.3f s (peer %.3f s), growth for ten times the files %.1f (goal <= 11)\n",
+        many_files, many->ours, many->peer, many->ours / many->peer, many->peer4, many_files / 10,
+        few->ours, few->peer, many->ours / few->ours);
+    std::fflush(stdout);
+    return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -415,6 +579,13 @@ int main(int argc, char** argv) {
     OPENSSL_init_ssl(0, nullptr);
     if (argc == 6 && std::string(argv[1]) == "--install-once")
         return install_once(argv[2], argv[3], argv[4], argv[5]);
+    // `--small-files [N]`: only that row (N files instead of 20,000, for a quick look).
+    if (argc >= 2 && std::string(argv[1]) == "--small-files") {
+        ts::TempDir dir("vrn-engine-bench-");
+        const int status = small_files_row(dir.path(), argc == 3 ? std::stoi(argv[2]) : 20000);
+        fs::current_path("/");
+        return status;
+    }
 
     // `--mib N` makes the first package N MiB instead of 2048, for a quick look.
     const std::uint64_t package_mib =
@@ -571,6 +742,8 @@ int main(int argc, char** argv) {
         "peak RSS installing one file: 4 GiB %.1f MB, 1 GiB %.1f MB, difference %.1f MB (goal <= "
         "64 MB, within 8 MB)\n",
         rss[0] / 1000.0, rss[1] / 1000.0, (rss[0] - rss[1]) / 1000.0);
+    std::fflush(stdout);
+    status |= small_files_row(root);
     fs::current_path("/");
     return status;
 }

@@ -29,9 +29,7 @@ FRONT_END_ALLOWED = ('installer/workflow/', 'installer/feature/', 'installer/dow
 PICKER_ALLOWED = ('platform/dir_listing/dir_listing.h', 'platform/places/places.h',
                   'win7compat/win7compat.h')
 TUI_ALLOWED = ('platform/interrupts/interrupts.h',)
-# Files of the platform layer that still name the error model by its former path
-# (utilities/error/error.h, now a forwarding header to error/error.h).
-PLATFORM_FORMER_ERROR_PATH = ('platform/file.h',)
+
 
 
 def breaches_of(rel, target):
@@ -40,8 +38,7 @@ def breaches_of(rel, target):
     if target.startswith('tools/') or os.path.basename(target) == 'release_builder.h':
         found.append('code under src/ never includes the tools')
     if rel.startswith('platform/'):
-        former = rel in PLATFORM_FORMER_ERROR_PATH and target == 'utilities/error/error.h'
-        if not (target.startswith('platform/') or target.startswith('error/') or former):
+        if not (target.startswith('platform/') or target.startswith('error/')):
             found.append('the platform layer uses only itself and the error model')
     if rel.startswith('utilities/') and target.startswith('installer/'):
         found.append('utilities never include the installer')

@@ -1,7 +1,8 @@
 // Runs the engine as a front end would, for end-to-end tests: outside test mode, with the
 // program's TLS flags. Commands: `load [--language L]`, `install --config FILE`, `repair`,
-// `uninstall`. Every progress event is printed on standard output as one JSON line; a failure
-// is printed on standard error as the program prints it, with exit code 1.
+// `uninstall`, `recover` (only the start every run makes: the lock, the rollback of a killed
+// run, the removal of stale run folders). Every progress event is printed on standard output as one
+// JSON line; a failure is printed on standard error as the program prints it, with exit code 1.
 // `--cancel-at Kind:N` sets the cancellation flag at the N-th event of that kind; SIGUSR1 sets it
 // at any moment.
 #include <openssl/ssl.h>
@@ -17,7 +18,7 @@
 #include "installer/install/install.h"
 #include "installer/record/record.h"
 #include "installer/workflow/workflow.h"
-#include "platform/file.h"
+#include "platform/file/file.h"
 #include "utilities/invocation_settings/invocation_settings.h"
 #include "utilities/logging/logging.h"
 
@@ -99,6 +100,10 @@ vrn::Status run(const Options& o) {
         VRN_TRY(auto rec,
                 workflow::run_installation(config, loaded.manifest, printer(o), g_cancel));
         (void)rec;
+        return vrn::ok();
+    }
+    if (o.command == "recover") {
+        VRN_TRY(auto run, vrn_installer::install::begin_exclusive_run());
         return vrn::ok();
     }
     if (o.command == "uninstall") {

@@ -62,7 +62,7 @@ SLOW_CHUNKS = [{"path": "/releases/chunks/*", "then": {"slow_chunk": 8192, "slow
 class Release:
     """A small suite: bin/app and bin/copy share chunks; doc/readme needs core."""
 
-    def __init__(self, root, version, seed):
+    def __init__(self, root, version, seed, extra=None):
         self.root = root
         rnd = random.Random(seed)
         self.input = os.path.join(root, "input-" + version)
@@ -70,6 +70,7 @@ class Release:
         os.makedirs(os.path.join(self.input, "doc"))
         app = bytes(rnd.getrandbits(8) for _ in range(9 * CHUNK + 123))
         self.files = {"bin/app": app, "bin/copy": app, "doc/readme": ("readme " + version).encode()}
+        self.files.update(extra or {})
         for p, data in self.files.items():
             with open(os.path.join(self.input, p), "wb") as f:
                 f.write(data)
@@ -216,8 +217,8 @@ class Sandbox:
     def command(self, *args):
         return [DRIVER, "--use-system-tls-validator"] + list(args)
 
-    def start(self, *args):
-        return subprocess.Popen(self.command(*args), cwd=self.work, env=self.env(),
+    def start(self, *args, cwd=None):
+        return subprocess.Popen(self.command(*args), cwd=cwd or self.work, env=self.env(),
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
 
     def driver(self, *args):
@@ -233,14 +234,17 @@ class Sandbox:
             return json.load(f)
 
     def partial_files(self):
-        """Leftover ".vrn-partial" siblings outside the temporary folder."""
+        """Leftovers of ours outside the temporary folder: siblings (".vrn~{pid}~{n}"), folders
+        of undo copies, the undo journal."""
         found = []
         for base, dirs, names in os.walk(self.root):
             if base == self.tmp:
                 dirs[:] = []
                 continue
-            found += [os.path.join(base, n) for n in names + dirs if n.endswith(".vrn-partial")]
-        return found
+            found += [os.path.join(base, n) for n in names + dirs
+                      if n.startswith((".vrn~", ".vrn-undo-"))]
+        journal = os.path.join(self.storage, "installation.journal")
+        return found + ([journal] if os.path.exists(journal) else [])
 
     def remove(self):
         shutil.rmtree(self.root, ignore_errors=True)
@@ -292,12 +296,14 @@ class EngineTest(unittest.TestCase):
         self.box = Sandbox()
         self.folders = run_folders(self.box.tmp)
 
-    def use_offline(self, release):
+    def use_offline(self, release, work=None):
+        work = work or self.box.work
+        os.makedirs(work, exist_ok=True)
         for n in ("manifest.json", "chunks"):
-            p = os.path.join(self.box.work, n)
+            p = os.path.join(work, n)
             shutil.rmtree(p) if os.path.isdir(p) else (os.path.exists(p) and os.remove(p))
-        shutil.copy(os.path.join(release.offline, "manifest.json"), self.box.work)
-        shutil.copytree(os.path.join(release.offline, "chunks"), os.path.join(self.box.work, "chunks"))
+        shutil.copy(os.path.join(release.offline, "manifest.json"), work)
+        shutil.copytree(os.path.join(release.offline, "chunks"), os.path.join(work, "chunks"))
 
     def assert_installed(self, release):
         installed = tree(self.box.install)
@@ -551,13 +557,166 @@ class RepairTest(EngineTest):
         self.assert_clean()
 
 
+class SafetyTest(EngineTest):
+    """Two runs at once, links below the installation folder, long names, the user's folders."""
+
+    PAIRS = 12
+    LOCKED = "Another installation of Selvane is running"
+
+    def test_two_runs_started_together_never_mix(self):
+        seed = random.randrange(1 << 32)
+        rnd = random.Random(seed)
+        problems = []
+        refused = 0
+        # (what runs first, what runs second, whether A is installed before)
+        kinds = [("install", "install", False), ("install", "repair", True),
+                 ("repair", "install", True), ("repair", "uninstall", True)]
+        for i in range(self.PAIRS):
+            self.new_box()
+            box = self.box
+            first, second, earlier = kinds[i % len(kinds)]
+            works = {A.version: box.work, B.version: os.path.join(box.root, "work-b")}
+            self.use_offline(A, works[A.version])
+            self.use_offline(B, works[B.version])
+            box.settings(server_url="https://127.0.0.1:9", key=A.public_key)
+            config = box.config()
+            if earlier:
+                code, _, err = box.driver("install", "--config", config)
+                self.assertEqual(code, 0, err)
+            # Each run takes its release from its own working folder.
+            order = (A, B) if rnd.random() < 0.5 else (B, A)
+            procs = []
+            for kind, release in zip((first, second), order):
+                args = ("install", "--config", config) if kind == "install" else (kind,)
+                procs.append((kind, box.start(*args, cwd=works[release.version])))
+                if not procs[1:]:
+                    time.sleep(rnd.uniform(0, 0.01))
+            results = [(kind, p.returncode if p.wait(timeout=120) is not None else None)
+                       + tuple(x.decode() for x in p.communicate()) for kind, p in procs]
+            what = "pair %d (%s then %s, seed %d)" % (i, first, second, seed)
+            refused += sum(1 for _, code, _, _ in results if code != 0)
+            for kind, code, out, err in results:
+                if code != 0 and (self.LOCKED not in err or out.strip()):
+                    problems.append("%s: %s failed otherwise: %s %s" % (what, kind, err, out[:200]))
+            if all(code != 0 for _, code, _, _ in results):
+                problems.append("%s: both failed" % what)
+            record = box.record()
+            files = tree(box.install) if os.path.isdir(box.install) else {}
+            if record is None:
+                if files:
+                    problems.append("%s: no record, but files %s" % (what, files))
+            else:
+                release = A if record["varnel_version"] == A.version else B
+                if files != release.digests or sorted(record["installed_files"]) != sorted(FILES):
+                    problems.append("%s: record of %s, files %s" % (what, release.version, files))
+            if run_folders(box.tmp) or box.partial_files():
+                problems.append("%s: left %s" % (what, run_folders(box.tmp) + box.partial_files()))
+        self.assertEqual(problems, [])
+        sys.stderr.write("runs refused by the lock: %d of %d\n" % (refused, 2 * self.PAIRS))
+
+    def test_links_below_the_installation_folder_are_never_followed(self):
+        cases = ["planted before a fresh install", "at a folder before a repair",
+                 "at a folder before an uninstall", "the installation folder itself"]
+        for case in cases:
+            with self.subTest(case):
+                self.new_box()
+                box = self.box
+                self.use_offline(A)
+                box.settings(server_url="https://127.0.0.1:9", key=A.public_key)
+                outside = os.path.join(box.root, "outside")
+                os.makedirs(outside)
+                if case == "the installation folder itself":
+                    real = os.path.join(box.root, "real")
+                    os.makedirs(real)
+                    os.symlink(real, box.install)
+                    code, _, err = box.driver("install", "--config", box.config())
+                    self.assertEqual(code, 0, err)
+                    self.assertEqual(tree(real), A.digests)
+                    code, _, err = box.driver("uninstall")
+                    self.assertEqual(code, 0, err)
+                    self.assertEqual(tree(real), {})
+                    continue
+                if case == "planted before a fresh install":
+                    os.makedirs(box.install)
+                    os.symlink(outside, os.path.join(box.install, "bin"))
+                else:
+                    code, _, err = box.driver("install", "--config", box.config())
+                    self.assertEqual(code, 0, err)
+                    shutil.move(os.path.join(box.install, "bin"), os.path.join(outside, "bin"))
+                    os.symlink(os.path.join(outside, "bin"), os.path.join(box.install, "bin"))
+                before = tree(outside)
+                record = box.record()
+                if case == "at a folder before an uninstall":
+                    code, _, err = box.driver("uninstall")
+                    self.assertEqual(code, 0, err)
+                    self.assertIsNone(box.record())
+                else:
+                    if case == "at a folder before a repair":
+                        self.use_offline(B)
+                    args = ("repair",) if record else ("install", "--config", box.config())
+                    code, _, err = box.driver(*args)
+                    self.assertEqual(code, 1)
+                    self.assertIn("%s is a link; refusing to write through it"
+                                  % json.dumps(os.path.join(box.install, "bin")), err)
+                    self.assertEqual(box.record(), record)
+                self.assertEqual(tree(outside), before)
+                self.assertEqual(sorted(os.listdir(box.install)),
+                                 ["bin", "doc"] if case == "at a folder before a repair" else ["bin"])
+                self.assert_clean()
+
+    def test_names_up_to_the_limit_and_like_old_siblings_install(self):
+        root = tempfile.mkdtemp(prefix="vrn-e2e-engine-names-")
+        try:
+            extra = {"bin/" + c * n: (c * n).encode() for c, n in (("a", 244), ("b", 250), ("c", 255))}
+            extra.update({"bin/x": b"x", "bin/x.vrn-partial": b"x.vrn-partial"})
+            shutil.copytree(A.keydir, os.path.join(root, "keys"))
+            release = Release(root, "3.0.0", 3, extra)
+            self.use_offline(release)
+            self.box.settings(server_url="https://127.0.0.1:9", key=release.public_key)
+            code, _, err = self.box.driver("install", "--config", self.box.config())
+            self.assertEqual(code, 0, err)
+            self.assertEqual(tree(self.box.install), release.digests)
+            self.assertEqual(sorted(self.box.record()["installed_files"]), sorted(release.files))
+            self.assert_clean()
+            code, _, err = self.box.driver("uninstall")
+            self.assertEqual(code, 0, err)
+            self.assertFalse(os.path.exists(self.box.install))
+        finally:
+            shutil.rmtree(root, ignore_errors=True)
+
+    def test_the_users_empty_folders_survive(self):
+        mine = ("Taxes 2026", os.path.join("Photos", "To sort"))
+        for case in ("a failed install", "an uninstall"):
+            with self.subTest(case):
+                self.new_box()
+                for d in mine:
+                    os.makedirs(os.path.join(self.box.install, d))
+                if case == "a failed install":
+                    server = self.server(A.server, [{"path": "/releases/chunks/*",
+                                                     "sequence": ["ok"] * 9, "then": 404}])
+                    self.box.settings(server_url=server.url)
+                    code, _, err = self.box.driver("install", "--config", self.box.config())
+                    self.assertEqual(code, 1, err)
+                else:
+                    self.use_offline(A)
+                    self.box.settings(server_url="https://127.0.0.1:9", key=A.public_key)
+                    code, _, err = self.box.driver("install", "--config", self.box.config())
+                    self.assertEqual(code, 0, err)
+                    code, _, err = self.box.driver("uninstall")
+                    self.assertEqual(code, 0, err)
+                for d in mine:
+                    self.assertTrue(os.path.isdir(os.path.join(self.box.install, d)), d)
+                self.assertEqual(tree(self.box.install), {})
+                self.assert_clean()
+
+
 class KillTest(EngineTest):
     """kill -9 at random moments of fresh installs (release A) and of repairs of A to B."""
 
     RUNS = 20
     PARALLEL = 5
 
-    def one_run(self, kind, plan, counts, servers):
+    def one_run(self, kind, next_run, plan, counts, servers):
         box = Sandbox()
         try:
             earlier = None
@@ -589,11 +748,36 @@ class KillTest(EngineTest):
             reached = "ended" if proc.returncode != -signal.SIGKILL else (
                 "%d files" % events.count("FileCompleted") if events else "loading")
             problems = self.check_after_kill(box, earlier, new)
-            code, _, err = box.driver(*args)
-            if code != 0:
-                problems.append("the run after the kill failed: " + err)
-            elif tree(box.install) != new.digests or box.record()["varnel_version"] != new.version:
-                problems.append("the run after the kill left %s" % tree(box.install))
+            # A fresh install killed before its record was written has nothing to uninstall.
+            if next_run == "uninstall" and box.record() is not None:
+                # An uninstall after the kill takes away every file of ours, whichever release
+                # the rolled-back installation is.
+                code, _, err = box.driver("uninstall")
+                left = tree(box.install) if os.path.isdir(box.install) else {}
+                if code != 0:
+                    problems.append("the uninstall after the kill failed: " + err)
+                elif left or box.record() is not None:
+                    problems.append("the uninstall after the kill left %s" % left)
+            else:
+                # The start of the next run alone puts one release back whole.
+                code, _, err = box.driver("recover")
+                record = box.record()
+                whole = [r for r in (earlier, new) if r and record and
+                         record["varnel_version"] == r.version and tree(box.install) == r.digests]
+                if code != 0:
+                    problems.append("the start after the kill failed: " + err)
+                elif (record or earlier) and not whole:
+                    problems.append("after the start: record %s, files %s" % (
+                        record and record["varnel_version"], tree(box.install)))
+                elif not record and os.path.isdir(box.install) and tree(box.install):
+                    problems.append("after the start of a fresh install: %s" % tree(box.install))
+                code, _, err = box.driver(*args)
+                if code != 0:
+                    problems.append("the run after the kill failed: " + err)
+                elif tree(box.install) != new.digests or box.record()["varnel_version"] != new.version:
+                    problems.append("the run after the kill left %s" % tree(box.install))
+            if run_folders(box.tmp):
+                problems.append("run folders left: %s" % run_folders(box.tmp))
             problems += ["left behind: " + p for p in box.partial_files()]
             return reached, "; ".join(problems)
         finally:
@@ -612,7 +796,8 @@ class KillTest(EngineTest):
         elif record["varnel_version"] not in versions or sorted(record["installed_files"]) != sorted(FILES):
             problems.append("installation.json is neither the earlier nor the new one: %s" % record)
         for rel, digest in tree(box.install).items() if os.path.isdir(box.install) else []:
-            if rel.endswith(".vrn-partial"):
+            # The killed run's siblings and copies: the next run's start removes them.
+            if os.path.basename(rel).startswith(".vrn~") or rel.startswith(".vrn-undo-"):
                 continue
             allowed = {r.digests.get(rel) for r in (earlier, new) if r}
             if digest not in allowed:
@@ -639,16 +824,19 @@ class KillTest(EngineTest):
                 counts[kind] = len(events)
         finally:
             box.remove()
-        plans = [("install" if i % 2 == 0 else "repair", (rnd.random(), rnd.uniform(0, 0.02)))
-                 for i in range(self.RUNS)]
+        # After each kill either the same run again (its start rolls the killed one back first)
+        # or an uninstall.
+        plans = [("install" if i % 2 == 0 else "repair", (rnd.random(), rnd.uniform(0, 0.02)),
+                  "uninstall" if i % 4 >= 2 else "again") for i in range(self.RUNS)]
         with concurrent.futures.ThreadPoolExecutor(self.PARALLEL) as pool:
-            outcomes = list(pool.map(lambda p: self.one_run(p[0], p[1], counts, servers), plans))
+            outcomes = list(pool.map(lambda p: self.one_run(p[0], p[2], p[1], counts, servers), plans))
         sys.stderr.write("kill -9 runs reached: %s\n" % ", ".join(
-            "%s %s" % (kind, reached) for (kind, _), (reached, _) in zip(plans, outcomes)))
-        failures = ["run %d (%s killed %.0f ms after event %d of %d): %s"
-                    % (i, kind, 1000 * delay, int(fraction * (counts[kind] + 1)), counts[kind], problem)
-                    for i, ((kind, (fraction, delay)), (_, problem)) in enumerate(zip(plans, outcomes))
-                    if problem]
+            "%s %s" % (kind, reached) for (kind, _, _), (reached, _) in zip(plans, outcomes)))
+        failures = ["run %d (%s killed %.0f ms after event %d of %d, then %s): %s"
+                    % (i, kind, 1000 * delay, int(fraction * (counts[kind] + 1)), counts[kind], then,
+                       problem)
+                    for i, ((kind, (fraction, delay), then), (_, problem))
+                    in enumerate(zip(plans, outcomes)) if problem]
         self.assertEqual(failures, [], "seed %d" % seed)
 
 

@@ -11,7 +11,7 @@ if(NOT VRN_FUZZ)
   target_link_libraries(engine_driver PRIVATE vrn_workflow vrn_install vrn_record vrn_logging
     vrn_invocation_settings vrn_platform_file OpenSSL::SSL)
   # One entry per test class, so they run in parallel.
-  foreach(group OfflinePackage ServerRelease Fault Repair Kill)
+  foreach(group OfflinePackage ServerRelease Fault Repair Safety Kill)
     string(TOLOWER ${group} name)
     add_test(NAME e2e_engine_${name} COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/engine_test.py
       $<TARGET_FILE:engine_driver> $<TARGET_FILE:release_builder> ${CMAKE_SOURCE_DIR}/tests ${group}Test)

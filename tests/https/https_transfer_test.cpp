@@ -50,7 +50,7 @@ struct World {
     ts::TestCa other_ca;
     ts::fs::path root;
     std::string big;  // /big.bin
-    std::unique_ptr<ts::ReleaseServer> server, expired, wrong_host, untrusted;
+    std::unique_ptr<ts::ReleaseServer> server, expired, wrong_host, untrusted, plain;
 
     World() {
         ca = ts::TestCa::make(dir.path() / "ca");
@@ -74,6 +74,8 @@ struct World {
         expired = start(expired_leaf);
         wrong_host = start(wrong_leaf);
         untrusted = start(other_ca.leaf());
+        plain = std::make_unique<ts::ReleaseServer>(
+            ts::ReleaseServerOptions{.root = root, .chain = {}, .key = {}, .plain = true});
         // The system store stands in for the Windows store: OpenSSL's default paths, which
         // honour SSL_CERT_FILE. Clients read it when they are built.
         setenv("SSL_CERT_FILE", ca.root_pem().c_str(), 1);
@@ -94,6 +96,7 @@ class HttpsTransferTest : public ::testing::Test {
         s.tls_validator = inv::TlsValidator::System;
         inv::set_settings(s);
         world->server->reset();
+        world->plain->reset();
     }
     void TearDown() override { inv::set_settings(saved_); }
 
@@ -474,6 +477,63 @@ TEST_F(HttpsTransferTest, ATinyBodyThatDecodesHugeStopsAtTheLimit) {
     EXPECT_LT(peak_resident_bytes() - peak_before, std::uint64_t{64} << 20);
 }
 
+TEST_F(HttpsTransferTest, AKeptBodyNeverTakesMoreRoomThanItsLimit) {
+    // A body of unannounced length (about 800 bytes of Brotli for 64 MiB) kept up to 10 MiB.
+    constexpr std::uint64_t kLimit = 10 << 20;
+    world->server->set_rules(
+        json::array({{{"path", "/bomb"}, {"then", {{"brotli_zeros", 64 << 20}}}}}));
+    auto a = async().get_with_backoff(world->server->url("/bomb"), 10,
+                                      {.body_limit = kLimit, .count_past_limit = true});
+    ASSERT_TRUE(a) << a.error().full_text();
+    EXPECT_EQ(a->received_bytes(), std::uint64_t{64} << 20);
+    auto body = std::move(*a).bytes();
+    ASSERT_TRUE(body) << body.error().full_text();
+    EXPECT_EQ(body->size(), kLimit);
+    EXPECT_EQ(body->capacity(), kLimit);
+}
+
+TEST_F(HttpsTransferTest, TrailersAreCountedWithTheHeadersAndNeverKept) {
+    struct Case {
+        json trailers;
+        bool fits;
+    };
+    // 64 lines of about 1 KB are sent at a time: 64 KiB of trailers fit, endless ones do not.
+    const Case cases[] = {{64 * 1024, true}, {"endless", false}};
+    const std::string url = world->server->url("/text.txt");
+    for (const auto& c : cases) {
+        world->server->set_rules(
+            json::array({{{"path", "/text.txt"}, {"then", {{"trailers", c.trailers}}}}}));
+        const std::uint64_t peak_before = peak_resident_bytes();
+        auto a = async().get_with_backoff(url, 10);
+        ASSERT_TRUE(a) << a.error().full_text();
+        auto b = blocking().send_get(url);
+        ASSERT_TRUE(b) << b.error().full_text();
+        EXPECT_EQ(requests(*world->server), 2) << c.trailers;  // never retried
+        EXPECT_LT(peak_resident_bytes() - peak_before, std::uint64_t{32} << 20) << c.trailers;
+        // The response's own headers, not the trailers that came after the body.
+        for (const https::HeaderMap* h :
+             {&a->headers(), static_cast<const https::HeaderMap*>(&b->headers)}) {
+            EXPECT_EQ(h->get("content-type"), "application/octet-stream");
+            EXPECT_FALSE(h->get("x-trailer-0").has_value());
+        }
+        auto body = std::move(*a).bytes();
+        auto blocking_body = b->bytes();
+        if (c.fits) {
+            ASSERT_TRUE(body) << body.error().full_text();
+            EXPECT_EQ(as_string(*body), "hello\n");
+            ASSERT_TRUE(blocking_body) << blocking_body.error().full_text();
+            EXPECT_EQ(as_string(*blocking_body), "hello\n");
+        } else {
+            const std::string expected =
+                "Failed to read HTTP response body: Response headers exceed 307200 bytes";
+            ASSERT_FALSE(body);
+            EXPECT_EQ(body.error().full_text(), expected);
+            ASSERT_FALSE(blocking_body);
+            EXPECT_EQ(blocking_body.error().full_text(), expected);
+        }
+    }
+}
+
 TEST_F(HttpsTransferTest, ASlowServerIsRetriedAfterTheReadTimeOut) {
     world->server->set_rules(
         json::array({{{"path", "/text.txt"}, {"sequence", {{{"delay_ms", 3500}}}}}}));
@@ -530,6 +590,30 @@ TEST_F(HttpsTransferTest, ARedirectIsCheckedAgainstItsOwnHost) {
     auto refused = async().get_with_backoff(world->server->url("/to-wrong"), 10);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().root_message(), "SSL certificate problem: hostname mismatch");
+}
+
+TEST_F(HttpsTransferTest, ARequestOverTlsIsNeverRedirectedToPlainHttp) {
+    world->server->set_rules(json::array(
+        {{{"path", "/to-plain"}, {"then", {{"redirect", world->plain->url("/text.txt")}}}}}));
+    const std::string url = world->server->url("/to-plain");
+    auto a = async().get_with_backoff(url, 10);
+    auto b = blocking().send_get(url);
+    ASSERT_FALSE(a);
+    ASSERT_FALSE(b);
+    for (const vrn::Error* e : {&a.error(), &b.error()}) {
+        EXPECT_EQ(e->own_message(), "Failed to GET " + url);
+        EXPECT_EQ(e->root_message(), "Protocol \"http\" not supported or disabled in libcurl");
+    }
+    EXPECT_EQ(requests(*world->server), 2);  // never retried
+    EXPECT_EQ(requests(*world->plain), 0);
+    // A plain request may move up to TLS, and plain stays plain where a caller asks for it.
+    world->plain->set_rules(json::array(
+        {{{"path", "/to-tls"}, {"then", {{"redirect", world->server->url("/text.txt")}}}}}));
+    for (const char* path : {"/to-tls", "/text.txt"}) {
+        auto up = async().get_with_backoff(world->plain->url(path), 10);
+        ASSERT_TRUE(up) << up.error().full_text();
+        EXPECT_EQ(as_string(*std::move(*up).bytes()), "hello\n") << path;
+    }
 }
 
 TEST_F(HttpsTransferTest, ProxyVariablesAreHonouredAndNoProxyBypassesThem) {
@@ -701,5 +785,5 @@ TEST_F(HttpsTransferTest, AStopAbortsARunningTransfer) {
 int main(int argc, char** argv) {
     // Real transfers: never in test mode, whoever starts this program.
     return vrn_test_support::run_all_tests_outside_test_mode(argc, argv, "https_transfer_test",
-                                                            [] { delete world; });
+                                                             [] { delete world; });
 }

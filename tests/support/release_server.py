@@ -25,14 +25,19 @@ The first matching rule applies. An ACTION is
     503 (any integer)    answer with that status and a short text body
     "cut"                serve the file but close the connection after half of its bytes
     {"status": 200, "delay_ms": 0, "cut_after": None, "corrupt": False, "slow_chunk": 0,
-     "slow_delay_ms": 0, "encoding": None | "gzip" | "br", "redirect": None, "close": False,
-     "brotli_zeros": None}
+     "slow_delay_ms": 0, "encoding": None | "gzip" | "br", "redirect": None,
+     "redirect_prefix": None, "close": False, "brotli_zeros": None, "gzip_zeros": None,
+     "trailers": None}
 where delay_ms waits before the headers, cut_after closes after that many body bytes,
 corrupt flips the body's first byte, slow_chunk/slow_delay_ms send the body in pieces with
 pauses, encoding compresses the body (when the client accepts it), redirect answers 302
-with that Location, close ends the connection after the response ("Connection: close"), and
-brotli_zeros answers with a Brotli body that decodes to that many zero bytes, whatever the
-client accepts (made once per size, when the rule is set; about 800 bytes per GiB).
+with that Location (redirect_prefix: that text followed by the request's path), close ends
+the connection after the response ("Connection: close"), brotli_zeros answers with a Brotli
+body that decodes to that many zero bytes, whatever the client accepts (made once per size,
+when the rule is set; about 800 bytes per GiB), and gzip_zeros likewise with a gzip body
+(about 1 MB per GiB). trailers sends the body chunked and then trailer lines of about 1 KB
+each, that many bytes of them ("endless": until the client goes away, at most 1 GiB), and
+closes the connection.
 
 The server only binds loopback addresses and stops by itself after --lifetime seconds, or
 after --idle-exit seconds without a request.
@@ -111,16 +116,25 @@ BOMBS_LOCK = threading.Lock()
 BOMBS = {}
 
 
-def brotli_zeros(size):
-    """Brotli of `size` zero bytes, made once per size by the brotli tool."""
+def packed_zeros(size, tool):
+    """`size` zero bytes packed by `tool` ("brotli" or "gzip"), made once per size and tool."""
     with BOMBS_LOCK:
-        if size not in BOMBS:
+        if (size, tool) not in BOMBS:
             zeros = subprocess.Popen(["head", "-c", str(size), "/dev/zero"], stdout=subprocess.PIPE)
-            packed = subprocess.run(["brotli", "-q", "5", "-c"], stdin=zeros.stdout,
+            level = ["-q", "5"] if tool == "brotli" else ["-9"]
+            packed = subprocess.run([tool] + level + ["-c"], stdin=zeros.stdout,
                                     capture_output=True, check=True).stdout
             zeros.wait()
-            BOMBS[size] = packed
-        return BOMBS[size]
+            BOMBS[(size, tool)] = packed
+        return BOMBS[(size, tool)]
+
+
+def brotli_zeros(size):
+    return packed_zeros(size, "brotli")
+
+
+ENDLESS_TRAILERS = 1 << 30
+TRAILER_BLOCK = b"".join(b"X-Trailer-%d: %s\r\n" % (i, b"t" * 1000) for i in range(64))
 
 
 def normalise(action):
@@ -190,9 +204,9 @@ class ReleaseHandler(http.server.BaseHTTPRequestHandler):
         delay = action.get("delay_ms", 0)
         if delay:
             time.sleep(delay / 1000.0)
-        if action.get("redirect"):
+        if action.get("redirect") or action.get("redirect_prefix"):
             self.send_response(302)
-            self.send_header("Location", action["redirect"])
+            self.send_header("Location", action.get("redirect") or action["redirect_prefix"] + path)
             self.send_header("Content-Length", "0")
             self.end_headers()
             return
@@ -200,6 +214,8 @@ class ReleaseHandler(http.server.BaseHTTPRequestHandler):
         content_type = "application/octet-stream"
         if action.get("brotli_zeros") is not None:
             body = brotli_zeros(int(action["brotli_zeros"]))
+        elif action.get("gzip_zeros") is not None:
+            body = packed_zeros(int(action["gzip_zeros"]), "gzip")
         elif status != 200:
             body = f"status {status}\n".encode()
             content_type = "text/plain; charset=utf-8"
@@ -217,6 +233,8 @@ class ReleaseHandler(http.server.BaseHTTPRequestHandler):
         accepted = self.headers.get("Accept-Encoding", "")
         if action.get("brotli_zeros") is not None:
             encoding = "br"
+        elif action.get("gzip_zeros") is not None:
+            encoding = "gzip"
         elif encoding == "gzip" and "gzip" in accepted:
             body = gzip.compress(body)
         elif encoding == "br" and "br" in accepted:
@@ -224,6 +242,9 @@ class ReleaseHandler(http.server.BaseHTTPRequestHandler):
         else:
             encoding = None
 
+        if action.get("trailers") is not None:
+            self.send_with_trailers(status, content_type, encoding, body, action["trailers"])
+            return
         self.send_response(status)
         self.send_header("Content-Type", content_type)
         self.send_header("Content-Length", str(len(body)))
@@ -259,6 +280,30 @@ class ReleaseHandler(http.server.BaseHTTPRequestHandler):
                 self.connection.shutdown(socket.SHUT_RDWR)
             except OSError:
                 pass
+
+    def send_with_trailers(self, status, content_type, encoding, body, amount):
+        """The body as one chunk, then `amount` bytes of trailer lines, then the close."""
+        limit = ENDLESS_TRAILERS if amount == "endless" else int(amount)
+        self.send_response(status)
+        self.send_header("Content-Type", content_type)
+        self.send_header("Transfer-Encoding", "chunked")
+        self.send_header("Trailer", "X-Trailer-0")
+        if encoding:
+            self.send_header("Content-Encoding", encoding)
+        self.end_headers()
+        self.close_connection = True
+        try:
+            if body:
+                self.wfile.write(b"%x\r\n" % len(body) + body + b"\r\n")
+            self.wfile.write(b"0\r\n")
+            sent = 0
+            while sent < limit:
+                self.wfile.write(TRAILER_BLOCK)
+                sent += len(TRAILER_BLOCK)
+            self.wfile.write(b"\r\n")
+            self.wfile.flush()
+        except OSError:
+            pass  # the client gave up, as it should
 
     def read_file(self, path):
         root = os.path.realpath(self.server.root)
@@ -305,6 +350,8 @@ class ControlHandler(http.server.BaseHTTPRequestHandler):
                         a = normalise(a)
                         if a.get("brotli_zeros") is not None:
                             brotli_zeros(int(a["brotli_zeros"]))  # made now, not mid-request
+                        if a.get("gzip_zeros") is not None:
+                            packed_zeros(int(a["gzip_zeros"]), "gzip")
             except ValueError as e:
                 self.reply(400, {"error": str(e)})
                 return

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -6,7 +7,7 @@
 #include <fstream>
 
 #include "crlite/crlite_test_support.h"
-#include "platform/file.h"
+#include "platform/file/file.h"
 #include "utilities/https/crlite/crlite_internal.h"
 #include "utilities/pc_settings/pc_settings.h"
 #include "utilities/testing/testing.h"
@@ -308,6 +309,14 @@ TEST_F(CRLiteCache, WriteArtifactCreatesTheFolderAndReplaces) {
     auto bad = c::write_artifact("../x", first);
     ASSERT_FALSE(bad);
     EXPECT_EQ(bad.error().own_message(), "Invalid CRLite artifact path component in ../x");
+}
+
+TEST_F(CRLiteCache, CacheFoldersAreMadeForTheirOwnerAlone) {
+    const mode_t old_umask = ::umask(022);
+    ASSERT_TRUE(c::write_artifact("default/abc.filter", std::vector<std::uint8_t>{1}));
+    ::umask(old_umask);
+    for (const fs::path& p : {cache(), cache() / "default"})
+        EXPECT_EQ(static_cast<unsigned>(fs::status(p).permissions()), 0700u) << p;
 }
 
 TEST_F(CRLiteCache, FailedRenameNamesBothPathsAndKeepsTheTarget) {

@@ -290,6 +290,40 @@ TEST_F(Download, ChunkSourcesAndTheirFailures) {
     }
 }
 
+// A stored chunk (offline or in the per-run cache) whose bytes hash right but whose length is
+// not the manifest's is not the chunk: it counts as absent, whether shorter or longer, and the
+// server is asked.
+TEST_F(Download, AStoredChunkOfAnotherLengthCountsAsAbsent) {
+    const std::string data = content_of(100, 's');
+    const std::string h = sha(data);
+    const fs::path store_file =
+        work_.path() / "chunks" / h.substr(0, 2) / h.substr(2, 2) / (h + ".br");
+    for (const bool offline : {true, false}) {
+        for (const std::uint64_t declared : {101u, 99u}) {
+            SCOPED_TRACE(
+                fmt::format("{} store, declared {}", offline ? "offline" : "cache", declared));
+            fs::remove_all(cache());
+            fs::remove_all(work_.path() / "chunks");
+            if (offline) {
+                write_file(store_file, brotli(data));
+            } else {
+                write_file(*download::chunk_cache_path(cache(), h), data);
+            }
+            manifest::FileEntry f;
+            f.path = "a.bin";
+            f.checksum = sha(data);
+            f.chunks = {{h, 0, declared, std::nullopt}};
+            http_ = std::make_shared<MockHttpClient>();
+            http_->set(chunk_url(std::string(kBase), h), MockHttpClient::Answer{404, "no"});
+            log_.events.clear();
+            auto r = fetch(f);
+            EXPECT_EQ(http_->requests().size(), 1u);
+            ASSERT_FALSE(r);
+            EXPECT_EQ(r.error().full_text(), "Server returned 404 for chunk " + h);
+        }
+    }
+}
+
 TEST_F(Download, ShortHashesChunksPastTheEndAndChunklessFiles) {
     // A hash of three characters cannot name a server path.
     manifest::FileEntry f;

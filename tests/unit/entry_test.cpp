@@ -1,6 +1,7 @@
 #include "installer/entry/entry.h"
 
 #include <gtest/gtest.h>
+#include <openssl/crypto.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -26,6 +27,24 @@ TEST(RunGuardedDeathTest, FaultExits101WithADiagnostic) {
     EXPECT_EXIT(
         vrn_installer::run_guarded([]() -> int { throw std::runtime_error("library threw"); }),
         ::testing::ExitedWithCode(101), "internal fault on the main thread: library threw");
+}
+
+// OpenSSL could not be initialised again had its exit-time clean-up already run.
+void exit_3_if_openssl_was_cleaned_up() {
+    if (OPENSSL_init_crypto(0, nullptr) != 1) std::_Exit(3);
+}
+
+TEST(EntryDeathTest, OpenSslIsNotCleanedUpUnderThreadsThatOutliveTheMainFunction) {
+    // A fresh process: OpenSSL first initialised by the run below, after this handler was
+    // registered, so an exit-time clean-up of OpenSSL's would run before it.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::atexit(exit_3_if_openssl_was_cleaned_up);
+            (void)vrn_installer::run_process({"varnel-installer", "--version-json"});
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(RunGuardedDeathTest, FaultEscapingAThreadExits101) {

@@ -41,7 +41,7 @@ ino_t inode_of(const fs::path& p) {
 std::vector<std::string> partial_siblings(const fs::path& root) {
     std::vector<std::string> out;
     for (const auto& f : files_below(root)) {
-        if (f.ends_with(".vrn-partial")) out.push_back(f);
+        if (fs::path(f).filename().string().starts_with(".vrn~")) out.push_back(f);
     }
     return out;
 }
@@ -202,16 +202,14 @@ TEST_F(InstallFile, ScriptsAndProgramsAreInstalledExecutable) {
 
 TEST_F(InstallFile, ReplacesWholeFilesThatCannotBeWrittenInPlace) {
     const mode_t old = ::umask(022);
-    // Over an existing file; over a read-only one; over a link (replaced, not written through);
-    // a leftover sibling of a killed run is replaced.
+    // Over an existing file; over a read-only one; over a link (replaced, not written through).
     write_file(install_dir_ / "plain.txt", "old content that is longer than the new");
     write_file(install_dir_ / "readonly.txt", "old");
     fs::permissions(install_dir_ / "readonly.txt", fs::perms(0444));
     write_file(root_ / "outside.txt", "outside stays");
     fs::create_symlink(root_ / "outside.txt", install_dir_ / "link.txt");
-    write_file(install_dir_ / "left.txt.vrn-partial", "leftover");
 
-    for (const char* name : {"plain.txt", "readonly.txt", "link.txt", "left.txt"}) {
+    for (const char* name : {"plain.txt", "readonly.txt", "link.txt"}) {
         auto written = install_file(entry(name), stage(std::string("new ") + name), config());
         ASSERT_TRUE(written) << name << ": " << written.error().full_text();
         EXPECT_EQ(read_file(*written), std::string("new ") + name);
@@ -224,6 +222,48 @@ TEST_F(InstallFile, ReplacesWholeFilesThatCannotBeWrittenInPlace) {
 }
 
 // A program that is running cannot be opened for writing (ETXTBSY); it is replaced instead.
+// Below the installation folder a link where a folder must be is refused, wherever it sits on
+// the way, and nothing is written outside; the installation folder itself may be a link.
+TEST_F(InstallFile, NeverWritesThroughALinkBelowTheInstallationFolder) {
+    const fs::path outside = root_ / "outside";
+    fs::create_directories(outside / "deeper");
+    for (const char* at : {"sub", "a/sub"}) {
+        SCOPED_TRACE(at);
+        fs::remove_all(install_dir_);
+        fs::create_directories((install_dir_ / at).parent_path());
+        fs::create_directory_symlink(outside, install_dir_ / at);
+        const std::string path = std::string(at) + "/deeper/x.txt";
+        auto written = install_file(entry(path), stage("new"), config());
+        ASSERT_FALSE(written);
+        EXPECT_EQ(written.error().full_text(),
+                  quoted(install_dir_ / at) + " is a link; refusing to write through it");
+        EXPECT_EQ(files_below(outside), std::vector<std::string>{});
+    }
+    fs::remove_all(install_dir_);
+    fs::create_directories(root_ / "real");
+    fs::create_directory_symlink(root_ / "real", install_dir_);
+    auto written = install_file(entry("bin/x.txt"), stage("new"), config());
+    ASSERT_TRUE(written) << written.error().full_text();
+    EXPECT_EQ(read_file(root_ / "real/bin/x.txt"), "new");
+}
+
+// Names up to the file system's limit install (the sibling's name does not grow with the
+// target's), and a release may hold a file named like another's old sibling.
+TEST_F(InstallFile, LongNamesAndNamesLikeOldSiblingsInstall) {
+    for (const std::size_t length : {244u, 250u, 255u}) {
+        const std::string name(length, 'n');
+        auto written = install_file(entry("long/" + name), stage(name), config());
+        ASSERT_TRUE(written) << length << ": " << written.error().full_text();
+        EXPECT_EQ(read_file(install_dir_ / "long" / name), name);
+    }
+    for (const char* name : {"x", "x.vrn-partial", "x"}) {
+        ASSERT_TRUE(install_file(entry(name), stage(name), config()));
+    }
+    EXPECT_EQ(read_file(install_dir_ / "x"), "x");
+    EXPECT_EQ(read_file(install_dir_ / "x.vrn-partial"), "x.vrn-partial");
+    EXPECT_EQ(partial_siblings(install_dir_), std::vector<std::string>{});
+}
+
 TEST_F(InstallFile, ReplacesARunningProgram) {
     const fs::path program = install_dir_ / "bin" / "varnel";
     fs::create_directories(program.parent_path());

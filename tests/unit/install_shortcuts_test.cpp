@@ -114,7 +114,7 @@ TEST_F(Shortcuts, LinksAreReadBackByLnkinfo) {
     EXPECT_NE(inode_of(*entry), before);
     const LnkInfo again = lnkinfo(*entry);
     EXPECT_EQ(again.line("Working directory"), install_dir_.string()) << again.text;
-    EXPECT_FALSE(fs::exists(entry->string() + ".vrn-partial"));
+    EXPECT_EQ(siblings_in(entry->parent_path()), std::vector<std::string>{});
 }
 
 TEST_F(Shortcuts, DesktopNamedInUserDirsIsHonoured) {
@@ -219,7 +219,7 @@ TEST_F(PathStep, WritesOneLineOnceAndRemovesItForTheSameFolder) {
     ASSERT_TRUE(install::remove_from_path(install_dir_));
     EXPECT_FALSE(fs::exists(path_file()));
     ASSERT_TRUE(install::remove_from_path(install_dir_)) << "no file is no error";
-    EXPECT_FALSE(fs::exists(path_file().string() + ".vrn-partial"));
+    EXPECT_EQ(siblings_in(path_file().parent_path()), std::vector<std::string>{});
 }
 
 TEST_F(PathStep, JournalKeepsTheFileItReplaced) {

@@ -166,4 +166,15 @@ class Sandbox : public ::testing::Test {
 
 inline std::string quoted(const fs::path& p) { return "\"" + p.string() + "\""; }
 
+// The temporary siblings of ours (".vrn~{pid}~{n}") in `folder`.
+inline std::vector<std::string> siblings_in(const fs::path& folder) {
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.starts_with(".vrn~")) out.push_back(name);
+    }
+    return out;
+}
+
 }  // namespace install_test

@@ -63,7 +63,8 @@ TEST_F(Uninstall, RemovesEverythingItRecordedAndKeepsWhatTheUserAdded) {
     ASSERT_TRUE(install::run_uninstall(record));
     EXPECT_EQ(files_below(install_dir_), std::vector<std::string>{"docs/notes/mine.txt"});
     EXPECT_FALSE(fs::exists(install_dir_ / "data"));
-    EXPECT_FALSE(fs::exists(install_dir_ / "empty"));
+    // The user's own empty folders are not on the way to a recorded file: they stay.
+    EXPECT_TRUE(fs::is_directory(install_dir_ / "empty/inside"));
     EXPECT_FALSE(fs::exists(start_menu_lnk()));
     EXPECT_FALSE(fs::exists(desktop_lnk()));
     EXPECT_FALSE(fs::exists(path_file()));
@@ -236,6 +237,41 @@ TEST_F(Uninstall, ADamagedRecordDeletesNothingOutsideTheFolder) {
     EXPECT_FALSE(fs::exists(install_dir_));
 }
 
+// A folder below the installation folder that became a link to one outside: neither the
+// uninstall nor the rollback reaches through it.
+TEST_F(Uninstall, ALinkAtARecordedFolderIsNotFollowed) {
+    auto record = install_all({{"sub/deeper/a.txt", "A"}, {"top.txt", "T"}});
+    ASSERT_TRUE(record.save());
+    const fs::path outside = root_ / "outside";
+    fs::create_directories(outside);
+    fs::rename(install_dir_ / "sub", outside / "sub");
+    for (const fs::path& link : {install_dir_ / "sub", install_dir_ / "sub-only"}) {
+        SCOPED_TRACE(link.string());
+        fs::remove_all(install_dir_);
+        fs::create_directories(install_dir_);
+        write_file(install_dir_ / "top.txt", "T");
+        // At the recorded folder itself, or at a folder on the way to it.
+        if (link.filename() == "sub") {
+            fs::create_directory_symlink(outside / "sub", link);
+        } else {
+            fs::create_directories(install_dir_ / "sub");
+            fs::create_directory_symlink(outside / "sub/deeper", install_dir_ / "sub/deeper");
+        }
+        sink().take();
+        ASSERT_TRUE(install::run_uninstall(record));
+        EXPECT_EQ(read_file(outside / "sub/deeper/a.txt"), "A");
+        EXPECT_FALSE(fs::exists(install_dir_ / "top.txt"));
+        const auto lines = sink().take();
+        EXPECT_NE(std::find(lines.begin(), lines.end(),
+                            "WARN Skipping recorded path outside the installation folder: " +
+                                quoted(install_dir_ / "sub/deeper/a.txt")),
+                  lines.end());
+        ASSERT_TRUE(record.save());
+        ASSERT_TRUE(install::rollback_installation(record, UndoJournal(staging_)));
+        EXPECT_EQ(read_file(outside / "sub/deeper/a.txt"), "A");
+    }
+}
+
 TEST_F(Uninstall, RefusesARelativeFolderAndSparesRootAndHome) {
     auto relative = InstallationRecord::make(*vrn_installer::manifest::semver::parse("1.0.0"),
                                              InstallConfig::make("Selvane", "data"));
@@ -387,7 +423,8 @@ TEST_F(Rollback, AFailedRepairPutsTheEarlierInstallationBack) {
 }
 
 // A run that failed before anything changed (say, during its first download) leaves shortcuts
-// and the PATH file as they were, whatever the configuration names, and sweeps empty folders.
+// and the PATH file as they were, whatever the configuration names, and the user's empty
+// folders.
 TEST_F(Rollback, ARunThatChangedNothingLeavesShortcutsAlone) {
     install_all({{"varnel", "#!/bin/sh\n"}});
     fs::create_directories(install_dir_ / "empty/deeper");
@@ -398,7 +435,67 @@ TEST_F(Rollback, ARunThatChangedNothingLeavesShortcutsAlone) {
     EXPECT_TRUE(fs::exists(desktop_lnk()));
     EXPECT_TRUE(fs::exists(path_file()));
     EXPECT_TRUE(fs::exists(install_dir_ / "varnel"));
-    EXPECT_FALSE(fs::exists(install_dir_ / "empty"));
+    EXPECT_TRUE(fs::is_directory(install_dir_ / "empty/deeper"));
+}
+
+// A path listed twice, or once with each separator, is one file: it is put back once and the
+// rollback reports no failure.
+TEST_F(Rollback, APathListedTwiceIsRestoredOnce) {
+    install_all({{"x/y", "old"}});
+    UndoJournal journal(staging_);
+    auto record = install_all({{"x/y", "new 1"}, {"x\\y", "new 2"}, {"x/y", "new 3"}}, &journal);
+    ASSERT_EQ(record.installed_files.size(), 3u);
+    auto result = install::rollback_installation(record, journal);
+    ASSERT_TRUE(result) << result.error().full_text();
+    EXPECT_EQ(read_file(install_dir_ / "x/y"), "old");
+    EXPECT_EQ(siblings_in(install_dir_ / "x"), std::vector<std::string>{});
+}
+
+// A run killed half-way left its journal on disk: the next run's start puts back what that
+// run replaced, removes what it added (names with a tab, a line break or a "%" in them too)
+// and the folders it made, and brings the earlier record back.
+TEST_F(Rollback, TheNextRunRollsBackAJournalLeftOnDisk) {
+    const std::vector<Installed> a = {{"a\tb", "A1"}, {"new\nline/%41", "A2"}};
+    auto earlier = install_all(a);
+    ASSERT_TRUE(earlier.save());
+    const std::string record_before = read_file(record_file());
+    std::map<std::string, std::string> before;
+    for (const auto& f : files_below(install_dir_)) before[f] = read_file(install_dir_ / f);
+    {
+        auto journal = UndoJournal::begin_on_disk(*install::journal_file(), install_dir_);
+        ASSERT_TRUE(journal) << journal.error().full_text();
+        auto record =
+            install_all({{"a\tb", "B1"}, {"new\nline/%41", "B2"}, {"only/b/x", "B3"}}, &*journal);
+        ASSERT_TRUE(journal->note_record(record_file()));
+        ASSERT_TRUE(record.save());
+        // Killed here: the journal is neither finished nor removed.
+    }
+    sink().take();
+    auto run = install::begin_exclusive_run();
+    ASSERT_TRUE(run) << run.error().full_text();
+    EXPECT_TRUE(run->rolled_back());
+    std::map<std::string, std::string> after;
+    for (const auto& f : files_below(install_dir_)) after[f] = read_file(install_dir_ / f);
+    EXPECT_EQ(after, before);
+    EXPECT_FALSE(fs::exists(install_dir_ / "only"));
+    EXPECT_EQ(read_file(record_file()), record_before);
+    EXPECT_FALSE(fs::exists(*install::journal_file()));
+    const auto lines = sink().take();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) {
+                                return l.starts_with(
+                                    "WARN Rolled back an interrupted installation from ");
+                            }),
+              1);
+
+    // While that run holds the lock, a second one fails at once; afterwards the lock is free.
+    auto second = install::begin_exclusive_run();
+    ASSERT_FALSE(second);
+    EXPECT_EQ(second.error().full_text(), "Another installation of Selvane is running");
+    run = vrn::fail("released");
+    auto third = install::begin_exclusive_run();
+    ASSERT_TRUE(third) << third.error().full_text();
+    EXPECT_FALSE(third->rolled_back());
 }
 
 TEST_F(Rollback, GoesOnPastAFailedRestoreAndReportsTheFirst) {
@@ -453,7 +550,7 @@ TEST_F(Rollback, ShortcutAndPathFailuresAreOnlyWarnings) {
                         "DEBUG Rolled back directory: " + quoted(install_dir_ / "plugins")),
               lines.end());
     EXPECT_FALSE(fs::exists(install_dir_));
-    EXPECT_FALSE(fs::exists(desktop_lnk().string() + ".vrn-partial"));
+    EXPECT_EQ(siblings_in(desktop_lnk().parent_path()), std::vector<std::string>{});
 }
 
 TEST_F(Rollback, RestoresAcrossFileSystems) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -132,6 +133,26 @@ TEST_F(LogFileTest, FolderThatCannotHoldTheFileFails) {
         "Failed to create log file " + (dir_ / "missing" / "installer.2026-11-28.log").string());
 }
 
+TEST_F(LogFileTest, ALinkInPlaceOfTodaysFileIsRefusedNotFollowed) {
+    const fs::path file = dir_ / "installer.2026-11-28.log";
+    const fs::path target = dir_ / "theirs.txt";
+    for (const bool target_exists : {false, true}) {
+        fs::remove(file);
+        fs::remove(target);
+        if (target_exists) std::ofstream(target) << "theirs\n";
+        fs::create_symlink(target, file);
+        auto w = RollingFileWriter::create(dir_, "installer", "log", kMaxLogFiles,
+                                           [] { return at(2026y / November / 28); });
+        ASSERT_FALSE(w.has_value()) << target_exists;
+        EXPECT_EQ(w.error().full_text(), "Failed to create log file " + file.string() +
+                                             ": Too many levels of symbolic links (os error 40)");
+        if (target_exists)
+            EXPECT_EQ(read_file(target), "theirs\n");
+        else
+            EXPECT_FALSE(fs::exists(target));
+    }
+}
+
 TEST_F(LogFileTest, ManyThreadsLoggingAtOnceGetWholeLinesInTheirOrder) {
     const auto now = [] { return at(2026y / November / 28, hours{0}); };
     auto layers = build_layers(LayerOptions{
@@ -182,6 +203,28 @@ TEST_F(LogFileTest, ManyThreadsLoggingAtOnceGetWholeLinesInTheirOrder) {
         EXPECT_EQ(i, next[t]++) << line;
     }
     EXPECT_EQ(count, kThreads * kLines);
+}
+
+TEST_F(LogFileTest, TheLogsFolderIsMadeForItsOwnerAloneAndAnExistingOneKeepsItsMode) {
+    const mode_t old_umask = ::umask(022);
+    for (const bool exists : {false, true}) {
+        const fs::path storage = dir_ / (exists ? "existing" : "new");
+        if (exists) {
+            fs::create_directories(storage / "logs");
+            fs::permissions(storage / "logs", static_cast<fs::perms>(0755));
+        }
+        auto layers = build_layers(LayerOptions{
+            .filter_text = "warn",
+            .service_name = "installer",
+            .log_stack_file = true,
+            .formatter = LogEventFormatter("installer", "installer", 4242),
+            .storage_dir = [storage] { return vrn::Result<fs::path>(storage); },
+        });
+        ASSERT_TRUE(layers.has_value()) << layers.error().full_text();
+        EXPECT_EQ(static_cast<unsigned>(fs::status(storage / "logs").permissions()),
+                  exists ? 0755u : 0700u);
+    }
+    ::umask(old_umask);
 }
 
 TEST(FileLayer, StorageFolderErrorIsNamed) {

@@ -281,7 +281,7 @@ TEST_F(LoggingSetupTest, LogFolderThatCannotBeCreated) {
     const ChildRun r = run("");
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.err, "Error: creating log dir: " + logs_dir().string() +
-                         "\n\nCaused by:\n    Not a directory (os error 20)\n");
+                         "\n\nCaused by:\n    File exists (os error 17)\n");
 }
 
 }  // namespace

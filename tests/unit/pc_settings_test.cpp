@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/file.h"
+#include "platform/file/file.h"
 #include "utilities/branding/branding.h"
 #include "utilities/testing/testing.h"
 
@@ -426,6 +426,21 @@ TEST_F(PcSettingsAccess, OpenErrorsCarryTheirContext) {
     write_file(config(), "not a folder");
     EXPECT_EQ(ps::PcSettings::load().error().full_text(), "File exists (os error 17)");
     EXPECT_EQ(ps::get_str_setting(ps::StrSetting::ServerUrl), std::string(ps::DEFAULT_SERVER_URL));
+}
+
+TEST_F(PcSettingsAccess, TheDefaultsAreNeverWrittenThroughALink) {
+    fs::create_directories(config());
+    const fs::path target = storage_ / "elsewhere.json";
+    fs::create_symlink(target, file());  // dangling: the load finds no file and writes one
+    auto loaded = ps::PcSettings::load();
+    ASSERT_FALSE(loaded);
+    EXPECT_EQ(loaded.error().full_text(),
+              "Failed to open JSON file for writing: " + file().string() +
+                  ": Too many levels of symbolic links (os error 40)");
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_TRUE(fs::is_symlink(file()));
+    EXPECT_EQ(ps::get_settings(), ps::PcSettings::defaults());
+    EXPECT_FALSE(fs::exists(target));
 }
 
 }  // namespace

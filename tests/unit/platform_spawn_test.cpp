@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/file.h"
+#include "platform/file/file.h"
 #include "platform/spawn/spawn.h"
 
 namespace {

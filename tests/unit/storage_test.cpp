@@ -1,6 +1,7 @@
 #include "utilities/storage/storage.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -105,6 +106,25 @@ TEST_F(StorageTest, CreationFailureNamesTheQuotedPath) {
     ASSERT_FALSE(odd.has_value());
     EXPECT_EQ(odd.error().own_message(),
               "Failed to create cache dir \"" + (root_ / "file").string() + "/a\\\"b\\\\c\\td\"");
+}
+
+unsigned mode_of(const fs::path& p) { return static_cast<unsigned>(fs::status(p).permissions()); }
+
+TEST_F(StorageTest, CreatedFoldersAreTheOwnersAloneAndExistingOnesKeepTheirMode) {
+    const mode_t old_umask = ::umask(022);
+    auto made = storage::get_storage_dir();
+    ASSERT_TRUE(made.has_value()) << made.error().full_text();
+    for (fs::path p = *made; p != root_ / "home"; p = p.parent_path())
+        EXPECT_EQ(mode_of(p), 0700u) << p;
+
+    const fs::path existing = root_ / "existing";
+    fs::create_directories(existing);
+    fs::permissions(existing, static_cast<fs::perms>(0755));
+    setenv("VRN_TEST_STORAGE_DIR", existing.c_str(), 1);
+    auto kept = storage::get_storage_dir();
+    ::umask(old_umask);
+    ASSERT_TRUE(kept.has_value()) << kept.error().full_text();
+    EXPECT_EQ(mode_of(existing), 0755u);
 }
 
 TEST_F(StorageTest, UserApplicationDir) {

@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "installer/download/download.h"
-#include "platform/file.h"
+#include "platform/file/file.h"
 #include "utilities/digest/digest.h"
 
 namespace vrn_installer::download {
@@ -49,7 +49,8 @@ chunking::Chunk chunk_of(const manifest::ChunkInfo& info, Bytes data) {
     return c;
 }
 
-// The per-run cache: a verified chunk, or none (nothing there, or wrong content, removed).
+// The per-run cache: a verified chunk, or none (nothing there, or wrong length or content,
+// removed).
 vrn::Result<std::optional<chunking::Chunk>> read_cached_chunk(const ChunkDownloader& d,
                                                               const ChunkTaskInput& in,
                                                               const fs::path& path,
@@ -63,7 +64,8 @@ vrn::Result<std::optional<chunking::Chunk>> read_cached_chunk(const ChunkDownloa
     if (!text && text.error().kind() != vrn::ErrorKind::InvalidData)
         return vrn::fail(
             std::move(text).error().context("Failed to read cached chunk: {}", path.string()));
-    if (text && vrn_utilities::digest::sha256_hex(*text) == in.chunk.hash) {
+    if (text && text->size() == in.chunk.length &&
+        vrn_utilities::digest::sha256_hex(*text) == in.chunk.hash) {
         post_event(ctx, d, DownloadEvent::ChunkCached{in.chunk.hash, in.current, in.total});
         return std::optional<chunking::Chunk>(
             chunk_of(in.chunk, Bytes(text->begin(), text->end())));
@@ -84,7 +86,9 @@ vrn::Result<chunking::Chunk> get_or_download_chunk(const ChunkDownloader& d,
     if (const std::optional<fs::path> store = find_offline_chunks_dir()) {
         auto offline = chunking::read_chunk_from_directory_compressed(
             in.chunk.hash, *store, in.chunk.offset, in.chunk.length);
-        if (offline) {
+        // A stored chunk of another length than the manifest's is not this chunk: it counts
+        // as absent, as a longer one that the decoder refuses does.
+        if (offline && offline->data.size() == in.chunk.length) {
             (void)d.cache_chunk(in.cache_dir, *offline);
             post_event(ctx, d, DownloadEvent::ChunkCached{in.chunk.hash, in.current, in.total});
             return std::move(*offline);

@@ -39,8 +39,12 @@ vrn::Status write_stdout(std::string_view text) {
 }
 
 // The TLS layer's process-wide cryptographic provider, once.
+// OpenSSL's own clean-up at exit stays off: threads of the run (a detached worker in a TLS
+// handshake, the background executor) may still use the library while the process ends, and
+// would then touch freed state, or drop their per-thread state unreleased. The system reclaims
+// everything at exit anyway.
 vrn::Status init_crypto_provider() {
-    if (OPENSSL_init_ssl(0, nullptr) != 1) {
+    if (OPENSSL_init_ssl(OPENSSL_INIT_NO_ATEXIT, nullptr) != 1) {
         return vrn::fail("Failed to initialise the TLS cryptographic provider");
     }
     return vrn::ok();

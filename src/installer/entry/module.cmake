@@ -8,4 +8,4 @@ target_link_libraries(varnel-installer PRIVATE vrn_entry)
 # Whole, so that the codecs' IPC registrations (start-up routines nobody calls) stay in.
 target_link_libraries(varnel-installer PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,vrn_formats_kivo>")
 vrn_unit_test(cli_test SOURCES ${CMAKE_SOURCE_DIR}/tests/unit/cli_test.cpp DEPS vrn_entry)
-vrn_unit_test(entry_test SOURCES ${CMAKE_SOURCE_DIR}/tests/unit/entry_test.cpp DEPS vrn_entry Threads::Threads)
+vrn_unit_test(entry_test SOURCES ${CMAKE_SOURCE_DIR}/tests/unit/entry_test.cpp DEPS vrn_entry Threads::Threads OpenSSL::Crypto)

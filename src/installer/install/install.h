@@ -1,16 +1,20 @@
 // Putting an installation in place and taking it away: installing one staged file, the
 // Start-menu and desktop shortcuts, the PATH step, launching the installed program, uninstall
 // (with or without progress), rollback of a failed run, and the empty-folder clean-up. Every
-// file is written to a "<name>.vrn-partial" sibling and renamed over its target, so a target
-// is always either its old content or the whole new one. A run keeps an UndoJournal of what
-// it replaced; rollback puts that back. Nothing here keeps state between calls.
+// file is written to a short sibling of ours (".vrn~{pid}~{n}", created new) and renamed over
+// its target, so a target is always either its old content or the whole new one. Below the
+// installation folder no link is followed: folders are opened one component at a time. A run
+// keeps an UndoJournal of what it changed; rollback puts that back. Nothing here keeps state
+// between calls.
 // Log target: "vrn_installer::install".
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -31,10 +35,13 @@ using record::InstallConfig;
 // What a run changed outside its own temporary folders, so that its rollback can put the
 // machine back as it was: for every installed file and shortcut, whether something was there
 // before and, if so, a copy of it (a hard link when the file systems allow, else a streamed
-// copy) in a folder of its own inside the run's staging folder; and the user's PATH setting
-// before the run changed it. The copies live as long as the staging folder, so the run must
-// roll back before it removes that folder. Filled by install_file, create_desktop_entry,
-// create_desktop_icon and add_to_path; read by rollback_installation. One thread at a time.
+// copy) in a hidden folder of its own; the siblings it wrote through; the folders it created;
+// the user's PATH setting and the installation record before the run changed them. Each change
+// is noted before it is made. A journal begun on disk also appends every note to its file as
+// it goes, so that the next run can roll back a run that was killed (see
+// begin_exclusive_run); that file is flushed to the disk only by sync(). Filled by
+// install_file, create_desktop_entry, create_desktop_icon, add_to_path and note_record; read
+// by rollback_installation. One thread at a time.
 class UndoJournal {
   public:
     enum class Kind : std::uint8_t { InstalledFile, StartMenuShortcut, DesktopShortcut };
@@ -51,8 +58,15 @@ class UndoJournal {
         std::optional<std::string> previous;
     };
 
-    // Copies go into a new folder inside `staging_dir`, made when the first one is needed.
-    explicit UndoJournal(fs::path staging_dir);
+    // In memory only; copies go into a new hidden folder inside `copies_parent`, made when the
+    // first one is needed.
+    explicit UndoJournal(fs::path copies_parent);
+    // Also on disk: `file` is created new (nothing may be there) with a first line naming the
+    // time and `install_dir`, and flushed to the disk; copies go inside `install_dir`.
+    static vrn::Result<UndoJournal> begin_on_disk(fs::path file, fs::path install_dir);
+    // Reads what a journal file holds (a last line cut short by a kill is left out); none when
+    // no whole first line was written. Errors: the OS error, "Unreadable undo journal".
+    static vrn::Result<std::optional<UndoJournal>> read(const fs::path& file);
     UndoJournal(UndoJournal&&) noexcept;
     UndoJournal& operator=(UndoJournal&&) noexcept;
     UndoJournal(const UndoJournal&) = delete;
@@ -63,16 +77,75 @@ class UndoJournal {
     const std::vector<Entry>& entries() const { return entries_; }
     // Set once the run has changed the PATH setting.
     const std::optional<PathState>& path_state() const { return path_state_; }
+    // The folders the run created, in the order it created them.
+    const std::vector<fs::path>& created_folders() const { return created_folders_; }
+    // The temporary siblings the run wrote (each may still be there).
+    const std::vector<fs::path>& siblings() const { return siblings_; }
+    // Set once the run is about to write the installation record: the earlier record's copy,
+    // or none when there was no record.
+    const std::optional<std::optional<fs::path>>& record_state() const { return record_state_; }
+    // The folder of the copies; empty while there is none.
+    const fs::path& copies_dir() const { return copies_dir_; }
+    // The first line's time and installation folder (of a journal on disk).
+    const std::string& started() const { return started_; }
+    const fs::path& install_dir() const { return install_dir_; }
     bool empty() const { return entries_.empty() && !path_state_; }
+
+    // Keeps the installation record as it is now before the run replaces it.
+    vrn::Status note_record(const fs::path& record_file);
+    // Flushes the journal's file to the disk; nothing for a journal in memory.
+    vrn::Status sync();
+    // Removes the copies' folder and then the journal's file: the run's changes are final.
+    vrn::Status finish();
 
   private:
     friend struct JournalAccess;
-    fs::path staging_dir_;
+    struct Files;
+    fs::path copies_parent_;
     fs::path copies_dir_;  // empty until the first copy
     std::uint64_t next_copy_ = 0;
     std::vector<Entry> entries_;
+    std::unordered_map<std::string, std::size_t> index_;  // path -> entry
+    std::vector<fs::path> created_folders_;
+    std::vector<fs::path> siblings_;
     std::optional<PathState> path_state_;
+    std::optional<std::optional<fs::path>> record_state_;
+    std::string started_;
+    fs::path install_dir_;
+    std::unique_ptr<Files> files_;  // the open journal file (when on disk) and copies folder
 };
+
+// ---- One run at a time --------------------------------------------------------------------
+
+// The exclusive installation lock, held from the start of an install, repair or uninstall run
+// until this object goes.
+class ExclusiveRun {
+  public:
+    ExclusiveRun(ExclusiveRun&&) noexcept;
+    ExclusiveRun& operator=(ExclusiveRun&&) noexcept;
+    ~ExclusiveRun();
+    // Whether the start rolled back a run that had been killed.
+    bool rolled_back() const { return rolled_back_; }
+
+  private:
+    friend vrn::Result<ExclusiveRun> begin_exclusive_run();
+    struct Lock;
+    ExclusiveRun(std::unique_ptr<Lock> lock, bool rolled_back);
+    std::unique_ptr<Lock> lock_;
+    bool rolled_back_ = false;
+};
+
+// The name every run folder of ours in the system temporary folder starts with:
+// "varnel-installer-{kind}-{pid}-{ms}".
+inline constexpr std::string_view kRunFolderPrefix = "varnel-installer-";
+
+// Takes the exclusive lock (a lock file in the storage folder; a second run fails at once
+// with "Another installation of Selvane is running" and changes nothing), then rolls back the
+// journal a killed run left in the storage folder (WARN "Rolled back an interrupted
+// installation from {date}") and removes our run folders whose process no longer runs.
+vrn::Result<ExclusiveRun> begin_exclusive_run();
+// The journal file of the run that holds the lock.
+vrn::Result<fs::path> journal_file();
 
 // ---- Installation -----------------------------------------------------------------------------
 
@@ -80,10 +153,12 @@ class UndoJournal {
 // for an entry marked `gzip_after_install`, as one gzip member (level 6, header 1F 8B 08 00
 // 00 00 00 00 00 FF) under its name with ".gz" appended; returns the path written. Content
 // that starts with "#!" or the ELF magic is installed executable (0755), other files 0644,
-// both less the umask. The file is streamed into "<final name>.vrn-partial" and renamed over
-// the target; on any failure the sibling is removed and the target is as it was. With a
-// journal, a target that existed is first kept as a copy. Errors: "Invalid file path:
-// {path:?}" (nothing created), "Failed to create directory {parent:?}", "Failed to read source
+// both less the umask. The file is streamed into a sibling and renamed over the target; on any
+// failure the sibling is removed and the target is as it was. With a journal, a target that
+// existed is first kept as a copy, and the folders made are noted. A link at a folder below
+// `install_dir` fails with "{path:?} is a link; refusing to write through it". Errors:
+// "Invalid file path: {path:?}" (nothing created), "Failed to create directory {parent:?}",
+// "Failed to read source
 // file {staged:?}", "Failed to write data to gzip encoder", "Failed to finish gzip
 // compression", "Failed to write file to {target:?}", "Failed to write compressed file to
 // {compressed:?}", each over its cause.
@@ -133,14 +208,17 @@ vrn::Status launch_installed_application(const InstallConfig& config);
 
 // ---- Uninstall, rollback, clean-up ----------------------------------------------------------
 
-// Removes the recorded files, then the recorded folders (which must be empty), then the empty
-// folders under `install_dir` and that folder itself when empty, then the shortcuts and the
+// Holds the exclusive lock (see begin_exclusive_run; after it rolled back a killed run, the
+// record is read again from the storage folder). Removes the recorded files, then the recorded
+// folders (which must be empty), then the empty folders on the way to recorded entries and
+// `install_dir` itself when empty, then the shortcuts and the
 // PATH entry the configuration names (their failures are only logged), last the installation
 // record. Acts only inside `install_dir`: a relative `install_dir` is refused ("Installation
 // folder {path:?} is not an absolute path"); an absolute, empty, "." or ".." entry is skipped
-// with a WARN line. Errors: "Failed to remove file {path:?}", "Failed to remove directory
-// {path:?}", "Failed to remove empty directory {path:?}", "Failed to remove install directory
-// {path:?}", "Failed to remove installation record {path:?}", the storage folder's error.
+// with a WARN line, as is one below a link. Errors: "Failed to remove file {path:?}", "Failed to
+// remove directory {path:?}", "Failed to remove empty directory {path:?}", "Failed to remove
+// install directory {path:?}", "Failed to remove installation record {path:?}", the storage
+// folder's error.
 vrn::Status run_uninstall(const InstallationRecord& record);
 
 // The same, reporting Started, per entry FileStarted and FileCompleted, and Completed; when
@@ -150,16 +228,18 @@ vrn::Status run_uninstall_with_progress(const InstallationRecord& record,
                                         const download::ProgressCallback& progress,
                                         const download::CancelFlag& cancel = nullptr);
 
-// Undoes a failed or cancelled run from its in-memory record and journal: every replaced file
-// is put back (going on past a failed restore; the first failure is returned), every file that
-// did not exist before is removed, then empty folders under `install_dir`; shortcuts and the
-// PATH setting are restored or removed as the journal says (their failures are only logged).
-// The installation record file is left alone. Same refusals and errors as run_uninstall, plus
-// "Failed to restore file {path:?}".
+// Undoes a failed or cancelled run from its record and journal: every replaced file is put
+// back once (going on past a failed restore; the first failure is returned), every file that
+// did not exist before is removed, the siblings go, then the empty folders on the way to those
+// files and the folders the run created, and `install_dir` when empty; shortcuts, the PATH
+// setting and the installation record are restored or removed as the journal says (failures
+// of the first two are only logged). Same refusals and errors as run_uninstall, plus "Failed
+// to restore file {path:?}".
 vrn::Status rollback_installation(const InstallationRecord& record, const UndoJournal& journal);
 
 // Removes every folder below `root` that holds no files, deepest first, then `root` when
-// empty. Nothing at `root`: success.
+// empty. Nothing at `root`: success. Uninstall and rollback do not use it: they remove only
+// the empty folders on the way to their own entries.
 vrn::Status clean_empty_directories(const fs::path& root);
 
 // Appends every folder at or below `folder` whose whole subtree holds no files, each after its

@@ -149,6 +149,37 @@ vrn::Status copy_compressed(Source& source, platform::File& out, const fs::path&
     }
 }
 
+vrn::Error create_failed(vrn::Error cause, const fs::path& folder) {
+    return std::move(cause).context("Failed to create directory {}", quoted(folder));
+}
+
+// The folder `relative` below `install_dir` opened for writing into, made where missing (each
+// made folder noted in the journal first). `install_dir` may be a link; below it a link where
+// a folder must be is refused.
+vrn::Result<platform::File> open_target_folder(const fs::path& install_dir,
+                                               const fs::path& relative, UndoJournal* journal) {
+    const fs::path parent = relative.empty() ? install_dir : install_dir / relative;
+    std::error_code ec;
+    if (fs::symlink_status(install_dir, ec).type() == fs::file_type::not_found) {
+        if (journal != nullptr) {
+            VRN_TRY_VOID(JournalAccess::note_folder(*journal, install_dir)
+                             .context("Failed to create directory {}", quoted(parent)));
+        }
+        fs::create_directories(install_dir, ec);
+        if (ec) return vrn::fail(create_failed(vrn::os_error(ec.value()), parent));
+    }
+    auto root = platform::open_folder(install_dir);
+    if (!root) return vrn::fail(create_failed(std::move(root.error()), parent));
+    const platform::BeforeCreate note = [journal](const fs::path& made) -> vrn::Status {
+        if (journal == nullptr) return vrn::ok();
+        return JournalAccess::note_folder(*journal, made);
+    };
+    auto opened = platform::open_folder_beneath(*root, install_dir, relative, note);
+    if (opened) return std::move(*opened);
+    if (opened.error().is_link) return vrn::fail(refusing_link(opened.error().at));
+    return vrn::fail(create_failed(std::move(opened.error().error), parent));
+}
+
 }  // namespace
 
 vrn::Result<fs::path> install_file(const FileEntry& entry, const fs::path& staged_path,
@@ -159,16 +190,9 @@ vrn::Result<fs::path> install_file(const FileEntry& entry, const fs::path& stage
             vrn::ErrorKind::InvalidInput));
     }
     const fs::path target = join_entry(config.install_dir, entry.path);
-
-    const fs::path parent = target.parent_path();
-    if (!parent.empty()) {
-        std::error_code ec;
-        fs::create_directories(parent, ec);
-        if (ec) {
-            return vrn::fail(vrn::Error(vrn::os_error(ec.value()))
-                                 .context("Failed to create directory {}", quoted(parent)));
-        }
-    }
+    VRN_TRY(const platform::File folder,
+            open_target_folder(config.install_dir, join_entry(fs::path(), entry.path).parent_path(),
+                               journal));
 
     Source source{.file = {}, .path = staged_path};
     {
@@ -183,7 +207,7 @@ vrn::Result<fs::path> install_file(const FileEntry& entry, const fs::path& stage
         if (!n) return vrn::fail(source.read_error(std::move(n.error())));
         const unsigned permissions = permissions_for(std::string_view(head.data(), *n));
         VRN_TRY_VOID(write_via_sibling(
-            target, permissions, fmt::format("Failed to write file to {}", quoted(target)),
+            folder, target, permissions, fmt::format("Failed to write file to {}", quoted(target)),
             [&](platform::File& out) { return copy_plain(source, out, target); }, journal,
             UndoJournal::Kind::InstalledFile));
         return target;
@@ -193,7 +217,8 @@ vrn::Result<fs::path> install_file(const FileEntry& entry, const fs::path& stage
     const std::string name = vrn_utilities::strings::utf8_lossy(target.filename().native()) + ".gz";
     const fs::path compressed = target.parent_path() / name;
     VRN_TRY_VOID(write_via_sibling(
-        compressed, 0644, fmt::format("Failed to write compressed file to {}", quoted(compressed)),
+        folder, compressed, 0644,
+        fmt::format("Failed to write compressed file to {}", quoted(compressed)),
         [&](platform::File& out) { return copy_compressed(source, out, compressed); }, journal,
         UndoJournal::Kind::InstalledFile));
     return compressed;

@@ -3,7 +3,7 @@
 #include <system_error>
 
 #include "installer/install/install_internal.h"
-#include "platform/user_path.h"
+#include "platform/user_path/user_path.h"
 
 namespace vrn_installer::install {
 
@@ -64,9 +64,11 @@ vrn::Status add_to_path(const fs::path& install_dir, UndoJournal* journal) {
     VRN_TRY(const fs::path file, path_file());
     VRN_TRY(std::optional<std::string> previous, read_path_file(file));
     if (previous == *wanted) return vrn::ok();
-    VRN_TRY_VOID(write_path_file(file, *wanted));
-    if (journal != nullptr) JournalAccess::note_path_state(*journal, std::move(previous));
-    return vrn::ok();
+    if (journal != nullptr) {
+        VRN_TRY_VOID(JournalAccess::note_path_state(*journal, std::move(previous))
+                         .context("Failed to write PATH file {}", quoted(file)));
+    }
+    return write_path_file(file, *wanted);
 }
 
 vrn::Status remove_from_path(const fs::path& install_dir) {

@@ -1,10 +1,9 @@
-#include <array>
+#include <atomic>
 #include <cstddef>
-#include <system_error>
+#include <cstdint>
 
 #include "installer/install/install_internal.h"
-#include "platform/random.h"
-#include "utilities/digest/digest.h"
+#include "platform/folders/process.h"
 #include "utilities/strings/strings.h"
 
 namespace vrn_installer::install {
@@ -63,118 +62,75 @@ fs::path join_entry(const fs::path& install_dir, std::string_view entry) {
     return joined;
 }
 
-fs::path partial_sibling(const fs::path& target) {
-    fs::path sibling = target;
-    sibling += std::string(kPartialSuffix);
-    return sibling;
+fs::path next_sibling_name() {
+    static std::atomic<std::uint64_t> counter{0};
+    return fs::path(
+        fmt::format(".vrn~{}~{}", platform::current_process_id(), counter.fetch_add(1)));
 }
 
-vrn::Status write_via_sibling(const fs::path& target, unsigned permissions,
-                              std::string_view failure,
+vrn::Error refusing_link(const fs::path& at) {
+    return vrn::Error(fmt::format("{} is a link; refusing to write through it", quoted(at)),
+                      vrn::ErrorKind::InvalidInput);
+}
+
+vrn::Status write_via_sibling(const platform::File& folder, const fs::path& target,
+                              unsigned permissions, std::string_view failure,
                               const std::function<vrn::Status(platform::File&)>& write,
                               UndoJournal* journal, UndoJournal::Kind kind) {
     const auto step_failed = [&](vrn::Error e) {
         return vrn::fail(std::move(e).context(std::string(failure)));
     };
-    const fs::path sibling = partial_sibling(target);
-    // A leftover of a run that was killed half-way is ours to replace.
-    if (auto removed = platform::remove_file(sibling); !removed)
-        return step_failed(std::move(removed.error()));
-    auto opened = platform::open_file(
-        sibling, platform::OpenOptions{.access = platform::Access::Write,
-                                       .disposition = platform::Disposition::CreateNew,
-                                       .follow_links = false,
-                                       .permissions = permissions});
-    if (!opened) return step_failed(std::move(opened.error()));
-    platform::File file = std::move(*opened);
-    auto written = [&]() -> vrn::Status {
-        VRN_TRY_VOID(write(file));
-        if (auto closed = file.close(); !closed) return step_failed(std::move(closed.error()));
-        const bool keep = journal != nullptr && !JournalAccess::has(*journal, target);
-        std::optional<fs::path> copy;
-        if (keep) {
-            auto kept = JournalAccess::keep(*journal, target);
+    const fs::path name = target.filename();
+    const fs::path sibling = next_sibling_name();
+    const fs::path sibling_path = target.parent_path() / sibling;
+    // What was there is kept and the change noted before the sibling exists, so a run killed
+    // at any moment leaves nothing the next run's rollback does not know of.
+    if (journal != nullptr) {
+        vrn::Status noted = vrn::ok();
+        if (JournalAccess::has(*journal, target)) {
+            noted = JournalAccess::note_sibling(*journal, sibling_path);
+        } else {
+            auto kept = JournalAccess::keep(*journal, folder, name);
             if (!kept) {
                 return step_failed(
                     std::move(kept.error())
                         .context("Failed to keep a copy of {} for the rollback", quoted(target)));
             }
-            copy = std::move(*kept);
+            noted = JournalAccess::note(*journal, kind, target, sibling_path, std::move(*kept));
         }
-        auto renamed = platform::rename_replacing(sibling, target);
-        if (!renamed) {
-            if (copy) (void)platform::remove_file(*copy);
+        if (!noted) return step_failed(std::move(noted.error()));
+    }
+    auto opened = platform::open_file_in(
+        folder, sibling,
+        platform::OpenOptions{.access = platform::Access::Write,
+                              .disposition = platform::Disposition::CreateNew,
+                              .follow_links = false,
+                              .permissions = permissions});
+    if (!opened) return step_failed(std::move(opened.error()));
+    platform::File file = std::move(*opened);
+    auto written = [&]() -> vrn::Status {
+        VRN_TRY_VOID(write(file));
+        if (auto closed = file.close(); !closed) return step_failed(std::move(closed.error()));
+        if (auto renamed = platform::rename_in(folder, sibling, folder, name); !renamed)
             return step_failed(std::move(renamed.error()));
-        }
-        if (keep) JournalAccess::note(*journal, kind, target, std::move(copy));
         return vrn::ok();
     }();
     if (!written) {
         (void)file.close();
-        (void)platform::remove_file(sibling);
+        (void)platform::remove_in(folder, sibling);
     }
     return written;
 }
 
-vrn::Status restore_copy(const fs::path& copy, const fs::path& target) {
-    if (platform::rename_replacing(copy, target)) return vrn::ok();
+vrn::Status restore_copy(const fs::path& copy, const platform::File& folder, const fs::path& name) {
+    VRN_TRY(const platform::File copies, platform::open_folder(copy.parent_path()));
+    if (platform::rename_in(copies, copy.filename(), folder, name)) return vrn::ok();
     // Not on one file system (or the rename failed otherwise): copy it back whole.
-    const fs::path sibling = partial_sibling(target);
-    VRN_TRY_VOID(platform::remove_file(sibling));
-    VRN_TRY_VOID(platform::copy_entry(copy, sibling));
-    auto renamed = platform::rename_replacing(sibling, target);
-    if (!renamed) (void)platform::remove_file(sibling);
+    const fs::path sibling = next_sibling_name();
+    VRN_TRY_VOID(platform::copy_entry_in(copies, copy.filename(), folder, sibling));
+    auto renamed = platform::rename_in(folder, sibling, folder, name);
+    if (!renamed) (void)platform::remove_in(folder, sibling);
     return renamed;
-}
-
-// ---- Journal ----------------------------------------------------------------------------------
-
-UndoJournal::UndoJournal(fs::path staging_dir) : staging_dir_(std::move(staging_dir)) {}
-UndoJournal::UndoJournal(UndoJournal&&) noexcept = default;
-UndoJournal& UndoJournal::operator=(UndoJournal&&) noexcept = default;
-UndoJournal::~UndoJournal() = default;
-
-bool JournalAccess::has(const UndoJournal& journal, const fs::path& path) {
-    for (const auto& e : journal.entries_) {
-        if (e.path == path) return true;
-    }
-    return false;
-}
-
-vrn::Result<std::optional<fs::path>> JournalAccess::keep(UndoJournal& journal,
-                                                         const fs::path& path) {
-    std::error_code ec;
-    const fs::file_status st = fs::symlink_status(path, ec);
-    if (st.type() == fs::file_type::not_found) return std::optional<fs::path>();
-    if (ec) return vrn::fail(vrn::os_error(ec.value()));
-    // Nothing replaces a folder (the rename fails), so there is nothing to keep.
-    if (st.type() == fs::file_type::directory) return std::optional<fs::path>();
-
-    if (journal.copies_dir_.empty()) {
-        // A name no manifest can foresee, so no staged file ever lands on a copy.
-        std::array<std::byte, 8> random{};
-        VRN_TRY_VOID(platform::fill_random(random));
-        const std::string suffix = vrn_utilities::digest::to_hex(
-            reinterpret_cast<const std::uint8_t*>(random.data()), random.size());
-        const fs::path dir = journal.staging_dir_ / (".vrn-undo-" + suffix);
-        VRN_TRY_VOID(platform::create_private_dir_new(dir));
-        journal.copies_dir_ = dir;
-    }
-    const fs::path copy = journal.copies_dir_ / std::to_string(journal.next_copy_++);
-    if (!platform::create_hard_link(path, copy)) {
-        VRN_TRY_VOID(platform::copy_entry(path, copy));
-    }
-    return std::optional<fs::path>(copy);
-}
-
-void JournalAccess::note(UndoJournal& journal, UndoJournal::Kind kind, fs::path path,
-                         std::optional<fs::path> copy) {
-    journal.entries_.push_back(UndoJournal::Entry{kind, std::move(path), std::move(copy)});
-}
-
-void JournalAccess::note_path_state(UndoJournal& journal, std::optional<std::string> previous) {
-    if (journal.path_state_) return;
-    journal.path_state_ = UndoJournal::PathState{std::move(previous)};
 }
 
 }  // namespace vrn_installer::install

@@ -4,7 +4,7 @@
 
 #include "formats/lnk/lnk.h"
 #include "installer/install/install_internal.h"
-#include "platform/known_folders.h"
+#include "platform/folders/known_folders.h"
 #include "utilities/logging/log.h"
 
 namespace vrn_installer::install {
@@ -32,8 +32,10 @@ vrn::Result<fs::path> write_lnk(const fs::path& folder, const fs::path& target,
     const fs::path shortcut = folder / std::string(kShortcutName);
     const std::string_view data(reinterpret_cast<const char*>(bytes->data()), bytes->size());
     const std::string failure = fmt::format("Failed to write shortcut to {}", quoted(shortcut));
+    auto opened = platform::open_folder(folder);
+    if (!opened) return vrn::fail(std::move(opened.error()).context(failure));
     VRN_TRY_VOID(write_via_sibling(
-        shortcut, 0644, failure,
+        *opened, shortcut, 0644, failure,
         [&](platform::File& out) -> vrn::Status {
             auto written = platform::write_all(out, data);
             if (!written) return vrn::fail(std::move(written.error()).context(failure));

@@ -2,10 +2,11 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <unordered_set>
 #include <vector>
 
 #include "installer/install/install_internal.h"
-#include "platform/known_folders.h"
+#include "platform/folders/known_folders.h"
 #include "utilities/logging/log.h"
 #include "utilities/storage/storage.h"
 
@@ -19,13 +20,6 @@ using download::ProgressCallback;
 namespace {
 
 constexpr std::string_view kCancelled = "Installation cancelled";
-
-// A file-system entry that is not a folder (links followed).
-bool is_file(const fs::path& path) {
-    std::error_code ec;
-    const fs::file_status st = fs::status(path, ec);
-    return !ec && fs::exists(st) && !fs::is_directory(st);
-}
 
 // A folder that is not itself a link.
 bool is_real_folder(const fs::path& path) {
@@ -49,8 +43,7 @@ bool same_folder(const fs::path& a, const fs::path& b) {
     return fs::equivalent(a, b, ec) && !ec;
 }
 
-// The sweep removes every empty folder below its root: never below the whole disk or the
-// user's home.
+// The sweep never removes the whole disk or the user's home.
 bool is_root_or_home(const fs::path& dir) {
     if (same_folder(dir, dir.root_path())) return true;
     auto home = platform::get_known_folder(platform::KnownFolder::Profile);
@@ -64,9 +57,9 @@ vrn::Status refuse_relative(const fs::path& install_dir) {
         vrn::ErrorKind::InvalidInput));
 }
 
-void warn_outside(const std::string& entry) {
+void warn_outside(const fs::path& path) {
     VRN_WARN(kLogTarget, "Skipping recorded path outside the installation folder: {}",
-             quoted(fs::path(entry)));
+             quoted(path));
 }
 
 // The path an entry stands for in events: joined onto the folder as the record means it.
@@ -74,22 +67,80 @@ fs::path entry_path(const fs::path& install_dir, const std::string& entry) {
     return is_inside_entry(entry) ? join_entry(install_dir, entry) : install_dir / entry;
 }
 
-vrn::Status remove_recorded_file(const fs::path& path) {
-    auto removed = platform::remove_file(path);
-    if (!removed) {
-        return vrn::fail(
-            std::move(removed.error()).context("Failed to remove file {}", quoted(path)));
+// The installation folder, opened once for every entry below it; none when it is not there.
+struct Root {
+    fs::path path;
+    std::optional<platform::File> folder;
+
+    static vrn::Result<Root> open(const fs::path& install_dir) {
+        Root root{install_dir, std::nullopt};
+        auto opened = platform::open_folder(install_dir);
+        if (opened) {
+            root.folder = std::move(*opened);
+        } else if (opened.error().kind() != vrn::ErrorKind::NotFound && is_present(install_dir)) {
+            return vrn::fail(std::move(opened.error()));
+        }
+        return root;
     }
-    return vrn::ok();
+};
+
+// An entry below the installation folder: its folder, opened one component at a time, and its
+// name there.
+struct Located {
+    platform::File folder;
+    fs::path name;
+};
+
+// `relative` (plain components) located below the root. None when its folder is not there, or
+// (after the WARN line naming `shown`) when a folder on the way is a link.
+std::optional<Located> locate(const Root& root, const fs::path& relative, const fs::path& shown) {
+    if (!root.folder || relative.empty()) return std::nullopt;
+    auto opened = platform::open_folder_beneath(*root.folder, root.path, relative.parent_path());
+    if (!opened) {
+        if (opened.error().is_link) warn_outside(shown);
+        return std::nullopt;
+    }
+    return Located{std::move(*opened), relative.filename()};
+}
+
+// The entry's components as a relative path; none (after the WARN line) for one that leaves
+// the folder.
+std::optional<fs::path> inside_relative(const std::string& entry) {
+    if (!is_inside_entry(entry)) {
+        warn_outside(fs::path(entry));
+        return std::nullopt;
+    }
+    fs::path relative = join_entry(fs::path(), entry);
+    if (relative.empty()) return std::nullopt;
+    return relative;
+}
+
+// Removes what is at the located entry unless it is a folder (the folder pass takes those).
+// Whether something was removed.
+vrn::Result<bool> remove_located_file(const Located& at, const fs::path& path) {
+    const auto failed = [&](vrn::Error e) {
+        return vrn::fail(std::move(e).context("Failed to remove file {}", quoted(path)));
+    };
+    auto kind = platform::entry_kind_in(at.folder, at.name);
+    if (!kind) return failed(std::move(kind.error()));
+    if (*kind == platform::EntryKind::None || *kind == platform::EntryKind::Folder) return false;
+    if (auto removed = platform::remove_in(at.folder, at.name); !removed)
+        return failed(std::move(removed.error()));
+    return true;
 }
 
 // The folder pass: each recorded folder must be empty by now.
-vrn::Status remove_recorded_folders(const InstallationRecord& record, std::string_view debug_line) {
-    for (const std::string& entry : record.installed_files) {
+vrn::Status remove_recorded_folders(const Root& root, const std::vector<std::string>& entries,
+                                    std::string_view debug_line) {
+    for (const std::string& entry : entries) {
         if (!is_inside_entry(entry)) continue;
-        const fs::path path = join_entry(record.config.install_dir, entry);
-        if (!is_real_folder(path)) continue;
-        auto removed = platform::remove_file(path);
+        const fs::path relative = join_entry(fs::path(), entry);
+        const fs::path path = root.path / relative;
+        const std::optional<Located> at = locate(root, relative, path);
+        if (!at) continue;
+        auto kind = platform::entry_kind_in(at->folder, at->name);
+        if (!kind || *kind != platform::EntryKind::Folder) continue;
+        auto removed = platform::remove_in(at->folder, at->name);
         if (!removed) {
             return vrn::fail(
                 std::move(removed.error()).context("Failed to remove directory {}", quoted(path)));
@@ -97,15 +148,6 @@ vrn::Status remove_recorded_folders(const InstallationRecord& record, std::strin
         if (!debug_line.empty()) VRN_DEBUG(kLogTarget, "{}: {}", debug_line, quoted(path));
     }
     return vrn::ok();
-}
-
-vrn::Status sweep_empty_folders(const fs::path& install_dir) {
-    if (is_root_or_home(install_dir)) {
-        VRN_WARN(kLogTarget, "Not removing empty folders under {}: it is the root or home folder",
-                 quoted(install_dir));
-        return vrn::ok();
-    }
-    return clean_empty_directories(install_dir);
 }
 
 // Whether the folder lists no entry; its listing error otherwise.
@@ -116,19 +158,90 @@ vrn::Result<bool> is_empty_folder(const fs::path& folder) {
     return it == fs::directory_iterator();
 }
 
+// The folders an empty-folder sweep may remove: those on the way to given entries (relative
+// to the installation folder) and folders a run created, each once.
+class SweepFolders {
+  public:
+    // Every folder above `relative` (not itself).
+    void add_parents_of(const fs::path& relative) {
+        for (fs::path p = relative.parent_path(); !p.empty(); p = p.parent_path()) {
+            if (!seen_.insert(p.native()).second) break;
+            folders_.push_back(p);
+        }
+    }
+    void add(const fs::path& relative) {
+        if (seen_.insert(relative.native()).second) folders_.push_back(relative);
+        add_parents_of(relative);
+    }
+
+    // Deepest first.
+    vrn::Status sweep(const Root& root) {
+        if (is_root_or_home(root.path)) {
+            VRN_WARN(kLogTarget,
+                     "Not removing empty folders under {}: it is the root or home folder",
+                     quoted(root.path));
+            return vrn::ok();
+        }
+        const auto depth = [](const fs::path& p) { return std::distance(p.begin(), p.end()); };
+        std::stable_sort(folders_.begin(), folders_.end(),
+                         [&](const fs::path& a, const fs::path& b) { return depth(a) > depth(b); });
+        for (const fs::path& relative : folders_) {
+            const fs::path path = root.path / relative;
+            const std::optional<Located> at = locate(root, relative, path);
+            if (!at) continue;
+            auto removed = platform::remove_empty_folder_in(at->folder, at->name);
+            if (!removed) {
+                return vrn::fail(std::move(removed.error())
+                                     .context("Failed to remove empty directory {}", quoted(path)));
+            }
+            if (*removed) VRN_DEBUG(kLogTarget, "Removed empty directory: {}", quoted(path));
+        }
+        return vrn::ok();
+    }
+
+    // The installation folder itself, when it is empty.
+    vrn::Status remove_root_if_empty(const Root& root) const {
+        if (is_root_or_home(root.path) || !is_real_folder(root.path)) return vrn::ok();
+        VRN_TRY(const bool root_empty, is_empty_folder(root.path));
+        if (!root_empty) return vrn::ok();
+        auto removed = platform::remove_file(root.path);
+        if (!removed) {
+            return vrn::fail(
+                std::move(removed.error())
+                    .context("Failed to remove install directory {}", quoted(root.path)));
+        }
+        VRN_DEBUG(kLogTarget, "Removed install directory: {}", quoted(root.path));
+        return vrn::ok();
+    }
+
+  private:
+    std::vector<fs::path> folders_;
+    std::unordered_set<std::string> seen_;
+};
+
 struct UninstallOptions {
     const ProgressCallback* progress = nullptr;
     const CancelFlag* cancel = nullptr;
 };
 
-vrn::Status uninstall(const InstallationRecord& record, const UninstallOptions& options) {
+vrn::Status uninstall(const InstallationRecord& given, const UninstallOptions& options) {
+    VRN_TRY_VOID(refuse_relative(given.config.install_dir));
+    VRN_TRY(const ExclusiveRun run, begin_exclusive_run());
+    // A killed run that was rolled back may have put an earlier record back.
+    std::optional<InstallationRecord> reloaded;
+    if (run.rolled_back()) {
+        if (auto r = InstallationRecord::load(); r && r->config.install_dir.is_absolute())
+            reloaded = std::move(*r);
+    }
+    const InstallationRecord& record = reloaded ? *reloaded : given;
     const InstallConfig& config = record.config;
-    VRN_TRY_VOID(refuse_relative(config.install_dir));
     const bool quiet = options.progress != nullptr;
     const auto emit = [&](DownloadEvent event) {
         if (options.progress != nullptr) (*options.progress)(std::move(event));
     };
 
+    VRN_TRY(const Root root, Root::open(config.install_dir));
+    SweepFolders sweep;
     emit(DownloadEvent::Started{record.installed_files.size()});
     std::uint64_t handled = 0;
     for (const std::string& entry : record.installed_files) {
@@ -138,18 +251,21 @@ vrn::Status uninstall(const InstallationRecord& record, const UninstallOptions& 
         }
         emit(DownloadEvent::FileStarted{entry, 0});
         const fs::path path = entry_path(config.install_dir, entry);
-        if (!is_inside_entry(entry)) {
-            warn_outside(entry);
-        } else if (is_file(path)) {
-            VRN_TRY_VOID(remove_recorded_file(path));
-            if (!quiet) VRN_DEBUG(kLogTarget, "Removed file: {}", quoted(path));
+        if (const std::optional<fs::path> relative = inside_relative(entry)) {
+            sweep.add_parents_of(*relative);
+            if (const std::optional<Located> at = locate(root, *relative, path)) {
+                VRN_TRY(const bool removed, remove_located_file(*at, path));
+                if (removed && !quiet) VRN_DEBUG(kLogTarget, "Removed file: {}", quoted(path));
+            }
         }
         emit(DownloadEvent::FileCompleted{path, 0});
         ++handled;
     }
 
-    VRN_TRY_VOID(remove_recorded_folders(record, quiet ? "" : "Removed directory"));
-    VRN_TRY_VOID(sweep_empty_folders(config.install_dir));
+    VRN_TRY_VOID(
+        remove_recorded_folders(root, record.installed_files, quiet ? "" : "Removed directory"));
+    VRN_TRY_VOID(sweep.sweep(root));
+    VRN_TRY_VOID(sweep.remove_root_if_empty(root));
 
     if (config.add_to_start_menu) {
         if (auto r = remove_desktop_entry(); !r) {
@@ -197,17 +313,10 @@ struct FirstError {
     }
 };
 
-const UndoJournal::Entry* find_entry(const UndoJournal& journal, const fs::path& path) {
-    for (const auto& e : journal.entries()) {
-        if (e.kind == UndoJournal::Kind::InstalledFile && e.path == path) return &e;
-    }
-    return nullptr;
-}
-
 // Puts one installed file back as the journal found it: the earlier file, or nothing.
-vrn::Status undo_file(const fs::path& path, const UndoJournal::Entry* entry) {
+vrn::Status undo_file(const Located& at, const fs::path& path, const UndoJournal::Entry* entry) {
     if (entry != nullptr && entry->copy) {
-        auto restored = restore_copy(*entry->copy, path);
+        auto restored = restore_copy(*entry->copy, at.folder, at.name);
         if (!restored) {
             return vrn::fail(
                 std::move(restored.error()).context("Failed to restore file {}", quoted(path)));
@@ -215,10 +324,24 @@ vrn::Status undo_file(const fs::path& path, const UndoJournal::Entry* entry) {
         VRN_DEBUG(kLogTarget, "Restored file: {}", quoted(path));
         return vrn::ok();
     }
-    if (!is_file(path)) return vrn::ok();
-    VRN_TRY_VOID(remove_recorded_file(path));
-    VRN_DEBUG(kLogTarget, "Rolled back file: {}", quoted(path));
+    VRN_TRY(const bool removed, remove_located_file(at, path));
+    if (removed) VRN_DEBUG(kLogTarget, "Rolled back file: {}", quoted(path));
     return vrn::ok();
+}
+
+// `path` relative to the installation folder; none when it does not lie below it.
+std::optional<fs::path> below(const fs::path& install_dir, const fs::path& path) {
+    auto [d, p] = std::mismatch(install_dir.begin(), install_dir.end(), path.begin(), path.end());
+    // A trailing separator of the folder shows as one empty last component.
+    if (d != install_dir.end() && !(std::next(d) == install_dir.end() && d->empty()))
+        return std::nullopt;
+    fs::path relative;
+    for (; p != path.end(); ++p) {
+        if (p->empty() || *p == "." || *p == "..") return std::nullopt;
+        relative /= *p;
+    }
+    if (relative.empty()) return std::nullopt;
+    return relative;
 }
 
 struct ShortcutTexts {
@@ -246,7 +369,11 @@ ShortcutTexts texts_for(UndoJournal::Kind kind) {
 void undo_shortcut(const UndoJournal::Entry& entry) {
     const ShortcutTexts texts = texts_for(entry.kind);
     if (entry.copy) {
-        if (auto r = restore_copy(*entry.copy, entry.path); !r) {
+        auto restored = [&]() -> vrn::Status {
+            VRN_TRY(const platform::File folder, platform::open_folder(entry.path.parent_path()));
+            return restore_copy(*entry.copy, folder, entry.path.filename());
+        }();
+        if (auto r = std::move(restored); !r) {
             auto e =
                 std::move(r.error()).context("Failed to write shortcut to {}", quoted(entry.path));
             VRN_WARN(kLogTarget, "{}: {}", texts.restore_failed, e.own_message());
@@ -283,32 +410,74 @@ vrn::Status run_uninstall_with_progress(const InstallationRecord& record,
 }
 
 vrn::Status rollback_installation(const InstallationRecord& record, const UndoJournal& journal) {
-    const fs::path& install_dir = record.config.install_dir;
+    VRN_TRY_VOID(refuse_relative(record.config.install_dir));
+    return rollback_journal(record.config.install_dir, journal, record.installed_files);
+}
+
+vrn::Status rollback_journal(const fs::path& install_dir, const UndoJournal& journal,
+                             const std::vector<std::string>& also_added) {
     VRN_TRY_VOID(refuse_relative(install_dir));
     FirstError first;
+    VRN_TRY(const Root root, Root::open(install_dir));
+    SweepFolders sweep;
 
-    // Files: every one is put back or removed, whatever happened to the others.
-    std::vector<const UndoJournal::Entry*> undone;
-    for (const std::string& entry : record.installed_files) {
-        if (!is_inside_entry(entry)) {
-            warn_outside(entry);
+    // Siblings first: a run killed half-way may have left one.
+    for (const fs::path& sibling : journal.siblings()) {
+        if (const std::optional<fs::path> relative = below(install_dir, sibling)) {
+            if (const std::optional<Located> at = locate(root, *relative, sibling))
+                (void)platform::remove_in(at->folder, at->name);
+        } else {
+            (void)platform::remove_file(sibling);
+        }
+    }
+
+    // Files: each journalled path is put back once, whatever happened to the others; then
+    // recorded files the journal does not know.
+    std::unordered_set<std::string> undone;
+    for (const UndoJournal::Entry* e = journal.entries().data();
+         e != journal.entries().data() + journal.entries().size(); ++e) {
+        if (e->kind != UndoJournal::Kind::InstalledFile) continue;
+        undone.insert(e->path.native());
+        const std::optional<fs::path> relative = below(install_dir, e->path);
+        if (!relative) {
+            warn_outside(e->path);
             continue;
         }
-        const fs::path path = join_entry(install_dir, entry);
-        const UndoJournal::Entry* journaled = find_entry(journal, path);
-        if (journaled != nullptr) undone.push_back(journaled);
-        first.keep(undo_file(path, journaled));
+        sweep.add_parents_of(*relative);
+        if (const std::optional<Located> at = locate(root, *relative, e->path))
+            first.keep(undo_file(*at, e->path, e));
     }
-    for (const auto& e : journal.entries()) {
-        if (e.kind != UndoJournal::Kind::InstalledFile) continue;
-        if (std::find(undone.begin(), undone.end(), &e) != undone.end()) continue;
-        first.keep(undo_file(e.path, &e));
+    for (const std::string& entry : also_added) {
+        const std::optional<fs::path> relative = inside_relative(entry);
+        if (!relative) continue;
+        const fs::path path = install_dir / *relative;
+        if (!undone.insert(path.native()).second) continue;
+        sweep.add_parents_of(*relative);
+        if (const std::optional<Located> at = locate(root, *relative, path))
+            first.keep(undo_file(*at, path, nullptr));
+    }
+
+    // The record: back as it was before the run wrote it.
+    if (const auto& state = journal.record_state()) {
+        first.keep([&]() -> vrn::Status {
+            VRN_TRY(const fs::path storage, vrn_utilities::storage::get_storage_dir());
+            VRN_TRY(const platform::File folder, platform::open_folder(storage));
+            const fs::path name = "installation.json";
+            if (!*state) return platform::remove_in(folder, name);
+            if (!is_present(**state)) return vrn::ok();
+            return restore_copy(**state, folder, name);
+        }());
     }
 
     // Folders: the first failure ends these passes, as in an uninstall.
+    for (const fs::path& folder : journal.created_folders()) {
+        if (const std::optional<fs::path> relative = below(install_dir, folder))
+            sweep.add(*relative);
+    }
     first.keep([&]() -> vrn::Status {
-        VRN_TRY_VOID(remove_recorded_folders(record, "Rolled back directory"));
-        return sweep_empty_folders(install_dir);
+        VRN_TRY_VOID(remove_recorded_folders(root, also_added, "Rolled back directory"));
+        VRN_TRY_VOID(sweep.sweep(root));
+        return sweep.remove_root_if_empty(root);
     }());
 
     // Shortcuts and PATH: only what this run changed, back to what was there.
@@ -316,6 +485,12 @@ vrn::Status rollback_installation(const InstallationRecord& record, const UndoJo
         if (e.kind != UndoJournal::Kind::InstalledFile) undo_shortcut(e);
     }
     if (journal.path_state()) undo_path_state(*journal.path_state());
+
+    // The copies are spent; with their folder gone the installation folder may be empty now.
+    if (!journal.copies_dir().empty()) {
+        (void)platform::remove_tree(journal.copies_dir());
+        first.keep(sweep.remove_root_if_empty(root));
+    }
     return std::move(first).result();
 }
 

@@ -2,7 +2,8 @@
 #include <algorithm>
 
 #include "installer/workflow/workflow_internal.h"
-#include "platform/file.h"
+#include "platform/file/file.h"
+#include "utilities/storage/storage.h"
 #include "utilities/strings/strings.h"
 
 namespace vrn_installer::workflow {
@@ -49,6 +50,11 @@ vrn::Status verify_manifest(const RunContext& ctx) {
     return verify_downloaded_manifest(ctx.downloader, ctx.manifest);
 }
 
+// Reads: journal. Flushes it to the disk, once at the end of each step that changes things.
+vrn::Status sync_journal(const RunContext& ctx) {
+    return ctx.journal.sync().context("Failed to write the undo journal");
+}
+
 // Reads: cancel, staging_dir, cache_dir, downloader. Adds the staged file.
 vrn::Result<fs::path> stage_file(const RunContext& ctx, const manifest::FileEntry& entry) {
     if (download::is_cancellation_requested(ctx.cancel)) return cancel_run(ctx);
@@ -92,8 +98,13 @@ vrn::Status path_step(RunContext& ctx) {
     return install::add_to_path(ctx.config.install_dir, &ctx.journal);
 }
 
-// Reads: record. Writes installation.json, the run's last step.
+// Reads: record, journal. Writes installation.json, the run's last step, once the journal
+// holds the earlier one.
 vrn::Status save_record(const RunContext& ctx) {
+    VRN_TRY(const fs::path storage, vrn_utilities::storage::get_storage_dir());
+    VRN_TRY_VOID(ctx.journal.note_record(storage / "installation.json")
+                     .context("Failed to keep the earlier installation record"));
+    VRN_TRY_VOID(sync_journal(ctx));
     VRN_TRY_VOID(ctx.record.save());
     return vrn::ok();
 }
@@ -107,7 +118,9 @@ vrn::Status run_steps(RunContext& ctx) {
         VRN_TRY(const fs::path installed, install_staged_file(ctx, entry, staged));
         record_file(ctx, installed);
     }
+    VRN_TRY_VOID(sync_journal(ctx));
     VRN_TRY_VOID(create_shortcuts(ctx));
+    VRN_TRY_VOID(sync_journal(ctx));
     VRN_TRY_VOID(path_step(ctx));
     return save_record(ctx);
 }

@@ -6,8 +6,8 @@
 
 #include "installer/signing/signing.h"
 #include "installer/workflow/workflow_internal.h"
-#include "platform/file.h"
-#include "platform/process.h"
+#include "platform/file/file.h"
+#include "platform/folders/process.h"
 #include "utilities/branding/branding.h"
 #include "utilities/logging/log.h"
 #include "utilities/pc_settings/pc_settings.h"
@@ -178,6 +178,8 @@ vrn::Result<InstallationRecord> run_installation_with_downloader(
     if (files.empty()) return vrn::fail("No files were selected for installation");
     VRN_TRY(const InstallConfig config, with_absolute_install_dir(requested));
 
+    // Held to the end of the run; a second run fails here, before it changes anything.
+    VRN_TRY(const install::ExclusiveRun exclusive, install::begin_exclusive_run());
     progress(download::DownloadEvent::Started{files.size()});
     VRN_TRY_VOID(build_runtime());
     RunFolders folders;
@@ -187,9 +189,10 @@ vrn::Result<InstallationRecord> run_installation_with_downloader(
     InstallationRecord record = InstallationRecord::make(manifest.varnel_version, config);
     vrn::Status outcome;
     {
-        // The journal keeps its copies of replaced files in the staging folder, so the
-        // rollback runs before that folder goes.
-        install::UndoJournal journal(folders.stage);
+        VRN_TRY(const fs::path journal_file, install::journal_file());
+        VRN_TRY(install::UndoJournal journal,
+                install::UndoJournal::begin_on_disk(journal_file, config.install_dir)
+                    .context("Failed to write the undo journal {}", journal_file.string()));
         RunContext ctx{manifest, files,         config,        downloader, progress,
                        cancel,   folders.cache, folders.stage, record,     journal};
         outcome = run_steps(ctx);
@@ -199,6 +202,10 @@ vrn::Result<InstallationRecord> run_installation_with_downloader(
                 VRN_WARN(kTarget, "Failed to rollback installation: {}",
                          undone.error().own_message());
         }
+        // The run's changes are final once the journal is gone.
+        if (auto finished = journal.finish(); !finished)
+            VRN_WARN(kTarget, "Failed to remove the undo journal: {}",
+                     finished.error().own_message());
     }
     folders.remove();
     if (!outcome) return vrn::fail(std::move(outcome).error());
@@ -219,7 +226,7 @@ vrn::Result<fs::path> temp_work_dir(std::string_view kind) {
             return vrn::Error("second time provided was later than self")
                 .context("System clock is before UNIX_EPOCH");
         const auto ms = duration_cast<milliseconds>(since_epoch).count();
-        path = tmp / fmt::format("varnel-installer-{}-{}-{}", kind,
+        path = tmp / fmt::format("{}{}-{}-{}", install::kRunFolderPrefix, kind,
                                  vrn::platform::current_process_id(), ms);
         vrn::Status made = file::create_private_dir_all(tmp);
         if (made) made = file::create_private_dir_new(path);

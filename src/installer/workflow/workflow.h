@@ -46,7 +46,10 @@ vrn::Result<LoadedRelease> load_manifest_and_features_with_downloader(
 // `required` and `requires` pull in, in manifest order; then the configured shortcuts, the PATH
 // step and installation.json. A failed or cancelled run is rolled back: files it replaced are
 // back as they were, files it added are gone. A cancellation ends with Cancelled and the plain
-// error "Installation cancelled".
+// error "Installation cancelled". The whole run holds the exclusive installation lock and
+// keeps its undo journal in the storage folder (see install::begin_exclusive_run): a second
+// run fails at once with "Another installation of Selvane is running", and a run that was
+// killed is rolled back when the next one starts.
 vrn::Result<InstallationRecord> run_installation(const InstallConfig& config,
                                                  const ReleaseManifest& manifest,
                                                  const ProgressCallback& progress,

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/copy_file/copy_file.h"
-#include "platform/file.h"
+#include "platform/file/file.h"
 #include "platform/last_error/last_error.h"
 
 namespace vrn::platform {

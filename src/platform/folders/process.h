@@ -11,6 +11,9 @@ namespace vrn::platform {
 
 std::uint32_t current_process_id();
 
+// Whether a process with this id runs now (one of another user counts too).
+bool process_is_running(std::uint32_t id);
+
 // The absolute path of the running executable.
 vrn::Result<std::filesystem::path> current_exe_path();
 

@@ -11,6 +11,11 @@ namespace vrn::platform {
 
 std::uint32_t current_process_id() { return static_cast<std::uint32_t>(getpid()); }
 
+bool process_is_running(std::uint32_t id) {
+    if (id == 0 || id > static_cast<std::uint32_t>(INT32_MAX)) return false;
+    return ::kill(static_cast<pid_t>(id), 0) == 0 || errno == EPERM;
+}
+
 vrn::Result<std::filesystem::path> current_exe_path() {
     std::vector<char> buf(4096);
     for (;;) {

@@ -12,6 +12,17 @@ namespace vrn::platform {
 
 std::uint32_t current_process_id() { return GetCurrentProcessId(); }
 
+bool process_is_running(std::uint32_t id) {
+    if (id == 0) return false;
+    const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id);
+    // A process the user may not open exists all the same.
+    if (process == nullptr) return GetLastError() == ERROR_ACCESS_DENIED;
+    DWORD code = 0;
+    const BOOL ok = GetExitCodeProcess(process, &code);
+    CloseHandle(process);
+    return ok && code == STILL_ACTIVE;
+}
+
 vrn::Result<std::filesystem::path> current_exe_path() {
     std::wstring buf(MAX_PATH, L'\0');
     for (;;) {

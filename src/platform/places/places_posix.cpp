@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "platform/dir_listing/dir_listing.h"
-#include "platform/file.h"
+#include "platform/file/file.h"
 #include "platform/places/places.h"
 #include "platform/system_modules/system_modules.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/file.h"
+#include "platform/file/file.h"
 #include "platform/last_error/last_error.h"
 #include "platform/virtual_memory/virtual_memory.h"
 

@@ -24,6 +24,9 @@ namespace {
 constexpr long kMaxRedirects = 10;
 // Bodies announce their length; reserve up to this much ahead instead of growing in steps.
 constexpr curl_off_t kMaxReserve = 64L * 1024 * 1024;
+// The most bytes of header and trailer lines one attempt takes, libcurl's own limit on the
+// headers it parses.
+constexpr std::uint64_t kMaxResponseHeaderBytes = 300 * 1024;
 
 void global_init_once() {
     static std::once_flag once;
@@ -176,6 +179,8 @@ struct TransferState {
     // The header block being received: a redirect's or the final response's.
     HeaderMap block_headers;
     bool block_has_location = false;
+    // Bytes of every header and trailer line of this attempt, all blocks together.
+    std::uint64_t header_bytes = 0;
     bool cancelled = false;
     // Set by a callback that ended the transfer: what the attempt failed with.
     std::optional<TransportError> failure;
@@ -239,6 +244,17 @@ size_t on_header(char* data, size_t size, size_t n, void* userp) noexcept {
     auto* st = static_cast<TransferState*>(userp);
     const size_t len = size * n;
     try {
+        // libcurl bounds the header blocks it parses but hands on trailers after a chunked
+        // body without counting them, as many as the server sends: every line counts here.
+        st->header_bytes += len;
+        if (st->header_bytes > kMaxResponseHeaderBytes) {
+            st->failure = TransportError{
+                TransportErrorKind::HeaderLimit,
+                fmt::format("Response headers exceed {} bytes", kMaxResponseHeaderBytes), false};
+            return 0;
+        }
+        // What follows the final response's headers are trailers: counted, not kept.
+        if (st->outcome.response_started) return len;
         std::string_view line(data, len);
         if (line.starts_with("HTTP/")) {
             st->block_headers.entries.clear();
@@ -262,6 +278,17 @@ size_t on_header(char* data, size_t size, size_t n, void* userp) noexcept {
     }
 }
 
+// Makes room for `needed` bytes of a body that may not pass `limit`. Capacity doubles as
+// usual, but never past the limit, and jumps to the limit once doubling would pass half of it:
+// a move then copies at most half the limit, so a body at its limit needs about the limit in
+// memory, not the limit plus the doubled buffer a plain vector would reach for.
+void grow_within_limit(Bytes& body, std::size_t needed, std::uint64_t limit) {
+    if (needed <= body.capacity()) return;
+    std::uint64_t next = std::max<std::uint64_t>(needed, std::uint64_t{body.capacity()} * 2);
+    if (next > limit / 2) next = std::max<std::uint64_t>(limit, needed);
+    body.reserve(static_cast<std::size_t>(next));
+}
+
 size_t on_body(char* data, size_t size, size_t n, void* userp) noexcept {
     auto* st = static_cast<TransferState*>(userp);
     const size_t len = size * n;
@@ -279,6 +306,8 @@ size_t on_body(char* data, size_t size, size_t n, void* userp) noexcept {
             }
             keep = static_cast<std::size_t>(*limit - std::min<std::uint64_t>(*limit, body.size()));
         }
+        if (const auto& limit = st->request->body_limit)
+            grow_within_limit(body, body.size() + keep, *limit);
         body.insert(body.end(), p, p + keep);
         st->outcome.received += len;
         return len;
@@ -439,7 +468,10 @@ AttemptOutcome perform_attempt(const Client& client, const AttemptRequest& reque
     curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // A request made over TLS stays on TLS: a redirect to plain HTTP would let anyone on the
+    // path answer in the server's name. Plain requests may move up to https.
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR,
+                     is_https_url(request.url) ? "https" : "http,https");
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects);
     curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));

@@ -144,12 +144,16 @@ std::string format_optional_duration(std::optional<Duration> d) {
     return d ? "Some(" + format_duration(*d) + ")" : std::string("None");
 }
 
-bool needs_revocation_step(std::string_view url, bool skip_crlite) {
-    if (skip_crlite || url.size() < 8) return false;
+bool is_https_url(std::string_view url) {
     constexpr std::string_view prefix = "https://";
+    if (url.size() < prefix.size()) return false;
     for (std::size_t i = 0; i < prefix.size(); ++i)
         if (std::tolower(static_cast<unsigned char>(url[i])) != prefix[i]) return false;
     return true;
+}
+
+bool needs_revocation_step(std::string_view url, bool skip_crlite) {
+    return !skip_crlite && is_https_url(url);
 }
 
 vrn::Status ensure_network_allowed_in_tests(std::string_view url) {
@@ -180,6 +184,7 @@ bool is_transient_error(const TransportError& e) {
         case TransportErrorKind::Certificate:
         case TransportErrorKind::ProxyRefused:
         case TransportErrorKind::BodyLimit:
+        case TransportErrorKind::HeaderLimit:
         case TransportErrorKind::InvalidUrl:
         case TransportErrorKind::Redirect:
         case TransportErrorKind::Decode:
@@ -210,6 +215,7 @@ vrn::Error TransportError::to_error() const {
             break;
         case TransportErrorKind::Decode:
         case TransportErrorKind::BodyLimit:
+        case TransportErrorKind::HeaderLimit:
             k = vrn::ErrorKind::InvalidData;
             break;
         case TransportErrorKind::Cancelled:

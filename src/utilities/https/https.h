@@ -5,7 +5,11 @@
 // per GET. The pool, the trust rule, transport errors and test hooks are in https_internal.h.
 //
 // Transport: libcurl with OpenSSL, HTTP/1.1 only (no ALPN), TLS 1.2 and 1.3, redirects
-// followed (at most 10, http and https only), gzip and Brotli bodies decoded. Proxies come from
+// followed (at most 10; from an https URL to https only, from an http URL to http or https;
+// a redirect elsewhere fails the GET without a retry), gzip and Brotli bodies decoded. The
+// header and trailer lines of one attempt may take 300 KiB together: more ends the attempt,
+// without a retry, with "Response headers exceed 307200 bytes" (under "Failed to GET {url}",
+// or under "Failed to read HTTP response body" when trailers pass it). Proxies come from
 // the environment as libcurl reads it at each new connection: `http_proxy` (lower case only)
 // for http URLs, `https_proxy` or `HTTPS_PROXY` for https URLs, `all_proxy` or `ALL_PROXY` for
 // both, and `no_proxy` or `NO_PROXY` (comma-separated host names, domains, addresses or "*")

@@ -136,6 +136,7 @@ enum class TransportErrorKind : std::uint8_t {
     Certificate,   // the server certificate was refused: chain, validity, host name, revocation
     ProxyRefused,  // the proxy answered CONNECT with a status of its own
     BodyLimit,     // the body is longer than the caller's limit
+    HeaderLimit,   // header and trailer lines together pass the limit of one response
     InvalidUrl,
     Redirect,   // too many redirects
     Decode,     // the gzip or Brotli body does not decode
@@ -165,6 +166,9 @@ std::optional<Duration> sleep_delay_bounded(std::uint64_t attempt, const Deadlin
 
 // In test mode: "Real HTTP requests are forbidden in tests; inject a mock HTTP client for {url}".
 vrn::Status ensure_network_allowed_in_tests(std::string_view url);
+
+// Whether `url` starts with "https://" in any letter case.
+bool is_https_url(std::string_view url);
 
 // Whether a GET of `url` waits for the revocation cache first: the client checks revocation and
 // the URL starts with "https://" in any letter case.

@@ -51,10 +51,12 @@ vrn::Status RollingFileWriter::open_for(std::chrono::sys_days day) {
     const fs::path path = dir_ / log_file_name(prefix_, suffix_, day);
     prune_except(path);
     // Appending, and close-on-exec like every descriptor of the platform layer, so a program
-    // the installer launches does not inherit the log.
+    // the installer launches does not inherit the log. A link at the path is refused, not
+    // followed: our lines would go to (or create) whatever it names.
     auto file =
         vrn::platform::open_file(path, {.access = vrn::platform::Access::Write,
                                         .disposition = vrn::platform::Disposition::OpenOrCreate,
+                                        .follow_links = false,
                                         .append = true,
                                         .permissions = 0666});
     if (!file) {

@@ -18,7 +18,7 @@
 #include <thread>
 
 #include "error/error.h"
-#include "platform/file.h"
+#include "platform/file/file.h"
 #include "utilities/logging/format.h"
 
 namespace vrn_utilities::logging {

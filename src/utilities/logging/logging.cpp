@@ -12,6 +12,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "platform/file/file.h"
 #include "platform/folders/process.h"
 #include "utilities/logging/file_writer.h"
 #include "utilities/pc_settings/pc_settings.h"
@@ -97,12 +98,8 @@ vrn::Result<Layer> get_file_writer_layer(const LayerOptions& options) {
         return vrn::fail(
             std::move(storage.error()).context("failed to resolve storage dir for logs"));
     const fs::path dir = *storage / "logs";
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    if (ec) {
-        return vrn::fail(
-            vrn::os_error(ec.value()).context(fmt::format("creating log dir: {}", dir.string())));
-    }
+    VRN_TRY_VOID(vrn::platform::create_private_dir_all(dir).context(
+        fmt::format("creating log dir: {}", dir.string())));
     VRN_TRY(auto rolling,
             RollingFileWriter::create(dir, log_file_prefix(options.service_name, options.in_test),
                                       "log", kMaxLogFiles, options.file_clock));

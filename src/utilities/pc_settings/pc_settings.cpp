@@ -3,7 +3,7 @@
 #include <array>
 #include <system_error>
 
-#include "platform/file.h"
+#include "platform/file/file.h"
 #include "utilities/json/json.h"
 #include "utilities/storage/storage.h"
 #include "utilities/strings/strings.h"
@@ -379,7 +379,13 @@ vrn::Result<PcSettings> PcSettings::load() {
 
 vrn::Status PcSettings::save() const {
     VRN_TRY(const std::filesystem::path path, settings_path());
-    auto file = vrn::platform::open_for_write_no_truncate(path);
+    // Owner-only, never truncated, and never through a link planted at the path: writing the
+    // defaults through it would create or change whatever the link names.
+    auto file =
+        vrn::platform::open_file(path, {.access = vrn::platform::Access::Write,
+                                        .disposition = vrn::platform::Disposition::OpenOrCreate,
+                                        .follow_links = false,
+                                        .permissions = 0600});
     if (!file)
         return std::move(file)
             .context("Failed to open JSON file for writing: {}", path.string())

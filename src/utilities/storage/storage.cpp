@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "platform/file/file.h"
 #include "platform/folders/known_folders.h"
 #include "utilities/strings/strings.h"
 #include "utilities/testing/testing.h"
@@ -23,6 +24,13 @@ vrn::Status create_dir_all(const fs::path& dir, std::string_view context) {
     return vrn::ok();
 }
 
+// The storage folder holds the settings (with keys), the record and the logs: what the
+// installer creates there is its owner's alone.
+vrn::Status create_private_dir(const fs::path& dir, std::string_view context) {
+    return vrn::platform::create_private_dir_all(dir).context(std::string(context) +
+                                                              strings::quoted_path(dir));
+}
+
 std::optional<fs::path> storage_dir_from_env() {
     const char* value = std::getenv("VRN_TEST_STORAGE_DIR");
     if (value == nullptr || !strings::is_valid_utf8(value)) return std::nullopt;
@@ -40,7 +48,7 @@ vrn::Result<fs::path> get_storage_dir() {
         if (!roaming || !local) return vrn::fail("Failed to get storage dir");
         dir = *roaming / "selvaneapp" / "selvaneapp" / "data";
     }
-    VRN_TRY_VOID(create_dir_all(*dir, "Failed to create cache dir "));
+    VRN_TRY_VOID(create_private_dir(*dir, "Failed to create cache dir "));
     return *dir;
 }
 

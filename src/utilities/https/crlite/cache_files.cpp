@@ -77,12 +77,8 @@ vrn::Result<fs::path> get_crlite_cache_dir() {
     VRN_TRY(fs::path dir, storage::get_storage_dir());
     dir /= "crlite";
     if (auto name = testing::try_get_current_test_name()) dir /= *name;
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    if (ec)
-        return vrn::fail(
-            vrn::os_error(ec.value())
-                .context(fmt::format("Failed to create CRLite cache directory {}", dir.string())));
+    VRN_TRY_VOID(vrn::platform::create_private_dir_all(dir).context(
+        fmt::format("Failed to create CRLite cache directory {}", dir.string())));
     return dir;
 }
 
@@ -162,12 +158,8 @@ vrn::Status write_artifact(std::string_view relative_path, std::span<const std::
     const fs::path path = dir / rel;
     const fs::path parent = path.parent_path();
     if (parent.empty()) return vrn::failf("CRLite artifact path has no parent: {}", path.string());
-    std::error_code ec;
-    fs::create_directories(parent, ec);
-    if (ec)
-        return vrn::fail(vrn::os_error(ec.value())
-                             .context(fmt::format("Failed to create CRLite artifact directory {}",
-                                                  parent.string())));
+    VRN_TRY_VOID(vrn::platform::create_private_dir_all(parent).context(
+        fmt::format("Failed to create CRLite artifact directory {}", parent.string())));
     return replace_file(path, as_text(bytes),
                         {"Failed to write temporary CRLite artifact {}",
                          "Failed to replace CRLite artifact {} with {}"});

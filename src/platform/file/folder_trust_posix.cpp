@@ -1,7 +1,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/folder_trust.h"
+#include "platform/file/folder_trust.h"
 
 namespace vrn::platform {
 

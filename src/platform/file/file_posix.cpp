@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/file.h"
-#include "platform/process.h"
+#include "platform/file/file.h"
+#include "platform/folders/process.h"
 
 namespace vrn::platform {
 
@@ -27,13 +27,18 @@ namespace {
 
 vrn::Error last_os_error() { return vrn::os_error(errno); }
 
-vrn::Status set_lock(File& file, short type) {
+struct flock whole_file_lock(short type) {
     struct flock lock {};
     lock.l_type = type;
     lock.l_whence = SEEK_SET;
     lock.l_start = 0;
     lock.l_len = 0;  // to the end of the file, however far it grows
     lock.l_pid = 0;  // required for open-file-description locks
+    return lock;
+}
+
+vrn::Status set_lock(File& file, short type) {
+    struct flock lock = whole_file_lock(type);
     for (;;) {
         if (::fcntl(FileAccess::fd(file), F_OFD_SETLKW, &lock) == 0) return vrn::ok();
         if (errno != EINTR) return vrn::fail(last_os_error());
@@ -106,12 +111,20 @@ vrn::Status File::close() {
     return vrn::ok();
 }
 
-vrn::Result<File> open_file(const fs::path& path, const OpenOptions& options) {
+namespace {
+
+vrn::Result<File> open_at(int dir, const fs::path& path, int flags, unsigned permissions) {
     for (;;) {
-        const int fd = ::open(path.c_str(), open_flags(options), options.permissions);
+        const int fd = ::openat(dir, path.c_str(), flags, permissions);
         if (fd >= 0) return FileAccess::make(fd);
         if (errno != EINTR) return vrn::fail(last_os_error());
     }
+}
+
+}  // namespace
+
+vrn::Result<File> open_file(const fs::path& path, const OpenOptions& options) {
+    return open_at(AT_FDCWD, path, open_flags(options), options.permissions);
 }
 
 vrn::Result<File> open_for_read(const fs::path& path) { return open_file(path, OpenOptions{}); }
@@ -267,6 +280,15 @@ vrn::Status lock_file_shared(File& file) { return set_lock(file, F_RDLCK); }
 vrn::Status lock_file_exclusive(File& file) { return set_lock(file, F_WRLCK); }
 vrn::Status unlock_file(File& file) { return set_lock(file, F_UNLCK); }
 
+vrn::Result<bool> try_lock_file_exclusive(File& file) {
+    struct flock lock = whole_file_lock(F_WRLCK);
+    for (;;) {
+        if (::fcntl(FileAccess::fd(file), F_OFD_SETLK, &lock) == 0) return true;
+        if (errno == EAGAIN || errno == EACCES) return false;
+        if (errno != EINTR) return vrn::fail(last_os_error());
+    }
+}
+
 fs::path temporary_sibling(const fs::path& target) {
     fs::path temp = target;
     temp += fmt::format(".{}.tmp", current_process_id());
@@ -322,22 +344,40 @@ std::expected<void, ReplaceError> replace_file_atomically_by_step(
     return {};
 }
 
-vrn::Status rename_replacing(const fs::path& from, const fs::path& to) {
-    if (::rename(from.c_str(), to.c_str()) != 0) return vrn::fail(last_os_error());
+namespace {
+
+vrn::Status rename_at(int from_dir, const fs::path& from, int to_dir, const fs::path& to) {
+    if (::renameat(from_dir, from.c_str(), to_dir, to.c_str()) != 0)
+        return vrn::fail(last_os_error());
     return vrn::ok();
 }
 
-vrn::Status remove_file(const fs::path& path) {
-    if (::unlink(path.c_str()) == 0) return vrn::ok();
+vrn::Status remove_at(int dir, const fs::path& path) {
+    if (::unlinkat(dir, path.c_str(), 0) == 0) return vrn::ok();
     int err = errno;
     if (err == ENOENT) return vrn::ok();
     if (err == EISDIR || err == EPERM) {
-        if (::rmdir(path.c_str()) == 0) return vrn::ok();
+        if (::unlinkat(dir, path.c_str(), AT_REMOVEDIR) == 0) return vrn::ok();
         if (errno == ENOENT) return vrn::ok();
         err = errno == ENOTDIR ? err : errno;
     }
     return vrn::fail(vrn::os_error(err));
 }
+
+vrn::Status hard_link_at(int from_dir, const fs::path& existing, int to_dir, const fs::path& link) {
+    // No AT_SYMLINK_FOLLOW: a link is linked itself.
+    if (::linkat(from_dir, existing.c_str(), to_dir, link.c_str(), 0) != 0)
+        return vrn::fail(last_os_error());
+    return vrn::ok();
+}
+
+}  // namespace
+
+vrn::Status rename_replacing(const fs::path& from, const fs::path& to) {
+    return rename_at(AT_FDCWD, from, AT_FDCWD, to);
+}
+
+vrn::Status remove_file(const fs::path& path) { return remove_at(AT_FDCWD, path); }
 
 vrn::Status remove_tree(const fs::path& path) {
     // remove_all removes a link itself, never what it points to.
@@ -366,10 +406,7 @@ vrn::Status create_private_dir_new(const fs::path& path) {
 }
 
 vrn::Status create_hard_link(const fs::path& existing, const fs::path& link) {
-    // No AT_SYMLINK_FOLLOW: a link is linked itself.
-    if (::linkat(AT_FDCWD, existing.c_str(), AT_FDCWD, link.c_str(), 0) != 0)
-        return vrn::fail(last_os_error());
-    return vrn::ok();
+    return hard_link_at(AT_FDCWD, existing, AT_FDCWD, link);
 }
 
 namespace {
@@ -389,12 +426,14 @@ vrn::Status copy_bytes(File& from, File& to) {
     }
 }
 
-vrn::Status copy_file(const fs::path& from, const fs::path& to, const struct stat& st) {
-    VRN_TRY(File in, open_file(from, OpenOptions{.follow_links = false}));
-    VRN_TRY(File out, open_file(to, OpenOptions{.access = Access::Write,
-                                                .disposition = Disposition::CreateNew,
-                                                .follow_links = false,
-                                                .permissions = 0600}));
+vrn::Status copy_file(int from_dir, const fs::path& from, int to_dir, const fs::path& to,
+                      const struct stat& st) {
+    VRN_TRY(File in, open_at(from_dir, from, open_flags(OpenOptions{.follow_links = false}), 0));
+    VRN_TRY(File out, open_at(to_dir, to,
+                              open_flags(OpenOptions{.access = Access::Write,
+                                                     .disposition = Disposition::CreateNew,
+                                                     .follow_links = false}),
+                              0600));
     auto copied = [&]() -> vrn::Status {
         VRN_TRY_VOID(copy_bytes(in, out));
         if (::fchmod(FileAccess::fd(out), st.st_mode & 07777) != 0)
@@ -405,33 +444,129 @@ vrn::Status copy_file(const fs::path& from, const fs::path& to, const struct sta
     }();
     if (!copied) {
         (void)out.close();
-        (void)remove_file(to);
+        (void)remove_at(to_dir, to);
     }
     return copied;
 }
 
-vrn::Status copy_link_entry(const fs::path& from, const fs::path& to) {
+vrn::Status copy_link_entry(int from_dir, const fs::path& from, int to_dir, const fs::path& to) {
     std::vector<char> buf(4096);
     for (;;) {
-        const ssize_t n = ::readlink(from.c_str(), buf.data(), buf.size());
+        const ssize_t n = ::readlinkat(from_dir, from.c_str(), buf.data(), buf.size());
         if (n < 0) return vrn::fail(last_os_error());
         if (static_cast<std::size_t>(n) < buf.size()) {
             const std::string target(buf.data(), static_cast<std::size_t>(n));
-            if (::symlink(target.c_str(), to.c_str()) != 0) return vrn::fail(last_os_error());
+            if (::symlinkat(target.c_str(), to_dir, to.c_str()) != 0)
+                return vrn::fail(last_os_error());
             return vrn::ok();
         }
         buf.resize(buf.size() * 2);
     }
 }
 
+vrn::Status copy_entry_at(int from_dir, const fs::path& from, int to_dir, const fs::path& to) {
+    struct stat st {};
+    if (::fstatat(from_dir, from.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return vrn::fail(last_os_error());
+    if (S_ISREG(st.st_mode)) return copy_file(from_dir, from, to_dir, to, st);
+    if (S_ISLNK(st.st_mode)) return copy_link_entry(from_dir, from, to_dir, to);
+    return vrn::fail("not a file or a symbolic link", vrn::ErrorKind::InvalidInput);
+}
+
+EntryKind entry_kind_of(mode_t mode) {
+    if (S_ISREG(mode)) return EntryKind::File;
+    if (S_ISDIR(mode)) return EntryKind::Folder;
+    if (S_ISLNK(mode)) return EntryKind::Link;
+    return EntryKind::Other;
+}
+
+vrn::Result<EntryKind> entry_kind_at(int dir, const fs::path& name) {
+    struct stat st {};
+    if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+        return entry_kind_of(st.st_mode);
+    if (errno == ENOENT) return EntryKind::None;
+    return vrn::fail(last_os_error());
+}
+
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+
 }  // namespace
 
 vrn::Status copy_entry(const fs::path& from, const fs::path& to) {
-    struct stat st {};
-    if (::lstat(from.c_str(), &st) != 0) return vrn::fail(last_os_error());
-    if (S_ISREG(st.st_mode)) return copy_file(from, to, st);
-    if (S_ISLNK(st.st_mode)) return copy_link_entry(from, to);
-    return vrn::fail("not a file or a symbolic link", vrn::ErrorKind::InvalidInput);
+    return copy_entry_at(AT_FDCWD, from, AT_FDCWD, to);
+}
+
+vrn::Result<File> open_folder(const fs::path& path) {
+    return open_at(AT_FDCWD, path, kFolderFlags, 0);
+}
+
+std::expected<File, BeneathError> open_folder_beneath(const File& root, const fs::path& root_path,
+                                                      const fs::path& relative,
+                                                      const BeforeCreate& before_create) {
+    fs::path at = root_path;
+    const auto failed = [&](vrn::Error e, bool is_link) {
+        return std::unexpected(BeneathError{at, is_link, std::move(e)});
+    };
+    auto opened = open_at(FileAccess::fd(root), ".", kFolderFlags, 0);
+    if (!opened) return failed(std::move(opened.error()), false);
+    File current = std::move(*opened);
+    for (const fs::path& part : relative) {
+        if (part.empty() || part == "." || part == "..")
+            return failed(vrn::Error("not a plain name", vrn::ErrorKind::InvalidInput), false);
+        at /= part;
+        for (int attempt = 0;; ++attempt) {
+            auto next = open_at(FileAccess::fd(current), part, kFolderFlags | O_NOFOLLOW, 0);
+            if (next) {
+                current = std::move(*next);
+                break;
+            }
+            auto kind = entry_kind_at(FileAccess::fd(current), part);
+            if (kind && *kind == EntryKind::Link) return failed(std::move(next.error()), true);
+            const bool missing = kind && *kind == EntryKind::None;
+            if (!missing || !before_create || attempt > 0)
+                return failed(std::move(next.error()), false);
+            if (auto allowed = before_create(at); !allowed)
+                return failed(std::move(allowed.error()), false);
+            // Made meanwhile by someone else: opened (or refused) on the next turn.
+            if (::mkdirat(FileAccess::fd(current), part.c_str(), 0755) != 0 && errno != EEXIST)
+                return failed(last_os_error(), false);
+        }
+    }
+    return current;
+}
+
+vrn::Result<File> open_file_in(const File& folder, const fs::path& name,
+                               const OpenOptions& options) {
+    return open_at(FileAccess::fd(folder), name, open_flags(options), options.permissions);
+}
+
+vrn::Result<EntryKind> entry_kind_in(const File& folder, const fs::path& name) {
+    return entry_kind_at(FileAccess::fd(folder), name);
+}
+
+vrn::Status rename_in(const File& from, const fs::path& from_name, const File& to,
+                      const fs::path& to_name) {
+    return rename_at(FileAccess::fd(from), from_name, FileAccess::fd(to), to_name);
+}
+
+vrn::Status remove_in(const File& folder, const fs::path& name) {
+    return remove_at(FileAccess::fd(folder), name);
+}
+
+vrn::Result<bool> remove_empty_folder_in(const File& folder, const fs::path& name) {
+    if (::unlinkat(FileAccess::fd(folder), name.c_str(), AT_REMOVEDIR) == 0) return true;
+    if (errno == ENOENT || errno == ENOTDIR || errno == ENOTEMPTY || errno == EEXIST) return false;
+    return vrn::fail(last_os_error());
+}
+
+vrn::Status create_hard_link_in(const File& from, const fs::path& from_name, const File& to,
+                                const fs::path& to_name) {
+    return hard_link_at(FileAccess::fd(from), from_name, FileAccess::fd(to), to_name);
+}
+
+vrn::Status copy_entry_in(const File& from, const fs::path& from_name, const File& to,
+                          const fs::path& to_name) {
+    return copy_entry_at(FileAccess::fd(from), from_name, FileAccess::fd(to), to_name);
 }
 
 vrn::Result<std::optional<std::size_t>> copy_some(File& from, File& to, std::size_t size) {
