@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "installer/download/download.h"
-#include "platform/file.h"
+#include "platform/file/file.h"
 #include "utilities/digest/digest.h"
 
 namespace vrn_installer::download {
