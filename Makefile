@@ -55,3 +55,16 @@ fuzz: deps
 
 clean:
 	rm -rf $(BUILD) build-tsan build-asan build-fuzz
+
+# The Windows program, cross-built with MinGW-w64 against a static prefix of Debian's sources
+# (built once per source versions), and its test set under Wine.
+WINDOWS_BUILD ?= build-windows
+.PHONY: windows windows-configure windows-test
+windows-configure: deps
+	@bash scripts/build-windows-deps.sh $(WINDOWS_BUILD)/deps $(JOBS)
+	@cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/windows-toolchain.cmake -DVRN_WINDOWS_PREFIX=$(abspath $(WINDOWS_BUILD))/deps -DVRN_WERROR=$(if $(CI),ON,OFF) $(CMAKE_FLAGS) >/dev/null
+windows: windows-configure
+	@cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target varnel-installer release_builder
+windows-test: windows-configure
+	@cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target vrn_windows_tests
+	@cd $(WINDOWS_BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300 -L windows

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "installer/chunking/chunking.h"
-#include "platform/file.h"
+#include "platform/file/file.h"
 #include "timing.h"
 #include "utilities/digest/digest.h"
 

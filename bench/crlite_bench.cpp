@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "crlite/crlite_test_support.h"
-#include "platform/process.h"
+#include "platform/folders/process.h"
 #include "timing.h"
 #include "utilities/digest/digest.h"
 #include "utilities/https/crlite/crlite_internal.h"

@@ -43,7 +43,7 @@
 #include "installer/download/download.h"
 #include "installer/record/record.h"
 #include "installer/workflow/workflow.h"
-#include "platform/file.h"
+#include "platform/file/file.h"
 #include "support/servers.h"
 #include "timing.h"
 #include "tools/release_builder/release_builder.h"

@@ -2,7 +2,7 @@
 """Checks the project's include rules, folder by folder, over every header and source under
 src/ (quoted includes only; system and library headers in angle brackets are not judged):
 
-  src/platform/                   only platform/ and utilities/error/
+  src/platform/                   only platform/ and error/ (the error model sits below it)
   src/utilities/                  never installer/
   src/ (all of it)                never tools/ (nor the release builder's own header)
   src/installer/tui/, gui/        only the engine's API (workflow, feature, download, record,
@@ -11,6 +11,7 @@ src/ (quoted includes only; system and library headers in angle brackets are not
                                   module's _internal.h
   src/installer/gui/picker/       also the platform's folder listings and places and the
                                   Windows 7 layer (the folder picker reads folders itself)
+  src/installer/tui/              also the platform's interrupts (Ctrl+C cancels a run)
 
 usage: check_includes.py <source root>    prints each breach as file:line, exits 1 on any
        check_includes.py --self-test      checks the rules against a made-up tree
@@ -24,8 +25,11 @@ import tempfile
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 FRONT_END_ALLOWED = ('installer/workflow/', 'installer/feature/', 'installer/download/',
                      'installer/record/', 'installer/manifest/', 'installer/install/',
-                     'installer/i18n/', 'installer/common/', 'licenses/', 'utilities/')
-PICKER_ALLOWED = ('platform/dir_listing.h', 'platform/places.h', 'win7compat/win7compat.h')
+                     'installer/i18n/', 'installer/common/', 'licenses/', 'utilities/', 'error/')
+PICKER_ALLOWED = ('platform/dir_listing/dir_listing.h', 'platform/places/places.h',
+                  'win7compat/win7compat.h')
+TUI_ALLOWED = ('platform/interrupts/interrupts.h',)
+
 
 
 def breaches_of(rel, target):
@@ -34,8 +38,8 @@ def breaches_of(rel, target):
     if target.startswith('tools/') or os.path.basename(target) == 'release_builder.h':
         found.append('code under src/ never includes the tools')
     if rel.startswith('platform/'):
-        if not (target.startswith('platform/') or target.startswith('utilities/error/')):
-            found.append('the platform layer uses only itself and utilities/error')
+        if not (target.startswith('platform/') or target.startswith('error/')):
+            found.append('the platform layer uses only itself and the error model')
     if rel.startswith('utilities/') and target.startswith('installer/'):
         found.append('utilities never include the installer')
     for front_end in ('installer/tui/', 'installer/gui/'):
@@ -43,6 +47,8 @@ def breaches_of(rel, target):
             continue
         own = target.startswith(front_end)
         if rel.startswith('installer/gui/picker/') and target in PICKER_ALLOWED:
+            continue
+        if rel.startswith('installer/tui/') and target in TUI_ALLOWED:
             continue
         if not own and not target.startswith(FRONT_END_ALLOWED):
             found.append('a front end uses only the engine API, localisation and utilities')
@@ -72,15 +78,17 @@ def check(root):
 
 def self_test():
     cases = {
-        'platform/file_posix.cpp': ['platform/file.h', 'utilities/error/error.h', 'utilities/strings/strings.h'],
+        'platform/file_posix.cpp': ['platform/file.h', 'error/error.h', 'utilities/strings/strings.h',
+                                    'utilities/error/error.h'],
         'utilities/json/json.cpp': ['utilities/error/error.h', 'installer/manifest/manifest.h'],
         'installer/manifest/manifest.cpp': ['installer/manifest/manifest.h', 'tools/release_builder/release_builder.h'],
         'installer/tui/tui.cpp': ['installer/tui/tui.h', 'installer/workflow/workflow.h', 'installer/i18n/i18n.h',
                                   'utilities/logging/log.h', 'installer/chunking/chunking.h',
-                                  'installer/record/record_internal.h', 'platform/file.h'],
+                                  'installer/record/record_internal.h', 'platform/file.h',
+                                  'platform/interrupts/interrupts.h'],
         'installer/gui/picker.cpp': ['installer/gui/gui.h', 'installer/download/events.h',
                                      'utilities/https/https.h', 'installer/signing/signing.h'],
-        'installer/gui/picker/picker_model.cpp': ['platform/places.h', 'win7compat/win7compat.h',
+        'installer/gui/picker/picker_model.cpp': ['platform/places/places.h', 'win7compat/win7compat.h',
                                                   'platform/file.h'],
     }
     expected = [
@@ -90,7 +98,8 @@ def self_test():
         'src/installer/tui/tui.cpp:5: includes "installer/chunking/chunking.h": a front end uses only the engine API, localisation and utilities',
         'src/installer/tui/tui.cpp:6: includes "installer/record/record_internal.h": a front end never includes another module\'s internal header',
         'src/installer/tui/tui.cpp:7: includes "platform/file.h": a front end uses only the engine API, localisation and utilities',
-        'src/platform/file_posix.cpp:3: includes "utilities/strings/strings.h": the platform layer uses only itself and utilities/error',
+        'src/platform/file_posix.cpp:3: includes "utilities/strings/strings.h": the platform layer uses only itself and the error model',
+        'src/platform/file_posix.cpp:4: includes "utilities/error/error.h": the platform layer uses only itself and the error model',
         'src/utilities/json/json.cpp:2: includes "installer/manifest/manifest.h": utilities never include the installer',
     ]
     with tempfile.TemporaryDirectory() as root:

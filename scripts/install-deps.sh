@@ -15,6 +15,9 @@ packages=(
   xvfb xdotool imagemagick x11-apps python3-xlib libglib2.0-bin gsettings-desktop-schemas
   pango1.0-tools
 )
+# The Windows build: MinGW-w64 with POSIX threads (its win32-thread variant has no std::thread),
+# Wine to run the tests, and what the dependency builds need besides (apt-get source, meson).
+packages+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 dpkg-dev meson ninja-build nasm)
 # The catalogue tests compare our Fluent reader with the reference implementation, which runs
 # on Node.js (npm installs it into the build folder); a machine that has node and npm keeps
 # its own.
@@ -27,11 +30,38 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
 
-echo "install-deps: installing ${missing[*]}"
+# The Windows dependencies are built from Debian's source packages: give apt the deb-src twin
+# of every enabled deb source (same mirrors, suites and components).
+ensure_deb_src() {
+  local list=/etc/apt/sources.list.d/vrn-deb-src.sources
+  [ -f "$list" ] && return 1
+  local out="" f
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$f" ] && [ "$f" != "$list" ] || continue
+    out+=$(awk 'BEGIN { RS = ""; ORS = "\n\n" }
+                /(^|\n)Types:[^\n]*deb([ \n]|$)/ && !/(^|\n)Enabled: *no/ {
+                  sub(/(^|\n)Types:[^\n]*/, "\nTypes: deb-src"); sub(/^\n/, ""); print }' "$f")
+    out+=$'\n'
+  done
+  # One-line sources become deb822 stanzas of their own.
+  [ -f /etc/apt/sources.list ] && out+=$(awk '$1 == "deb" && $2 !~ /^\[/ {
+      comps = $4; for (i = 5; i <= NF; i++) comps = comps " " $i
+      printf "Types: deb-src\nURIs: %s\nSuites: %s\nComponents: %s\n\n", $2, $3, comps }' \
+    /etc/apt/sources.list)
+  [ -n "${out//[$'\n ']/}" ] || return 1
+  printf '%s\n' "$out" | $sudo tee "$list" >/dev/null
+}
+
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
+need_update=""
+ensure_deb_src && need_update=1
+
+[ ${#missing[@]} -eq 0 ] && [ -z "$need_update" ] && exit 0
+[ ${#missing[@]} -eq 0 ] && { $sudo apt-get update -qq; exit 0; }
+
+echo "install-deps: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -qq
 $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -32,17 +32,23 @@ foreach(entry IN LISTS VRN_FONT_ENTRIES)
 endforeach()
 list(REMOVE_DUPLICATES _vrn_font_files)
 
-# vrn_embed_fonts(<generated source>): a custom command writing the source that holds the
-# embedded font tree `vrn_gui_font_files` (see embed_fonts.cmake).
-function(vrn_embed_fonts out)
+# vrn_embed_fonts(<generated source> <generated assembler source>): the source that holds the
+# embedded font tree `vrn_gui_font_files` (a custom command running embed_fonts.cmake) and the
+# assembler source with the bytes of each distinct font file, in the same order.
+function(vrn_embed_fonts out out_asm)
   string(REPLACE ";" "!" entries "${VRN_FONT_ENTRIES}")
   add_custom_command(OUTPUT ${out}
     COMMAND ${CMAKE_COMMAND} "-DENTRIES=${entries}" -DOUT=${out}
             -P ${CMAKE_SOURCE_DIR}/resources/fonts/embed_fonts.cmake
-    DEPENDS ${_vrn_font_files} ${CMAKE_SOURCE_DIR}/resources/fonts/embed_fonts.cmake
+    DEPENDS ${CMAKE_SOURCE_DIR}/resources/fonts/embed_fonts.cmake
             ${CMAKE_SOURCE_DIR}/resources/fonts/fonts.cmake
     COMMENT "Embedding the window fonts"
     VERBATIM)
-  # The assembler reads the font files; a changed font must rebuild the object.
-  set_source_files_properties(${out} PROPERTIES OBJECT_DEPENDS "${_vrn_font_files}")
+  set(blobs "")
+  set(n 0)
+  foreach(file IN LISTS _vrn_font_files)
+    list(APPEND blobs vrn_gui_font_blob_${n} ${file})
+    math(EXPR n "${n} + 1")
+  endforeach()
+  vrn_embed_blobs(${out_asm} ${blobs})
 endfunction()

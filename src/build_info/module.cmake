@@ -15,4 +15,4 @@ add_custom_target(vrn_build_info_values
 vrn_library(vrn_build_info SOURCES ${CMAKE_CURRENT_LIST_DIR}/build_info.cpp DEPS vrn_json)
 add_dependencies(vrn_build_info vrn_build_info_values)
 vrn_unit_test(build_info_test SOURCES ${CMAKE_SOURCE_DIR}/tests/unit/build_info_test.cpp
-  DEPS vrn_build_info)
+  DEPS vrn_build_info LABELS windows)

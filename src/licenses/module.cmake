@@ -9,4 +9,4 @@ add_custom_command(OUTPUT ${_vrn_license_gen}
 vrn_library(vrn_licenses SOURCES ${CMAKE_CURRENT_LIST_DIR}/licenses.cpp ${_vrn_license_gen}
   DEPS vrn_strings)
 vrn_unit_test(licenses_test SOURCES ${CMAKE_SOURCE_DIR}/tests/unit/licenses_test.cpp
-  DEPS vrn_licenses)
+  DEPS vrn_licenses LABELS windows)

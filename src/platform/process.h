@@ -1,29 +1,3 @@
-// Facts about the running process: its id and the path of its executable, and a guard that
-// keeps the standard streams from being taken over by files the process opens later.
 #pragma once
-
-#include <cstdint>
-#include <filesystem>
-
-#include "utilities/error/error.h"
-
-namespace vrn::platform {
-
-std::uint32_t current_process_id();
-
-// Whether a process with this id runs now (one of another user counts too).
-bool process_is_running(std::uint32_t id);
-
-// The absolute path of the running executable.
-vrn::Result<std::filesystem::path> current_exe_path();
-
-// Opens /dev/null on whichever of standard input, output and error is closed, so that a file
-// opened later cannot receive what the program writes to those streams.
-void ensure_standard_streams_open();
-
-// Makes a write to a pipe whose reader has gone fail with an error instead of ending the
-// process, as writes to a closed pipe do on Windows (`installer 2>&1 | head -1` must not
-// kill a run half-way through an installation).
-void report_broken_pipes_as_errors();
-
-}  // namespace vrn::platform
+// The header lives in the module's folder; this name stays for older includes.
+#include "platform/folders/process.h"

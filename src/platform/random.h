@@ -1,14 +1,3 @@
-// The system random source.
 #pragma once
-
-#include <cstddef>
-#include <span>
-
-#include "utilities/error/error.h"
-
-namespace vrn::platform {
-
-// Fills the buffer from the kernel's random source.
-vrn::Status fill_random(std::span<std::byte> out);
-
-}  // namespace vrn::platform
+// The header lives in the module's folder; this name stays for older includes.
+#include "platform/folders/random.h"

@@ -1,29 +1,3 @@
-// Where the installer puts a folder on the user's PATH, and in what form. Stand-in for the
-// user environment variable Path under HKCU\Environment: the installer's own file
-// "varnel-installer-path.conf" in the user's environment.d folder ($XDG_CONFIG_HOME, else
-// ~/.config), read by the user's session manager at log-in, holding the one line
-// "PATH=${PATH}:<folder>". Only the location and the content are decided here; the caller
-// reads, writes and removes the file.
 #pragma once
-
-#include <filesystem>
-#include <optional>
-#include <string>
-#include <string_view>
-
-#include "utilities/error/error.h"
-
-namespace vrn::platform {
-
-// The file's path; nothing when no configuration folder can be determined.
-std::optional<std::filesystem::path> user_path_file();
-
-// The file's whole content for `folder`. A folder the line cannot hold literally is refused
-// (InvalidInput), naming the character: ":" separates PATH entries, and "$", "\", a quote or a
-// control character would be interpreted when the file is read.
-vrn::Result<std::string> user_path_content(const std::filesystem::path& folder);
-
-// True when `content` is the file's content for `folder`, as user_path_content makes it.
-bool user_path_names(std::string_view content, const std::filesystem::path& folder);
-
-}  // namespace vrn::platform
+// The header lives in the module's folder; this name stays for older includes.
+#include "platform/user_path/user_path.h"

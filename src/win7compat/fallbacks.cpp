@@ -1,11 +1,11 @@
 // What each API does when the system lacks it: the older functions that emulate it (through
 // the platform layer), or a fixed failure.
-#include "platform/code_page.h"
-#include "platform/copy_file.h"
-#include "platform/last_error.h"
-#include "platform/local_heap.h"
-#include "platform/thread_block.h"
-#include "platform/virtual_memory.h"
+#include "platform/code_page/code_page.h"
+#include "platform/copy_file/copy_file.h"
+#include "platform/last_error/last_error.h"
+#include "platform/local_heap/local_heap.h"
+#include "platform/thread_block/thread_block.h"
+#include "platform/virtual_memory/virtual_memory.h"
 #include "win7compat/win7compat_internal.h"
 
 namespace vrn_win7compat {

@@ -4,7 +4,7 @@
 // and store the same value.
 #include <initializer_list>
 
-#include "platform/system_modules.h"
+#include "platform/system_modules/system_modules.h"
 #include "win7compat/win7compat_internal.h"
 
 namespace vrn_win7compat {

@@ -3,7 +3,7 @@
 #include <fstream>
 
 #include "crlite/crlite_test_support.h"
-#include "utilities/error/error.h"
+#include "error/error.h"
 
 namespace vrn_test::crlite {
 

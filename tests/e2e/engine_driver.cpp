@@ -18,7 +18,7 @@
 #include "installer/install/install.h"
 #include "installer/record/record.h"
 #include "installer/workflow/workflow.h"
-#include "platform/file.h"
+#include "platform/file/file.h"
 #include "utilities/invocation_settings/invocation_settings.h"
 #include "utilities/logging/logging.h"
 

@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "crlite/crlite_test_support.h"
-#include "platform/file.h"
+#include "platform/file/file.h"
 #include "utilities/https/crlite/crlite_internal.h"
 #include "utilities/pc_settings/pc_settings.h"
 #include "utilities/testing/testing.h"

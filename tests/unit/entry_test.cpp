@@ -8,8 +8,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "error/error.h"
 #include "installer/entry/cli.h"
-#include "utilities/error/error.h"
 #include "utilities/invocation_settings/invocation_settings.h"
 #include "utilities/testing/testing.h"
 

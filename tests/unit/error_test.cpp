@@ -1,4 +1,4 @@
-#include "utilities/error/error.h"
+#include "error/error.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include <limits>
 
-#include "platform/thread_stack.h"
+#include "platform/thread/thread_stack.h"
 
 namespace {
 

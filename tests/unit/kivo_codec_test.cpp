@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "error/error.h"
 #include "formats/kivo/codec.h"
-#include "utilities/error/error.h"
 
 namespace vrn_formats::kivo::codec {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "utilities/error/error.h"
+#include "error/error.h"
 #include "utilities/logging/log.h"
 #include "utilities/logging/logging.h"
 #include "utilities/testing/testing.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/file.h"
+#include "platform/file/file.h"
 #include "utilities/branding/branding.h"
 #include "utilities/testing/testing.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "installer/gui/picker/picker.h"
-#include "platform/dir_listing.h"
+#include "platform/dir_listing/dir_listing.h"
 
 namespace fs = std::filesystem;
 using namespace vrn_installer::gui;

@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/places.h"
+#include "platform/places/places.h"
 #include "win7compat/win7compat.h"
 
 namespace fs = std::filesystem;

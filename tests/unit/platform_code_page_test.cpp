@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "platform/code_page.h"
-#include "platform/last_error.h"
+#include "platform/code_page/code_page.h"
+#include "platform/last_error/last_error.h"
 
 namespace {
 

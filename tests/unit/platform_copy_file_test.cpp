@@ -7,8 +7,8 @@
 #include <fstream>
 #include <string>
 
-#include "platform/copy_file.h"
-#include "platform/last_error.h"
+#include "platform/copy_file/copy_file.h"
+#include "platform/last_error/last_error.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/file.h"
+#include "platform/file/file.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "platform/known_folders.h"
-#include "platform/process.h"
-#include "platform/random.h"
+#include "platform/folders/known_folders.h"
+#include "platform/folders/process.h"
+#include "platform/folders/random.h"
 
 namespace fs = std::filesystem;
 using vrn::platform::get_known_folder;

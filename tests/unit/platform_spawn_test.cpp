@@ -9,8 +9,8 @@
 #include <string>
 #include <thread>
 
-#include "platform/file.h"
-#include "platform/spawn.h"
+#include "platform/file/file.h"
+#include "platform/spawn/spawn.h"
 
 namespace {
 

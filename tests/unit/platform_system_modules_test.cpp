@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <thread>
 
-#include "platform/last_error.h"
-#include "platform/system_modules.h"
+#include "platform/last_error/last_error.h"
+#include "platform/system_modules/system_modules.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/user_path.h"
+#include "platform/user_path/user_path.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
 #include "installer/record/record.h"
 
-#include "platform/process.h"
-#include "utilities/testing/testing.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <thread>
+
+#include "platform/folders/process.h"
+#include "utilities/testing/testing.h"
 
 namespace {
 

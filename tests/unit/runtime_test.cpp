@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/thread_name.h"
+#include "platform/thread/thread_name.h"
 #include "utilities/testing/testing.h"
 
 namespace {

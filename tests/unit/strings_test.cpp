@@ -5,6 +5,7 @@
 #include <limits>
 #include <regex>
 #include <set>
+#include <type_traits>
 
 namespace s = vrn_utilities::strings;
 
@@ -74,9 +75,43 @@ TEST(QuotedPath, EscapesQuotesBackslashesAndControls) {
         {"/home/a b/c", R"("/home/a b/c")"},   {R"(C:\Users\x)", R"("C:\\Users\\x")"},
         {"say \"hi\"", R"("say \"hi\"")"},     {"a\tb\nc\rd", R"("a\tb\nc\rd")"},
         {std::string("n\0l", 3), R"("n\0l")"}, {"esc\x1b", R"("esc\u{1b}")"},
-        {"caf\xc3\xa9", "\"caf\xc3\xa9\""},    {"bad\xff", R"("bad\xFF")"},
+        {"caf\xc3\xa9", "\"caf\xc3\xa9\""},
     };
-    for (const auto& c : cases) EXPECT_EQ(s::quoted_path(c.in), c.out);
+    for (const auto& c : cases) EXPECT_EQ(s::quoted_path(s::path_from_utf8(c.in)), c.out);
+    // Bytes that are not UTF-8 (a Linux file name may hold them; a Windows one cannot).
+    EXPECT_EQ(s::quoted_text("bad\xff"), R"("bad\xFF")");
+}
+
+TEST(PathUtf8, NonAsciiNamesRoundTripByComponent) {
+    const struct {
+        std::string text;
+        std::string file_name;
+    } cases[] = {
+        {"docs/Jos\xc3\xa9 \xc3\xbc.txt", "Jos\xc3\xa9 \xc3\xbc.txt"},
+        {"\xe6\x97\xa5\xe6\x9c\xac/\xf0\x9f\x93\x81", "\xf0\x9f\x93\x81"},
+        {"plain.txt", "plain.txt"},
+    };
+    for (const auto& c : cases) {
+        const std::filesystem::path path = s::path_from_utf8(c.text);
+        EXPECT_EQ(s::path_to_utf8(path), c.text);
+        EXPECT_EQ(s::path_to_utf8(path.filename()), c.file_name);
+        EXPECT_EQ(s::quoted_path(path), "\"" + c.text + "\"");
+    }
+}
+
+// Bytes that are not UTF-8 stay a Linux name's own; a Windows name is UTF-16 and cannot hold
+// them, nor can its UTF-8 text hold an unpaired surrogate: both become U+FFFD there.
+TEST(PathUtf8, TextThatTheOtherFormCannotHold) {
+    constexpr bool utf16_paths = std::is_same_v<std::filesystem::path::value_type, wchar_t>;
+    const std::string bytes = "bad\xff.txt";
+    EXPECT_EQ(s::path_to_utf8(s::path_from_utf8(bytes)),
+              utf16_paths ? "bad\xef\xbf\xbd.txt" : bytes);
+    if constexpr (utf16_paths) {
+        const std::wstring lone{L'a', static_cast<wchar_t>(0xD800), L'b'};
+        EXPECT_EQ(s::path_to_utf8(std::filesystem::path(lone)),
+                  "a\xef\xbf\xbd"
+                  "b");
+    }
 }
 
 TEST(Utf8, ValidityAndLossyDecoding) {

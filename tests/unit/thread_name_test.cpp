@@ -1,4 +1,4 @@
-#include "platform/thread_name.h"
+#include "platform/thread/thread_name.h"
 
 #include <gtest/gtest.h>
 
@@ -39,11 +39,39 @@ TEST(SetCurrentThreadName, GivesTheKernelTheCutNameAndKeepsTheFullOne) {
     EXPECT_EQ(kernel, "vrn-unasync-wor");
 }
 
+TEST(SetCurrentThreadName, KeepsAtMostTheFullNameLimitOnACharacterBoundary) {
+    const std::size_t limit = vrn::platform::kMaxFullThreadNameBytes;
+    struct Case {
+        std::string name;
+        std::string kept;
+    };
+    const Case cases[] = {
+        {std::string(limit + 40, 'a'), std::string(limit, 'a')},
+        {std::string(limit, 'b'), std::string(limit, 'b')},
+        // "é" would end one byte past the limit: it goes whole.
+        {std::string(limit - 1, 'c') + "\xC3\xA9", std::string(limit - 1, 'c')},
+    };
+    for (const Case& c : cases) {
+        std::string kept;
+        std::thread t([&] {
+            (void)vrn::platform::set_current_thread_name(c.name);
+            kept = vrn::platform::current_thread_name();
+        });
+        t.join();
+        EXPECT_EQ(kept, c.kept) << c.name.size();
+    }
+}
+
 TEST(CurrentThreadName, FallsBackToTheKernelName) {
     std::string name;
-    std::thread t([&] { name = vrn::platform::current_thread_name(); });
+    std::string kernel_name;
+    std::thread t([&] {
+        name = vrn::platform::current_thread_name();
+        kernel_name = vrn::platform::kernel_thread_name();
+    });
     t.join();
-    EXPECT_FALSE(name.empty());
+    // Linux names a new thread after the program; Windows leaves it without a description.
+    EXPECT_EQ(name, kernel_name);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "installer/tui/tui_internal.h"
-#include "platform/thread_stack.h"
+#include "platform/thread/thread_stack.h"
 #include "utilities/strings/strings.h"
 
 namespace {

@@ -22,9 +22,9 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/last_error.h"
-#include "platform/local_heap.h"
-#include "platform/system_modules.h"
+#include "platform/last_error/last_error.h"
+#include "platform/local_heap/local_heap.h"
+#include "platform/system_modules/system_modules.h"
 #include "win7compat/win7compat_internal.h"
 
 namespace {

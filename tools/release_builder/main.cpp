@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <iostream>
 
-#include "platform/file.h"
+#include "platform/file/file.h"
 #include "release_builder.h"
 
 namespace {

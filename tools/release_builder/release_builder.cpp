@@ -14,7 +14,7 @@
 #include <thread>
 #include <unordered_map>
 
-#include "platform/file.h"
+#include "platform/file/file.h"
 #include "utilities/digest/digest.h"
 #include "utilities/json/json.h"
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "error/error.h"
 #include "installer/manifest/manifest.h"
 #include "installer/signing/signing.h"
-#include "utilities/error/error.h"
 
 namespace vrn_tools {
 namespace manifest = vrn_installer::manifest;

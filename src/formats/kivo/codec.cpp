@@ -3,7 +3,7 @@
 #include <array>
 #include <bit>
 
-#include "utilities/error/error.h"
+#include "error/error.h"
 
 namespace vrn_formats::kivo::codec {
 namespace {

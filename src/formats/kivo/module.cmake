@@ -14,7 +14,7 @@ vrn_unit_test(kivo_codec_test SOURCES ${CMAKE_SOURCE_DIR}/tests/unit/kivo_codec_
 vrn_unit_test(kivo_ipc_test SOURCES ${CMAKE_SOURCE_DIR}/tests/unit/kivo_ipc_test.cpp
   DEPS vrn_formats_kivo vrn_ipc)
 vrn_unit_test(formats_base64_test SOURCES ${CMAKE_SOURCE_DIR}/tests/unit/formats_base64_test.cpp
-  DEPS vrn_formats_base64)
+  DEPS vrn_formats_base64 LABELS windows)
 vrn_fuzz_target(kivo_decoder SOURCES ${CMAKE_SOURCE_DIR}/tests/fuzz/kivo_decoder_fuzz.cpp
   DEPS vrn_formats_kivo)
 vrn_fuzz_target(ipc_request SOURCES ${CMAKE_SOURCE_DIR}/tests/fuzz/ipc_request_fuzz.cpp

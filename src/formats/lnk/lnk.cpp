@@ -4,6 +4,8 @@
 #include <limits>
 #include <string>
 
+#include "utilities/strings/strings.h"
+
 namespace vrn_formats::lnk {
 
 namespace {
@@ -137,7 +139,7 @@ WindowsishPath split_windowsish_path(std::string_view path) {
 
 vrn::Result<std::vector<std::uint8_t>> create_simple_lnk(const std::filesystem::path& target,
                                                          std::optional<std::string_view> name) {
-    const std::string& target_text = target.native();
+    const std::string target_text = vrn_utilities::strings::path_to_utf8(target);
     const WindowsishPath parts = split_windowsish_path(target_text);
     const std::u16string relative_path = u".\\" + to_utf16(parts.file_name);
     const std::u16string working_dir = to_utf16(parts.folder.value_or("."));

@@ -6,7 +6,7 @@
 #include <array>
 #include <memory>
 
-#include "platform/file.h"
+#include "platform/file/file.h"
 #include "utilities/digest/digest.h"
 
 namespace vrn_installer::chunking {

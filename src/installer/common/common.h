@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "error/error.h"
 #include "installer/feature/feature.h"
 #include "installer/record/record.h"
-#include "utilities/error/error.h"
 
 namespace vrn_installer::common {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "installer/download/download.h"
-#include "platform/file.h"
+#include "platform/file/file.h"
 #include "utilities/digest/digest.h"
 
 namespace vrn_installer::download {

@@ -4,8 +4,8 @@
 #include <system_error>
 
 #include "build_info/build_info.h"
-#include "platform/folder_trust.h"
-#include "platform/process.h"
+#include "platform/file/folder_trust.h"
+#include "platform/folders/process.h"
 #include "utilities/logging/log.h"
 #include "utilities/strings/strings.h"
 

@@ -23,10 +23,10 @@
 #include <variant>
 #include <vector>
 
+#include "error/error.h"
 #include "installer/chunking/chunking.h"
 #include "installer/manifest/manifest.h"
 #include "installer/signing/signing.h"
-#include "utilities/error/error.h"
 #include "utilities/https/https.h"
 #include "utilities/runtime/runtime.h"
 

@@ -45,7 +45,8 @@ constexpr FlagDef kFlags[] = {
 
 std::string program_name(const std::vector<std::string>& args) {
     if (args.empty()) return std::string(kCommandName);
-    std::string name = std::filesystem::path(args[0]).filename().string();
+    namespace strings = vrn_utilities::strings;
+    std::string name = strings::path_to_utf8(strings::path_from_utf8(args[0]).filename());
     if (name.empty()) return std::string(kCommandName);
     return name;
 }

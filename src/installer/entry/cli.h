@@ -6,7 +6,7 @@
 #include <variant>
 #include <vector>
 
-#include "utilities/error/error.h"
+#include "error/error.h"
 
 namespace vrn_installer {
 

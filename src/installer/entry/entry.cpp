@@ -9,7 +9,7 @@
 #include <exception>
 
 #include "build_info/build_info.h"
-#include "platform/process.h"
+#include "platform/folders/process.h"
 #include "utilities/invocation_settings/invocation_settings.h"
 #include "utilities/logging/logging.h"
 

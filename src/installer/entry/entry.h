@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "error/error.h"
 #include "installer/entry/cli.h"
-#include "utilities/error/error.h"
 
 namespace vrn_installer {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "error/error.h"
 #include "installer/manifest/manifest.h"
-#include "utilities/error/error.h"
 
 namespace vrn_installer::feature {
 

@@ -4,7 +4,7 @@
 // ("Failed to run repair", "Failed to run uninstaller"). Finish ends the process itself.
 #pragma once
 
-#include "utilities/error/error.h"
+#include "error/error.h"
 
 namespace vrn_installer::gui {
 

@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "installer/install/install_internal.h"
-#include "platform/process.h"
+#include "platform/folders/process.h"
 #include "utilities/branding/branding.h"
 #include "utilities/logging/log.h"
 #include "utilities/storage/storage.h"

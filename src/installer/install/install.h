@@ -18,10 +18,10 @@
 #include <utility>
 #include <vector>
 
+#include "error/error.h"
 #include "installer/download/download.h"
 #include "installer/manifest/manifest.h"
 #include "installer/record/record.h"
-#include "utilities/error/error.h"
 
 namespace vrn_installer::install {
 

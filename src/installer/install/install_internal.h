@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
+#include "error/error.h"
 #include "installer/install/install.h"
-#include "platform/file.h"
-#include "utilities/error/error.h"
+#include "platform/file/file.h"
 
 namespace vrn_installer::install {
 

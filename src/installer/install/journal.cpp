@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "installer/install/install_internal.h"
-#include "platform/random.h"
+#include "platform/folders/random.h"
 #include "utilities/digest/digest.h"
 #include "utilities/time/time.h"
 

@@ -1,5 +1,5 @@
 #include "installer/install/install_internal.h"
-#include "platform/spawn.h"
+#include "platform/spawn/spawn.h"
 
 namespace vrn_installer::install {
 

@@ -3,7 +3,7 @@
 #include <system_error>
 
 #include "installer/install/install_internal.h"
-#include "platform/user_path.h"
+#include "platform/user_path/user_path.h"
 
 namespace vrn_installer::install {
 

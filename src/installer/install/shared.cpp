@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "installer/install/install_internal.h"
-#include "platform/process.h"
+#include "platform/folders/process.h"
 #include "utilities/strings/strings.h"
 
 namespace vrn_installer::install {

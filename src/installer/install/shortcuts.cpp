@@ -4,7 +4,7 @@
 
 #include "formats/lnk/lnk.h"
 #include "installer/install/install_internal.h"
-#include "platform/known_folders.h"
+#include "platform/folders/known_folders.h"
 #include "utilities/logging/log.h"
 
 namespace vrn_installer::install {

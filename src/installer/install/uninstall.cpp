@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "installer/install/install_internal.h"
-#include "platform/known_folders.h"
+#include "platform/folders/known_folders.h"
 #include "utilities/logging/log.h"
 #include "utilities/storage/storage.h"
 

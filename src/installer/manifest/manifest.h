@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "error/error.h"
 #include "installer/manifest/semver/semver.h"
-#include "utilities/error/error.h"
 #include "utilities/time/time.h"
 
 namespace vrn_utilities::json {

@@ -1,7 +1,7 @@
 #include "installer/record/record.h"
 
 #include "installer/manifest/reading.h"
-#include "platform/file.h"
+#include "platform/file/file.h"
 #include "utilities/json/json.h"
 #include "utilities/storage/storage.h"
 #include "utilities/strings/strings.h"

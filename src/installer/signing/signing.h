@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "base64/base64.h"
+#include "error/error.h"
 #include "installer/manifest/manifest.h"
-#include "utilities/error/error.h"
 
 namespace vrn_installer::signing {
 

@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "installer/signing/signing.h"
-#include "platform/file.h"
+#include "platform/file/file.h"
 #include "utilities/json/json.h"
 
 namespace vrn_installer::signing {

@@ -133,7 +133,9 @@ std::string terminal_safe(std::string_view text) {
     return out;
 }
 
-std::string terminal_safe_path(const fs::path& path) { return terminal_safe(path.native()); }
+std::string terminal_safe_path(const fs::path& path) {
+    return terminal_safe(vrn_utilities::strings::path_to_utf8(path));
+}
 
 std::string without_trailing_colons(std::string_view text) {
     while (!text.empty() && text.back() == ':') text.remove_suffix(1);
@@ -306,7 +308,7 @@ vrn::Result<fs::path> TuiInstaller::prompt_path(std::string_view label, const fs
         if (answer.empty()) return current;
         // "/opt/apps/" names the folder "/opt/apps": its parent is "/opt", and it is recorded
         // without the separator. A root stays as it is.
-        fs::path typed(answer);
+        fs::path typed = vrn_utilities::strings::path_from_utf8(answer);
         while (!typed.has_filename() && typed.has_relative_path()) typed = typed.parent_path();
         const fs::path parent = typed.parent_path();
         std::error_code ec;

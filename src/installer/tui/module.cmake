@@ -4,7 +4,7 @@ vrn_library(vrn_tui SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/wizard.cpp
   ${CMAKE_CURRENT_LIST_DIR}/runs.cpp
   ${CMAKE_CURRENT_LIST_DIR}/signals.cpp
-  PUBLIC_DEPS vrn_error
+  PUBLIC_DEPS vrn_error vrn_platform_interrupts
   DEPS vrn_workflow vrn_install vrn_feature vrn_record vrn_manifest vrn_download vrn_common
        vrn_i18n vrn_licenses vrn_strings vrn_runtime vrn_log ICU::uc fmt::fmt Threads::Threads)
 # The tests reach the screens through tui_internal.h, which names the engine's types.

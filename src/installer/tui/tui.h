@@ -3,7 +3,7 @@
 // through standard input and output in English (US). The result is the program's result.
 #pragma once
 
-#include "utilities/error/error.h"
+#include "error/error.h"
 
 namespace vrn_installer::tui {
 

@@ -18,12 +18,13 @@
 #include <string_view>
 #include <vector>
 
+#include "error/error.h"
 #include "installer/download/download.h"
 #include "installer/feature/feature.h"
 #include "installer/manifest/manifest.h"
 #include "installer/record/record.h"
 #include "installer/workflow/workflow.h"
-#include "utilities/error/error.h"
+#include "platform/interrupts/interrupts.h"
 
 namespace vrn_installer::tui {
 
@@ -194,20 +195,19 @@ vrn::Status run_uninstall_with(TuiInstaller& tui);
 
 // ---- Signals --------------------------------------------------------------------------------
 
-// While one lives, the first SIGINT, SIGTERM or SIGHUP sets `cancel`, so the run it belongs
-// to stops and rolls back; a second one ends the process by that signal. Afterwards the
-// earlier dispositions are back. One at a time.
+// While one lives, the first interrupt (SIGINT, SIGTERM or SIGHUP; on Windows Ctrl+C,
+// Ctrl+Break or the console closing) sets `cancel`, so the run it belongs to stops and rolls
+// back; a second one ends the process as the interrupt would. Afterwards the earlier
+// dispositions are back. One at a time.
 class InterruptCancels {
   public:
     explicit InterruptCancels(CancelFlag cancel);
-    ~InterruptCancels();
     InterruptCancels(const InterruptCancels&) = delete;
     InterruptCancels& operator=(const InterruptCancels&) = delete;
 
   private:
     CancelFlag cancel_;
-    using Handler = void (*)(int);
-    Handler previous_[3] = {};
+    vrn::platform::InterruptWatch watch_;
 };
 
 // ---- Text helpers ---------------------------------------------------------------------------

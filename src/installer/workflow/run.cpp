@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "installer/workflow/workflow_internal.h"
-#include "platform/file.h"
+#include "platform/file/file.h"
 #include "utilities/storage/storage.h"
 #include "utilities/strings/strings.h"
 

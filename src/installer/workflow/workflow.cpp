@@ -6,9 +6,9 @@
 
 #include "installer/signing/signing.h"
 #include "installer/workflow/workflow_internal.h"
-#include "platform/dir_listing.h"
-#include "platform/file.h"
-#include "platform/process.h"
+#include "platform/dir_listing/dir_listing.h"
+#include "platform/file/file.h"
+#include "platform/folders/process.h"
 #include "utilities/branding/branding.h"
 #include "utilities/logging/log.h"
 #include "utilities/pc_settings/pc_settings.h"

@@ -11,11 +11,11 @@
 #include <string_view>
 #include <vector>
 
+#include "error/error.h"
 #include "installer/download/download.h"
 #include "installer/feature/feature.h"
 #include "installer/manifest/manifest.h"
 #include "installer/record/record.h"
-#include "utilities/error/error.h"
 
 namespace vrn_installer::workflow {
 

@@ -1,3 +1,4 @@
 # The system's light or dark preference (the desktop's color-scheme setting).
-vrn_library(vrn_platform_color_scheme SOURCES ${CMAKE_CURRENT_LIST_DIR}/../color_scheme_posix.cpp
-  PUBLIC_DEPS vrn_error)
+vrn_platform_library(vrn_platform_color_scheme TWINS color_scheme
+  PUBLIC_DEPS vrn_error
+  WINDOWS_DEPS vrn_platform_win32 advapi32)

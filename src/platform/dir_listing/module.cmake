@@ -1,3 +1,4 @@
 # Folder listings with each entry's metadata, one entry's metadata, creating one folder.
-vrn_library(vrn_platform_dir_listing SOURCES ${CMAKE_CURRENT_LIST_DIR}/../dir_listing_posix.cpp
-  PUBLIC_DEPS vrn_error)
+vrn_platform_library(vrn_platform_dir_listing TWINS dir_listing
+  PUBLIC_DEPS vrn_error
+  WINDOWS_DEPS vrn_platform_win32)

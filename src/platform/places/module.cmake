@@ -1,3 +1,5 @@
 # The folder picker's places: four known folders and the drive roots.
-vrn_library(vrn_platform_places SOURCES ${CMAKE_CURRENT_LIST_DIR}/../places_posix.cpp
-  DEPS vrn_platform_dir_listing vrn_platform_file vrn_platform_system_modules vrn_error)
+vrn_platform_library(vrn_platform_places TWINS places
+  DEPS vrn_error
+  POSIX_DEPS vrn_platform_dir_listing vrn_platform_file vrn_platform_system_modules
+  WINDOWS_DEPS shell32 ole32)

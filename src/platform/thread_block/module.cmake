@@ -1,3 +1,3 @@
 # The current thread's stack base and limit, as the thread information block records them.
-vrn_library(vrn_platform_thread_block SOURCES ${CMAKE_CURRENT_LIST_DIR}/../thread_block_posix.cpp
+vrn_platform_library(vrn_platform_thread_block TWINS thread_block
   DEPS Threads::Threads)

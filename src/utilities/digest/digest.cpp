@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "platform/file.h"
+#include "platform/file/file.h"
 
 namespace vrn_utilities::digest {
 

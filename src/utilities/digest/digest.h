@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "utilities/error/error.h"
+#include "error/error.h"
 
 namespace vrn_utilities::digest {
 

@@ -3,17 +3,17 @@
 # assembled from resources/certs/roots.pem.
 include(${CMAKE_CURRENT_LIST_DIR}/crlite/sources.cmake)
 set(VRN_HTTPS_ROOTS_PEM ${CMAKE_SOURCE_DIR}/resources/certs/roots.pem)
+vrn_embed_blobs(${CMAKE_BINARY_DIR}/generated/https_roots.S
+  vrn_https_roots_pem ${VRN_HTTPS_ROOTS_PEM})
 vrn_library(vrn_https SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/client.cpp
   ${CMAKE_CURRENT_LIST_DIR}/get.cpp
   ${CMAKE_CURRENT_LIST_DIR}/text.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tls.cpp
+  ${CMAKE_BINARY_DIR}/generated/https_roots.S
   ${VRN_CRLITE_SOURCES}
   PUBLIC_DEPS vrn_runtime vrn_error
   DEPS vrn_invocation_settings vrn_pc_settings vrn_testing vrn_unasync vrn_branding vrn_strings ${VRN_CRLITE_DEPS} CURL::libcurl ICU::uc Threads::Threads)
-set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/tls.cpp PROPERTIES
-  COMPILE_DEFINITIONS "VRN_HTTPS_ROOTS_PEM=\"${VRN_HTTPS_ROOTS_PEM}\""
-  OBJECT_DEPENDS ${VRN_HTTPS_ROOTS_PEM})
 vrn_unit_test(https_test SOURCES ${CMAKE_SOURCE_DIR}/tests/unit/https_test.cpp
   DEPS vrn_https vrn_invocation_settings vrn_pc_settings vrn_testing LABELS tsan)
 if(NOT VRN_FUZZ)

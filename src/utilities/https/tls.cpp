@@ -15,19 +15,7 @@
 #include "utilities/invocation_settings/invocation_settings.h"
 #include "utilities/pc_settings/pc_settings.h"
 
-// The PEM snapshot, placed in the read-only data by the assembler (see module.cmake for the path).
-__asm__(
-    ".section .rodata.vrn_https_roots,\"a\"\n"
-    ".global vrn_https_roots_pem_begin\n"
-    ".hidden vrn_https_roots_pem_begin\n"
-    "vrn_https_roots_pem_begin:\n"
-    ".incbin \"" VRN_HTTPS_ROOTS_PEM
-    "\"\n"
-    ".global vrn_https_roots_pem_end\n"
-    ".hidden vrn_https_roots_pem_end\n"
-    "vrn_https_roots_pem_end:\n"
-    ".byte 0\n"
-    ".previous\n");
+// The PEM snapshot, placed in the read-only data by the assembler (see module.cmake).
 extern "C" const char vrn_https_roots_pem_begin[];
 extern "C" const char vrn_https_roots_pem_end[];
 

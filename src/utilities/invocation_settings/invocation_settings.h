@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "utilities/error/error.h"
+#include "error/error.h"
 
 namespace vrn_utilities::invocation_settings {
 

@@ -13,7 +13,7 @@
 #include <span>
 #include <vector>
 
-#include "utilities/error/error.h"
+#include "error/error.h"
 
 namespace vrn_utilities::ipc::payload {
 

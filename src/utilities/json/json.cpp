@@ -214,24 +214,6 @@ std::string number_text(const Number& n) {
     return {};
 }
 
-void push_utf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 int hex_value(unsigned char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -310,7 +292,7 @@ struct ReaderAccess {
         if (!n) return std::unexpected(std::move(n).error());
         if (*n >= 0xDC00 && *n <= 0xDFFF) return here(r, kLoneSurrogate);
         if (*n < 0xD800 || *n > 0xDBFF) {
-            push_utf8(out, *n);
+            strings::append_utf8(out, *n);
             return {};
         }
         for (const char want : {'\\', 'u'}) {
@@ -320,7 +302,7 @@ struct ReaderAccess {
         auto n2 = decode_hex4(r);
         if (!n2) return std::unexpected(std::move(n2).error());
         if (*n2 < 0xDC00 || *n2 > 0xDFFF) return here(r, kLoneSurrogate);
-        push_utf8(out, (((*n - 0xD800) << 10) | (*n2 - 0xDC00)) + 0x10000);
+        strings::append_utf8(out, (((*n - 0xD800) << 10) | (*n2 - 0xDC00)) + 0x10000);
         return {};
     }
 

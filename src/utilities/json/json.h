@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "utilities/error/error.h"
+#include "error/error.h"
 
 namespace vrn_utilities::json {
 

@@ -6,14 +6,16 @@
 #include <iterator>
 #include <type_traits>
 
-#include "utilities/error/error.h"
+#include "error/error.h"
 #include "utilities/logging/log_sink.h"
 #include "utilities/strings/strings.h"
+#include "utilities/thread_slot/thread_slot.h"
 
 namespace vrn_utilities::logging {
 namespace {
 
-thread_local std::vector<const SpanData*> t_span_stack;
+// The open spans of this thread, innermost last; the vector exists while a span is open.
+constinit thread_local thread_slot::ThreadSlot<std::vector<const SpanData*>> t_span_stack;
 
 // Characters that would drive a terminal are written as escapes in message text; every
 // other character, tab and line feed included, stays as it is.
@@ -125,16 +127,23 @@ Span::Span(Level level, std::string_view target, std::string_view name,
     if (vrn::log::installed_sink() == nullptr) return;
     data_ = std::make_unique<SpanData>(
         SpanData{level, std::string(target), std::string(name), render_fields(fields)});
-    t_span_stack.push_back(data_.get());
+    t_span_stack.get_or_create().push_back(data_.get());
 }
 
 Span::~Span() {
     if (!data_) return;
     // Usually the innermost span; one held in an optional or on the heap may end earlier.
-    const auto it = std::find(t_span_stack.rbegin(), t_span_stack.rend(), data_.get());
-    if (it != t_span_stack.rend()) t_span_stack.erase(std::next(it).base());
+    std::vector<const SpanData*>* stack = t_span_stack.get();
+    if (stack == nullptr) return;
+    const auto it = std::find(stack->rbegin(), stack->rend(), data_.get());
+    if (it != stack->rend()) stack->erase(std::next(it).base());
+    if (stack->empty()) t_span_stack.clear();
 }
 
-std::span<const SpanData* const> current_span_scope() { return t_span_stack; }
+std::span<const SpanData* const> current_span_scope() {
+    const std::vector<const SpanData*>* stack = t_span_stack.get();
+    if (stack == nullptr) return {};
+    return *stack;
+}
 
 }  // namespace vrn_utilities::logging

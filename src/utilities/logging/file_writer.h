@@ -17,8 +17,8 @@
 #include <string_view>
 #include <thread>
 
-#include "platform/file.h"
-#include "utilities/error/error.h"
+#include "error/error.h"
+#include "platform/file/file.h"
 #include "utilities/logging/format.h"
 
 namespace vrn_utilities::logging {

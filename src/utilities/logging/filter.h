@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "utilities/error/error.h"
+#include "error/error.h"
 #include "utilities/logging/log.h"
 
 namespace vrn_utilities::logging {

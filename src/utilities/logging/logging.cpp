@@ -12,8 +12,8 @@
 #include <mutex>
 #include <system_error>
 
-#include "platform/file.h"
-#include "platform/process.h"
+#include "platform/file/file.h"
+#include "platform/folders/process.h"
 #include "utilities/logging/file_writer.h"
 #include "utilities/pc_settings/pc_settings.h"
 #include "utilities/storage/storage.h"

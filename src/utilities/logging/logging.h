@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "utilities/error/error.h"
+#include "error/error.h"
 #include "utilities/logging/event.h"
 #include "utilities/logging/filter.h"
 #include "utilities/logging/format.h"

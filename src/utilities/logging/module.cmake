@@ -6,7 +6,7 @@ vrn_library(vrn_logging SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/file_writer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/logging.cpp
   PUBLIC_DEPS vrn_log vrn_error vrn_time vrn_platform_folders vrn_platform_file
-  DEPS vrn_strings vrn_storage vrn_testing vrn_pc_settings Threads::Threads)
+  DEPS vrn_strings vrn_storage vrn_testing vrn_pc_settings vrn_thread_slot Threads::Threads)
 vrn_unit_test(logging_format_test SOURCES ${CMAKE_SOURCE_DIR}/tests/unit/logging_format_test.cpp
   DEPS vrn_logging)
 vrn_unit_test(logging_filter_test SOURCES ${CMAKE_SOURCE_DIR}/tests/unit/logging_filter_test.cpp

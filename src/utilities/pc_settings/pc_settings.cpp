@@ -3,7 +3,7 @@
 #include <array>
 #include <system_error>
 
-#include "platform/file.h"
+#include "platform/file/file.h"
 #include "utilities/json/json.h"
 #include "utilities/storage/storage.h"
 #include "utilities/strings/strings.h"

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "error/error.h"
 #include "utilities/branding/branding.h"
-#include "utilities/error/error.h"
 #include "utilities/json/maybe_value.h"
 
 namespace vrn_utilities::pc_settings {

@@ -1,6 +1,6 @@
 #include "utilities/runtime/runtime.h"
 
-#include "platform/thread_name.h"
+#include "platform/thread/thread_name.h"
 #include "utilities/logging/log.h"
 #include "utilities/runtime/runtime_internal.h"
 #include "utilities/testing/testing.h"

@@ -23,7 +23,7 @@
 #include <utility>
 #include <vector>
 
-#include "utilities/error/error.h"
+#include "error/error.h"
 
 namespace vrn_utilities::runtime {
 

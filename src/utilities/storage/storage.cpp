@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <system_error>
 
-#include "platform/file.h"
-#include "platform/known_folders.h"
+#include "platform/file/file.h"
+#include "platform/folders/known_folders.h"
 #include "utilities/strings/strings.h"
 #include "utilities/testing/testing.h"
 
@@ -34,7 +34,7 @@ vrn::Status create_private_dir(const fs::path& dir, std::string_view context) {
 std::optional<fs::path> storage_dir_from_env() {
     const char* value = std::getenv("VRN_TEST_STORAGE_DIR");
     if (value == nullptr || !strings::is_valid_utf8(value)) return std::nullopt;
-    return fs::path(value);
+    return strings::path_from_utf8(value);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "utilities/error/error.h"
+#include "error/error.h"
 
 namespace vrn_utilities::storage {
 

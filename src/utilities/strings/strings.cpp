@@ -6,9 +6,10 @@
 #include <cstddef>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
-#include "platform/random.h"
-#include "utilities/error/error.h"
+#include "error/error.h"
+#include "platform/folders/random.h"
 
 namespace vrn_utilities::strings {
 namespace {
@@ -181,7 +182,74 @@ std::string quoted_text(std::string_view text) {
     return out;
 }
 
-std::string quoted_path(const std::filesystem::path& path) { return quoted_text(path.native()); }
+void append_utf8(std::string& out, std::uint32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+namespace {
+
+// Where paths are UTF-16 (Windows), a name may hold an unpaired surrogate, which the
+// library's conversion refuses with an exception: each becomes U+FFFD instead.
+template <typename Wide>
+std::string utf16_to_utf8_lossy(const Wide& text) {
+    std::string out;
+    out.reserve(text.size());
+    auto put = [&out](std::uint32_t cp) { append_utf8(out, cp); };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const std::uint32_t unit = static_cast<std::uint16_t>(text[i]);
+        const bool high = unit >= 0xD800 && unit <= 0xDBFF;
+        const bool low = unit >= 0xDC00 && unit <= 0xDFFF;
+        if (high && i + 1 < text.size()) {
+            const std::uint32_t next = static_cast<std::uint16_t>(text[i + 1]);
+            if (next >= 0xDC00 && next <= 0xDFFF) {
+                put(0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00));
+                ++i;
+                continue;
+            }
+        }
+        put(high || low ? 0xFFFD : unit);
+    }
+    return out;
+}
+
+constexpr bool kPathsAreUtf16 = std::is_same_v<std::filesystem::path::value_type, wchar_t>;
+
+}  // namespace
+
+std::string path_to_utf8(const std::filesystem::path& path) {
+    if constexpr (kPathsAreUtf16) return utf16_to_utf8_lossy(path.native());
+    // The name's own bytes.
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+std::filesystem::path path_from_utf8(std::string_view text) {
+    if constexpr (kPathsAreUtf16) {
+        // A UTF-16 path cannot hold bytes that are not UTF-8.
+        const std::string valid = utf8_lossy(text);
+        return std::filesystem::path(std::u8string(valid.begin(), valid.end()));
+    } else {
+        return std::filesystem::path(std::string(text));
+    }
+}
+
+std::string quoted_path(const std::filesystem::path& path) {
+    return quoted_text(path_to_utf8(path));
+}
 
 bool is_valid_utf8(std::string_view bytes) {
     const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());

@@ -31,6 +31,17 @@ std::string u128_to_string(u128 value);
 // source is a fault.
 std::string uuid();
 
+// Appends the UTF-8 form of a code point (at most U+10FFFF, not a surrogate).
+void append_utf8(std::string& out, std::uint32_t code_point);
+
+// The one conversion between paths and UTF-8 text, for every place where a path meets text
+// (JSON, settings, answers, literals, messages). On Linux the path's bytes are the text; on
+// Windows the path is UTF-16, and constructing it from a std::string would read each byte as
+// one character. There, an unpaired surrogate of a name, and bytes that are not UTF-8 in a
+// text, become U+FFFD (Windows names cannot hold such bytes).
+std::string path_to_utf8(const std::filesystem::path& path);
+std::filesystem::path path_from_utf8(std::string_view text);
+
 // The quoted path form of messages: the path in double quotes, with backslash, double quote
 // and control characters escaped by a backslash; bytes that are not UTF-8 appear as \xNN.
 std::string quoted_path(const std::filesystem::path& path);

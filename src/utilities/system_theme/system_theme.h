@@ -2,8 +2,8 @@
 // only through utilities: the platform layer's colour-scheme reading (at most one second).
 #pragma once
 
-#include "platform/color_scheme.h"
-#include "utilities/error/error.h"
+#include "error/error.h"
+#include "platform/color_scheme/color_scheme.h"
 
 namespace vrn_utilities::system_theme {
 

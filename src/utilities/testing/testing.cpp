@@ -5,23 +5,25 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/process.h"
+#include "platform/folders/process.h"
 #include "utilities/strings/strings.h"
+#include "utilities/thread_slot/thread_slot.h"
 
 namespace vrn_utilities::testing {
 namespace {
 
 std::atomic<bool> g_in_test_process{false};
 
-thread_local std::optional<std::string> t_current_test_name;
-thread_local std::optional<std::string> t_async_test_name;
-thread_local std::optional<std::filesystem::path> t_task_storage_dir;
-thread_local std::optional<std::filesystem::path> t_storage_dir_sync;
+using thread_slot::ThreadSlot;
+constinit thread_local ThreadSlot<std::string> t_current_test_name;
+constinit thread_local ThreadSlot<std::string> t_async_test_name;
+constinit thread_local ThreadSlot<std::filesystem::path> t_task_storage_dir;
+constinit thread_local ThreadSlot<std::filesystem::path> t_storage_dir_sync;
 
 bool executable_marks_test_run() {
     auto exe = vrn::platform::current_exe_path();
     if (!exe) return false;
-    std::string text = strings::utf8_lossy(exe->native());
+    std::string text = strings::utf8_lossy(strings::path_to_utf8(*exe));
     std::replace(text.begin(), text.end(), '\\', '/');
     return path_marks_test_run(text);
 }
@@ -47,24 +49,24 @@ TestNameGuard::TestNameGuard(TestNameGuard&& other) noexcept
 }
 
 TestNameGuard::~TestNameGuard() {
-    if (active_) t_current_test_name = std::move(previous_);
+    if (active_) t_current_test_name.set(std::move(previous_));
 }
 
 TestNameGuard push_current_test_name(std::optional<std::string> name) {
     if (name) g_in_test_process.store(true, std::memory_order_relaxed);
-    std::optional<std::string> previous = std::move(t_current_test_name);
-    t_current_test_name = std::move(name);
+    std::optional<std::string> previous = t_current_test_name.take();
+    t_current_test_name.set(std::move(name));
     return TestNameGuard(std::move(previous));
 }
 
 std::optional<std::string> try_get_current_test_name() {
-    if (t_current_test_name) return t_current_test_name;
-    return t_async_test_name;
+    if (t_current_test_name.has_value()) return t_current_test_name.copy();
+    return t_async_test_name.copy();
 }
 
 std::optional<std::filesystem::path> try_get_test_storage_dir() {
-    if (t_task_storage_dir) return t_task_storage_dir;
-    return t_storage_dir_sync;
+    if (t_task_storage_dir.has_value()) return t_task_storage_dir.copy();
+    return t_storage_dir_sync.copy();
 }
 
 BlockingGuard::BlockingGuard(BlockingGuard&& other) noexcept
@@ -73,13 +75,13 @@ BlockingGuard::BlockingGuard(BlockingGuard&& other) noexcept
 }
 
 BlockingGuard::~BlockingGuard() {
-    if (active_) t_storage_dir_sync = std::move(previous_);
+    if (active_) t_storage_dir_sync.set(std::move(previous_));
 }
 
 BlockingGuard set_test_storage_dir_sync(std::optional<std::filesystem::path> dir) {
     if (!dir) return BlockingGuard();
-    std::optional<std::filesystem::path> previous = std::move(t_storage_dir_sync);
-    t_storage_dir_sync = std::move(dir);
+    std::optional<std::filesystem::path> previous = t_storage_dir_sync.take();
+    t_storage_dir_sync.set(std::move(dir));
     return BlockingGuard(std::move(previous));
 }
 
@@ -87,13 +89,13 @@ TaskContextGuard::TaskContextGuard(std::optional<std::string> name,
                                    std::optional<std::filesystem::path> dir) {
     if (name) {
         set_name_ = true;
-        previous_name_ = std::move(t_async_test_name);
-        t_async_test_name = std::move(name);
+        previous_name_ = t_async_test_name.take();
+        t_async_test_name.set(std::move(name));
     }
     if (dir) {
         set_dir_ = true;
-        previous_dir_ = std::move(t_task_storage_dir);
-        t_task_storage_dir = std::move(dir);
+        previous_dir_ = t_task_storage_dir.take();
+        t_task_storage_dir.set(std::move(dir));
     }
 }
 
@@ -107,8 +109,8 @@ TaskContextGuard::TaskContextGuard(TaskContextGuard&& other) noexcept
 }
 
 TaskContextGuard::~TaskContextGuard() {
-    if (set_dir_) t_task_storage_dir = std::move(previous_dir_);
-    if (set_name_) t_async_test_name = std::move(previous_name_);
+    if (set_dir_) t_task_storage_dir.set(std::move(previous_dir_));
+    if (set_name_) t_async_test_name.set(std::move(previous_name_));
 }
 
 TaskContextGuard scope_optional_test_context(std::optional<std::string> name,

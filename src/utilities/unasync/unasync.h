@@ -21,7 +21,7 @@
 #include <variant>
 #include <vector>
 
-#include "utilities/error/error.h"
+#include "error/error.h"
 #include "utilities/runtime/runtime.h"
 
 namespace vrn_utilities::unasync {

@@ -17,7 +17,7 @@ using text::TextStyle;
 using text::Weight;
 
 std::string display_path(const std::filesystem::path& p) {
-    return vrn_utilities::strings::utf8_lossy(p.native());
+    return vrn_utilities::strings::utf8_lossy(vrn_utilities::strings::path_to_utf8(p));
 }
 
 bool page_button(Context& ctx, std::string_view id, std::string_view key, char32_t access,

@@ -199,8 +199,11 @@ void InstallerApp::render_folder_row(Context& ctx, std::string_view id,
     const float field_width =
         std::max(kMinFolderFieldWidth, right_edge - ImGui::GetCursorScreenPos().x -
                                            ImGui::GetStyle().ItemSpacing.x - browse_width);
-    std::string text = vrn_utilities::strings::utf8_lossy(folder.native());
-    if (ui::text_field(ctx, id, text, field_width)) folder = std::filesystem::path(text);
+    std::string text =
+        vrn_utilities::strings::utf8_lossy(vrn_utilities::strings::path_to_utf8(folder));
+    if (ui::text_field(ctx, id, text, field_width)) {
+        folder = vrn_utilities::strings::path_from_utf8(text);
+    }
     ui::same_line();
     const std::string button_id = std::string(id) + "_browse";
     if (access_key_button(ctx, button_id, browse)) {

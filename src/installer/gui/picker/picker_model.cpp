@@ -10,8 +10,8 @@
 
 #include "installer/gui/picker/picker.h"
 #include "installer/i18n/i18n.h"
-#include "platform/dir_listing.h"
-#include "platform/places.h"
+#include "platform/dir_listing/dir_listing.h"
+#include "platform/places/places.h"
 #include "utilities/strings/strings.h"
 #include "utilities/strings/white_space.h"
 #include "win7compat/win7compat.h"
@@ -24,7 +24,9 @@ using i18n::t;
 using i18n::t_args;
 using vrn_utilities::strings::utf8_lossy;
 
-std::string display_text(const fs::path& path) { return utf8_lossy(path.native()); }
+std::string display_text(const fs::path& path) {
+    return utf8_lossy(vrn_utilities::strings::path_to_utf8(path));
+}
 
 // The components that name the folder: empty ones (a trailing separator) and "." after the
 // first are left out, so "/a/./b/" and "/a/b" are the same folder.
@@ -194,7 +196,8 @@ std::optional<DirEntry> DirEntry::from_path(const fs::path& path) {
     entry.path = path;
     auto metadata = vrn::platform::read_metadata(path);
     entry.is_dir = metadata && metadata->is_directory;
-    entry.hidden = (metadata && metadata->hidden_attribute) || has_dot_name(last->native());
+    entry.hidden = (metadata && metadata->hidden_attribute) ||
+                   has_dot_name(vrn_utilities::strings::path_to_utf8(*last));
     return entry;
 }
 

@@ -14,7 +14,7 @@
 
 #include "installer/gui/picker/picker.h"
 #include "installer/i18n/i18n.h"
-#include "platform/dir_listing.h"
+#include "platform/dir_listing/dir_listing.h"
 #include "utilities/strings/strings.h"
 
 namespace vrn_installer::gui::picker {
@@ -74,7 +74,7 @@ Palette palette(const Context& ctx) {
 }
 
 std::string display_text(const fs::path& path) {
-    return vrn_utilities::strings::utf8_lossy(path.native());
+    return vrn_utilities::strings::utf8_lossy(vrn_utilities::strings::path_to_utf8(path));
 }
 
 // The folder's last component; the whole path for a root, which has none.

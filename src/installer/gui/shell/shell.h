@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "error/error.h"
 #include "installer/gui/toolkit/toolkit.h"
-#include "utilities/error/error.h"
 
 namespace vrn_installer::gui::shell {
 

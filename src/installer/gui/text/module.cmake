@@ -5,7 +5,8 @@ find_package(Python3 REQUIRED COMPONENTS Interpreter)
 pkg_check_modules(VRN_HARFBUZZ REQUIRED IMPORTED_TARGET harfbuzz)
 
 set(_vrn_gui_fonts_gen ${CMAKE_BINARY_DIR}/generated/gui_fonts_embedded.cpp)
-vrn_embed_fonts(${_vrn_gui_fonts_gen})
+set(_vrn_gui_fonts_asm ${CMAKE_BINARY_DIR}/generated/gui_fonts_embedded.S)
+vrn_embed_fonts(${_vrn_gui_fonts_gen} ${_vrn_gui_fonts_asm})
 
 file(GLOB _vrn_gui_catalogues CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/locales/*.ftl)
 list(SORT _vrn_gui_catalogues)
@@ -21,6 +22,7 @@ vrn_library(vrn_gui_text SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/fonts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/text_system.cpp
   ${_vrn_gui_fonts_gen}
+  ${_vrn_gui_fonts_asm}
   ${_vrn_gui_chars_gen}
   PUBLIC_DEPS vrn_embedded
   DEPS vrn_error vrn_imgui PkgConfig::VRN_HARFBUZZ ICU::uc)

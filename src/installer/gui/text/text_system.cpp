@@ -17,8 +17,8 @@
 #include <optional>
 #include <unordered_map>
 
+#include "error/error.h"
 #include "installer/gui/text/text.h"
-#include "utilities/error/error.h"
 
 // Generated at build time by catalogue_chars.py from resources/locales/*.ftl.
 extern const char32_t vrn_gui_catalogue_chars[];

@@ -19,9 +19,9 @@
 #include <string_view>
 #include <vector>
 
+#include "error/error.h"
 #include "installer/gui/text/text.h"
 #include "installer/record/record.h"
-#include "utilities/error/error.h"
 
 struct ImGuiWindow;
 

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "utilities/error/error.h"
+#include "error/error.h"
 
 namespace vrn_installer::i18n::ftl {
 

@@ -1,0 +1,63 @@
+# What the Windows build adds to the project (included by CMakeLists.txt when the target is
+# Windows, after the dependencies are found): one static executable per program that imports
+# only system DLLs, the prefix's static libraries wired as a static link needs them, and the
+# application manifest in every program.
+
+# Header-only libraries that the Linux build finds in /usr/include live in the prefix.
+include_directories(SYSTEM ${VRN_WINDOWS_PREFIX}/include)
+
+# libgcc, libstdc++ and winpthreads linked in: the programs need no MinGW DLL beside them.
+add_link_options(-static)
+
+# ICU's static libraries: callers must say so in their declarations, and the common library
+# needs the data library after it.
+foreach(component uc i18n)
+  if(TARGET ICU::${component})
+    set_property(TARGET ICU::${component} APPEND PROPERTY
+      INTERFACE_COMPILE_DEFINITIONS U_STATIC_IMPLEMENTATION)
+  endif()
+endforeach()
+find_library(VRN_ICU_DATA_LIB NAMES icudt REQUIRED)
+set_property(TARGET ICU::uc APPEND PROPERTY INTERFACE_LINK_LIBRARIES ${VRN_ICU_DATA_LIB})
+
+# The system libraries the static OpenSSL and curl call into.
+set_property(TARGET OpenSSL::Crypto APPEND PROPERTY INTERFACE_LINK_LIBRARIES ws2_32 crypt32 bcrypt)
+set_property(TARGET CURL::libcurl APPEND PROPERTY INTERFACE_LINK_LIBRARIES ws2_32 crypt32 bcrypt)
+
+# vrn_windows_finish_programs(): gives every executable defined so far the application
+# manifest and the Windows 7 compatibility layer's objects. The layer defines the eighteen
+# functions it covers and their import cells (`__imp_<Api>`); linked as objects of the program
+# itself, ahead of every library, they are found before any import library could supply the
+# system's, so the import table names none of them. scripts/check-windows-imports.sh checks.
+function(vrn_windows_finish_programs)
+  set(rc ${CMAKE_BINARY_DIR}/generated/app_manifest.rc)
+  file(CONFIGURE OUTPUT ${rc}
+    CONTENT "1 24 \"${CMAKE_SOURCE_DIR}/resources/windows/varnel-installer.manifest\"\n")
+  set_source_files_properties(${rc} PROPERTIES
+    OBJECT_DEPENDS ${CMAKE_SOURCE_DIR}/resources/windows/varnel-installer.manifest)
+  get_target_property(layer_sources vrn_win7compat SOURCES)
+  get_target_property(layer_deps vrn_win7compat LINK_LIBRARIES)
+  add_library(vrn_win7compat_objects OBJECT ${layer_sources})
+  target_include_directories(vrn_win7compat_objects PRIVATE ${CMAKE_SOURCE_DIR}/src)
+  target_link_libraries(vrn_win7compat_objects PRIVATE ${layer_deps})
+  get_property(targets DIRECTORY ${CMAKE_SOURCE_DIR} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(t IN LISTS targets)
+    get_target_property(type ${t} TYPE)
+    if(type STREQUAL "EXECUTABLE")
+      target_sources(${t} PRIVATE ${rc} $<TARGET_OBJECTS:vrn_win7compat_objects>)
+      target_link_libraries(${t} PRIVATE ${layer_deps})
+    endif()
+  endforeach()
+  # Every Windows program built imports only system DLLs and none of the layer's functions.
+  add_test(NAME windows_imports
+    COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/check-windows-imports.sh ${CMAKE_BINARY_DIR})
+  set_tests_properties(windows_imports PROPERTIES LABELS windows)
+endfunction()
+
+# Dear ImGui's SDL_Renderer backend ships as a source; the prefix keeps Debian's copy.
+set(VRN_IMGUI_SDLRENDERER_SRC ${VRN_WINDOWS_PREFIX}/share/imgui/backends/imgui_impl_sdlrenderer.cpp
+  CACHE FILEPATH "The SDL_Renderer backend source of Dear ImGui")
+
+# Every test executable of the Windows test set (the `windows` label), built by
+# `make windows-test`.
+add_custom_target(vrn_windows_tests)

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Runs a Windows program of a build folder under Wine: the emulator that CMake hands to test
+# discovery and CTest, and what the scripts use to start the exe.
+#   wine-run.sh <program.exe> [args...]
+# The Wine prefix is private to the build folder (the one holding CMakeCache.txt above the
+# program, or $VRN_WINE_ROOT), made with HOME pointed at a scratch folder first: a new prefix
+# links Desktop, Documents and Downloads to $HOME. No Mono or Gecko prompts, no debug output.
+#
+# A crashed program can exit 0 under Wine, so a single GoogleTest case (--gtest_filter without
+# wildcards, as CTest runs them) is judged by the XML report it writes, never by its exit code.
+set -euo pipefail
+
+program=$(realpath -m "$1")
+shift
+
+root=${VRN_WINE_ROOT:-}
+if [ -z "$root" ]; then
+  d=$(dirname "$program")
+  while [ "$d" != / ] && [ ! -f "$d/CMakeCache.txt" ]; do d=$(dirname "$d"); done
+  [ "$d" = / ] && { echo "wine-run: no build folder above $program" >&2; exit 1; }
+  root=$d/wine
+fi
+mkdir -p "$root/home"
+export HOME=$root/home
+export WINEPREFIX=$root/prefix
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEARCH=win64
+unset DISPLAY
+
+# One process makes the prefix; the others wait for it.
+if [ ! -f "$WINEPREFIX/.vrn-ready" ]; then
+  exec 9>"$root/.lock"
+  flock 9
+  if [ ! -f "$WINEPREFIX/.vrn-ready" ]; then
+    wine wineboot --init >/dev/null 2>&1
+    wineserver --wait
+    touch "$WINEPREFIX/.vrn-ready"
+  fi
+  flock -u 9
+  exec 9>&-
+fi
+
+filter=""
+for a in "$@"; do
+  case $a in
+    --gtest_filter=*) filter=${a#--gtest_filter=} ;;
+    --gtest_list_tests | --gtest_output=*) filter="" && break ;;
+  esac
+done
+case $filter in
+  "" | *[*?:]*) exec wine "$program" "$@" ;;
+esac
+
+report=$(mktemp "$root/report.XXXXXX")
+rm -f "$report"
+set +e
+# Wine's drive Z: is the host's root.
+wine "$program" "$@" "--gtest_output=xml:Z:${report//\//\\}.xml"
+rc=$?
+set -e
+trap 'rm -f "$report.xml"' EXIT
+if [ ! -s "$report.xml" ]; then
+  echo "wine-run: $filter wrote no test report (exit code $rc): it crashed or was killed" >&2
+  exit 1
+fi
+if ! grep -q '<testcase ' "$report.xml"; then
+  echo "wine-run: $filter ran no test" >&2
+  exit 1
+fi
+grep -q '<failure' "$report.xml" && exit 1
+exit $rc

@@ -1,0 +1,197 @@
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/user_path/user_path.h"
+#include "platform/user_path/user_path_internal.h"
+#include "platform/win32/win32.h"
+
+namespace vrn::platform {
+namespace {
+
+constexpr wchar_t kKeyPath[] = L"Environment";
+constexpr wchar_t kValueName[] = L"Path";
+
+struct WideValue {
+    bool exists = false;
+    DWORD type = REG_EXPAND_SZ;
+    std::wstring text;
+};
+
+vrn::Error registry_error(LSTATUS status, std::string_view what) {
+    return win32::error_from_code(static_cast<std::uint32_t>(status))
+        .context(std::string(what) + " the user's Path (HKCU\\Environment)");
+}
+
+// Closes the key however the function leaves.
+struct Key {
+    HKEY handle = nullptr;
+    ~Key() {
+        if (handle != nullptr) RegCloseKey(handle);
+    }
+};
+
+vrn::Status open_key(Key& key) {
+    const LSTATUS status =
+        RegCreateKeyExW(HKEY_CURRENT_USER, kKeyPath, 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE,
+                        nullptr, &key.handle, nullptr);
+    if (status != ERROR_SUCCESS) return vrn::fail(registry_error(status, "Failed to open"));
+    return vrn::ok();
+}
+
+vrn::Result<WideValue> read_value(HKEY key) {
+    WideValue value;
+    std::vector<BYTE> bytes(1024);
+    for (;;) {
+        DWORD size = static_cast<DWORD>(bytes.size());
+        const LSTATUS status =
+            RegQueryValueExW(key, kValueName, nullptr, &value.type, bytes.data(), &size);
+        if (status == ERROR_FILE_NOT_FOUND) return WideValue{};
+        if (status == ERROR_MORE_DATA) {
+            bytes.resize(size + sizeof(wchar_t));
+            continue;
+        }
+        if (status != ERROR_SUCCESS) return vrn::fail(registry_error(status, "Failed to read"));
+        if (value.type != REG_SZ && value.type != REG_EXPAND_SZ) {
+            return vrn::fail("The user's Path (HKCU\\Environment) is not a text value");
+        }
+        value.exists = true;
+        value.text.assign(reinterpret_cast<const wchar_t*>(bytes.data()), size / sizeof(wchar_t));
+        // The stored text usually ends with its terminating null.
+        while (!value.text.empty() && value.text.back() == L'\0') value.text.pop_back();
+        return value;
+    }
+}
+
+vrn::Status write_value(HKEY key, const WideValue& value) {
+    if (!value.exists) {
+        const LSTATUS status = RegDeleteValueW(key, kValueName);
+        if (status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND) return vrn::ok();
+        return vrn::fail(registry_error(status, "Failed to remove"));
+    }
+    const DWORD bytes = static_cast<DWORD>((value.text.size() + 1) * sizeof(wchar_t));
+    const LSTATUS status = RegSetValueExW(key, kValueName, 0, value.type,
+                                          reinterpret_cast<const BYTE*>(value.text.c_str()), bytes);
+    if (status != ERROR_SUCCESS) return vrn::fail(registry_error(status, "Failed to write"));
+    return vrn::ok();
+}
+
+// Tells running programs (Explorer above all) that the environment changed. A window that
+// does not answer in time is skipped; the value is written either way, so the result of the
+// broadcast does not decide the outcome.
+void announce_environment_change() {
+    DWORD_PTR result = 0;
+    SendMessageTimeoutW(HWND_BROADCAST, WM_SETTINGCHANGE, 0,
+                        reinterpret_cast<LPARAM>(L"Environment"), SMTO_ABORTIFHUNG, 5000, &result);
+}
+
+std::wstring_view without_trailing_separator(std::wstring_view entry) {
+    while (entry.size() > 1 && (entry.back() == L'\\' || entry.back() == L'/')) {
+        entry.remove_suffix(1);
+    }
+    return entry;
+}
+
+bool names_folder(std::wstring_view entry, std::wstring_view folder) {
+    entry = without_trailing_separator(entry);
+    folder = without_trailing_separator(folder);
+    if (entry.empty() || folder.empty()) return false;
+    return CompareStringOrdinal(entry.data(), static_cast<int>(entry.size()), folder.data(),
+                                static_cast<int>(folder.size()), TRUE) == CSTR_EQUAL;
+}
+
+std::vector<std::wstring_view> entries_of(std::wstring_view text) {
+    std::vector<std::wstring_view> entries;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = text.find(L';', start);
+        entries.push_back(text.substr(start, end == std::wstring_view::npos ? end : end - start));
+        if (end == std::wstring_view::npos) return entries;
+        start = end + 1;
+    }
+}
+
+vrn::Result<std::wstring> folder_entry(const std::filesystem::path& folder) {
+    const std::wstring text = std::filesystem::path(folder).make_preferred().native();
+    for (const wchar_t c : text) {
+        if (c == L';') {
+            return vrn::fail("the folder's path contains \";\", which separates PATH entries",
+                             vrn::ErrorKind::InvalidInput);
+        }
+        if (c == L'%') {
+            return vrn::fail("the folder's path contains \"%\", which would be expanded",
+                             vrn::ErrorKind::InvalidInput);
+        }
+    }
+    if (text.empty()) return vrn::fail("the folder's path is empty", vrn::ErrorKind::InvalidInput);
+    return text;
+}
+
+}  // namespace
+
+vrn::Result<bool> add_folder_to_user_path(const std::filesystem::path& folder) {
+    VRN_TRY(const std::wstring entry, folder_entry(folder));
+    Key key;
+    VRN_TRY_VOID(open_key(key));
+    VRN_TRY(WideValue value, read_value(key.handle));
+    for (const std::wstring_view e : entries_of(value.text)) {
+        if (names_folder(e, entry)) return false;
+    }
+    if (!value.text.empty() && value.text.back() != L';') value.text += L';';
+    value.text += entry;
+    value.exists = true;
+    VRN_TRY_VOID(write_value(key.handle, value));
+    announce_environment_change();
+    return true;
+}
+
+vrn::Result<bool> remove_folder_from_user_path(const std::filesystem::path& folder) {
+    VRN_TRY(const std::wstring entry, folder_entry(folder));
+    Key key;
+    VRN_TRY_VOID(open_key(key));
+    VRN_TRY(WideValue value, read_value(key.handle));
+    if (!value.exists) return false;
+    std::wstring kept;
+    bool removed = false;
+    bool first = true;
+    for (const std::wstring_view e : entries_of(value.text)) {
+        if (names_folder(e, entry)) {
+            removed = true;
+            continue;
+        }
+        if (!first) kept += L';';
+        kept += e;
+        first = false;
+    }
+    if (!removed) return false;
+    value.text = std::move(kept);
+    VRN_TRY_VOID(write_value(key.handle, value));
+    announce_environment_change();
+    return true;
+}
+
+namespace user_path_internal {
+
+vrn::Result<StoredPathValue> read_stored_path_value() {
+    Key key;
+    VRN_TRY_VOID(open_key(key));
+    VRN_TRY(const WideValue value, read_value(key.handle));
+    return StoredPathValue{.exists = value.exists,
+                           .expandable = value.type == REG_EXPAND_SZ,
+                           .text = win32::narrow(value.text)};
+}
+
+vrn::Status write_stored_path_value(const StoredPathValue& value) {
+    Key key;
+    VRN_TRY_VOID(open_key(key));
+    return write_value(key.handle,
+                       WideValue{.exists = value.exists,
+                                 .type = value.expandable ? DWORD{REG_EXPAND_SZ} : DWORD{REG_SZ},
+                                 .text = win32::widen(value.text)});
+}
+
+}  // namespace user_path_internal
+
+}  // namespace vrn::platform
