@@ -124,7 +124,10 @@ void point_engine_at(const fs::path& root, const std::string& server_url,
     setenv("XDG_CONFIG_HOME", (root / "home/.config").c_str(), 1);
     setenv("XDG_DATA_HOME", (root / "home/.local/share").c_str(), 1);
     setenv("VRN_TEST_STORAGE_DIR", (root / "storage").c_str(), 1);
-    setenv("TMPDIR", (root / "tmp").c_str(), 1);
+    // `--tmp DIR` puts the engine's temporary folders (cache and staging) on another file
+    // system than the installation folder.
+    const char* tmp = std::getenv("VRN_BENCH_ENGINE_TMP");
+    setenv("TMPDIR", tmp != nullptr ? tmp : (root / "tmp").c_str(), 1);
     std::ofstream(root / "storage/config/pc_settings.json", std::ios::trunc)
         << R"({"version": 1, "note": "engine_bench", "server_url": ")" << server_url
         << R"(", "release_public_key": ")" << public_key << "\"}\n";
@@ -587,9 +590,23 @@ int main(int argc, char** argv) {
         return status;
     }
 
-    // `--mib N` makes the first package N MiB instead of 2048, for a quick look.
-    const std::uint64_t package_mib =
-        argc == 3 && std::string(argv[1]) == "--mib" ? std::stoull(argv[2]) : 2048;
+    // `--mib N` makes the first package N MiB instead of 2048, for a quick look; `--offline`
+    // runs only the offline rows; `--tmp DIR` gives the engine DIR as its temporary folder.
+    std::uint64_t package_mib = 2048;
+    bool offline_only = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--mib" && i + 1 < argc) {
+            package_mib = std::stoull(argv[++i]);
+        } else if (arg == "--offline") {
+            offline_only = true;
+        } else if (arg == "--tmp" && i + 1 < argc) {
+            setenv("VRN_BENCH_ENGINE_TMP", argv[++i], 1);
+        } else {
+            std::fprintf(stderr, "engine_bench: unknown argument %s\n", argv[i]);
+            return 2;
+        }
+    }
     ts::TempDir dir("vrn-engine-bench-");
     const fs::path root = dir.path();
     int status = 0;
@@ -671,6 +688,10 @@ int main(int argc, char** argv) {
                 costs_text("ours", ours_before, ours_after, package.bytes).c_str(),
                 costs_text("floor", floor_before, floor_after, package.bytes).c_str());
     std::fflush(stdout);
+    if (offline_only) {
+        fs::current_path("/");
+        return status;
+    }
 
     // From nginx: raw chunks, no decoding on either side.
     {

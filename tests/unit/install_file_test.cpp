@@ -359,6 +359,70 @@ TEST_F(InstallFile, JournalKeepsWhatEachTargetHeldBefore) {
     EXPECT_FALSE(journal.path_state());
 }
 
+// StagedFile::Move: on one file system the staged file itself becomes the target, with the
+// mode its content calls for; over a file (kept for the journal) or a link (replaced, not
+// followed) too. A gzip entry, and a staged file on another file system, are streamed and the
+// staged file stays.
+TEST_F(InstallFile, MovesTheStagedFileWhereItLiesOnTheTargetsFileSystem) {
+    struct stat shm {
+    }, here{};
+    const bool second_fs = ::stat("/dev/shm", &shm) == 0 && ::stat(root_.c_str(), &here) == 0 &&
+                           shm.st_dev != here.st_dev;
+    const fs::path other = fs::path("/dev/shm") / ("install-test-" + std::to_string(::getpid()));
+    write_file(install_dir_ / "old.txt", "earlier");
+    write_file(root_ / "outside.txt", "outside stays");
+    fs::create_symlink(root_ / "outside.txt", install_dir_ / "link.txt");
+    const struct {
+        std::string path;
+        std::string bytes;
+        bool gzip;
+        bool elsewhere;  // staged on the second file system
+        bool moved;
+        unsigned mode;
+    } cases[] = {
+        {"bin/run.sh", "#!/bin/sh\n", false, false, true, 0755},
+        {"data/plain.txt", "plain", false, false, true, 0644},
+        {"old.txt", "replaced", false, false, true, 0644},
+        {"link.txt", "no longer a link", false, false, true, 0644},
+        {"data/table.json", "{}", true, false, false, 0644},
+        {"far/run.sh", "#!/bin/sh\nexit 0\n", false, true, false, 0755},
+    };
+    const mode_t old_umask = ::umask(022);
+    UndoJournal journal(staging_);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        if (c.elsewhere && !second_fs) continue;
+        fs::path staged = stage(c.bytes);
+        if (c.elsewhere) {
+            fs::create_directories(other);
+            staged = other / "staged.bin";
+            write_file(staged, c.bytes);
+        }
+        fs::permissions(staged, fs::perms(0600));
+        const ino_t staged_inode = inode_of(staged);
+        auto written = install_file(entry(c.path, c.gzip), staged, config(), &journal,
+                                    install::StagedFile::Move);
+        ASSERT_TRUE(written) << written.error().full_text();
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(*written)));
+        EXPECT_EQ(mode_of(*written), c.mode);
+        EXPECT_EQ(fs::exists(staged), !c.moved);
+        EXPECT_EQ(inode_of(*written) == staged_inode, c.moved);
+        const std::string content =
+            c.gzip ? run("gzip -dc " + sh_quote(*written)).first : read_file(*written);
+        EXPECT_EQ(content, c.bytes);
+    }
+    ::umask(old_umask);
+    fs::remove_all(other);
+    EXPECT_EQ(read_file(root_ / "outside.txt"), "outside stays");
+    EXPECT_EQ(partial_siblings(install_dir_), std::vector<std::string>{});
+    // The replaced file was kept before the move.
+    bool kept = false;
+    for (const auto& e : journal.entries()) {
+        if (e.path == install_dir_ / "old.txt") kept = e.copy && read_file(*e.copy) == "earlier";
+    }
+    EXPECT_TRUE(kept);
+}
+
 // Where the staging folder lies on another file system, the copy is streamed with its mode
 // and times.
 TEST_F(InstallFile, JournalCopiesAcrossFileSystems) {

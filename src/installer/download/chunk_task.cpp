@@ -1,7 +1,10 @@
 // The chunk task and the assembly of one file from its chunks.
+#include <algorithm>
 #include <atomic>
 #include <limits>
+#include <optional>
 #include <system_error>
+#include <vector>
 
 #include "installer/download/download.h"
 #include "platform/file/file.h"
@@ -111,6 +114,61 @@ vrn::Status run_chunk_task(const ChunkDownloader& d, const ChunkTaskInput& in,
     return d.write_chunk_to_file(in.output, chunk, in.file_length);
 }
 
+// The digest of a staged file taken while it is assembled: each chunk's bytes are read back
+// and hashed once it and every chunk before it are in place, so the digest is ready when the
+// last chunk lands. Only for chunks that lie end to end from offset 0 to the file's end in
+// manifest order: then no later chunk writes over bytes already hashed. Any read failure
+// leaves no digest.
+class InOrderDigest {
+  public:
+    static bool applies(const std::vector<manifest::ChunkInfo>& chunks, std::uint64_t total) {
+        std::uint64_t end = 0;
+        for (const manifest::ChunkInfo& c : chunks) {
+            if (c.offset != end || c.length > total - end) return false;
+            end += c.length;
+        }
+        return end == total;
+    }
+
+    InOrderDigest(const std::vector<manifest::ChunkInfo>& chunks, file::File staged)
+        : chunks_(chunks), landed_(chunks.size(), false), file_(std::move(staged)) {}
+
+    // Chunk `current` (counted from 1) is in place.
+    void landed(std::uint64_t current) {
+        if (current == 0 || current > landed_.size()) return;
+        landed_[current - 1] = true;
+        for (; next_ < landed_.size() && landed_[next_] && ok_; ++next_) hash(chunks_[next_]);
+    }
+
+    std::optional<std::string> finish() {
+        if (!ok_ || next_ != landed_.size()) return std::nullopt;
+        return sha_.finish_hex();
+    }
+
+  private:
+    void hash(const manifest::ChunkInfo& chunk) {
+        if (buffer_.empty()) buffer_.resize(kPiece);
+        for (std::uint64_t at = 0; at < chunk.length && ok_;) {
+            const std::size_t want =
+                static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, chunk.length - at));
+            auto n = file::read_at(file_, chunk.offset + at, buffer_.data(), want);
+            ok_ = n && *n > 0;
+            if (!ok_) return;
+            sha_.update(buffer_.data(), *n);
+            at += *n;
+        }
+    }
+
+    static constexpr std::size_t kPiece = std::size_t{1} << 20;
+    const std::vector<manifest::ChunkInfo>& chunks_;
+    std::vector<bool> landed_;
+    std::size_t next_ = 0;
+    bool ok_ = true;
+    file::File file_;
+    vrn_utilities::digest::Sha256 sha_;
+    std::vector<char> buffer_;
+};
+
 // Names of the siblings cache files are written to; unique within the process, so two tasks
 // fetching one hash never write into the same file.
 std::atomic<std::uint64_t> g_cache_sibling_counter{0};
@@ -142,19 +200,24 @@ vrn::Status ChunkDownloader::cache_chunk(const fs::path& cache_dir,
     const std::optional<fs::path> path = chunk_cache_path(cache_dir, chunk.hash);
     if (!path) return vrn::fail(no_cache_path(chunk.hash));
     const fs::path folder = path->parent_path();
-    if (!folder.empty()) {
-        VRN_TRY_VOID(file::create_private_dir_all(folder).context(
-            "Failed to create chunk cache directory: {}", folder.string()));
-    }
     // A reader must never see a half-written cache file (it would hash it, find it wrong and
     // remove it under a writer), so the bytes go to a sibling that is then renamed into place.
     fs::path sibling = *path;
     sibling += fmt::format(".{}.part", g_cache_sibling_counter.fetch_add(1));
+    const file::OpenOptions create{.access = file::Access::Write,
+                                   .disposition = file::Disposition::CreateNew,
+                                   .follow_links = false,
+                                   .permissions = 0600};
+    // The shard folders are made (or their error reported) only when the sibling cannot be
+    // created at once.
+    auto opened = file::open_file(sibling, create);
+    if (!opened && !folder.empty()) {
+        VRN_TRY_VOID(file::create_private_dir_all(folder).context(
+            "Failed to create chunk cache directory: {}", folder.string()));
+        opened = file::open_file(sibling, create);
+    }
     auto write = [&]() -> vrn::Status {
-        VRN_TRY(file::File f, file::open_file(sibling, {.access = file::Access::Write,
-                                                        .disposition = file::Disposition::CreateNew,
-                                                        .follow_links = false,
-                                                        .permissions = 0600}));
+        VRN_TRY(file::File f, std::move(opened));
         VRN_TRY_VOID(file::write_all(f, as_text(chunk.data)));
         VRN_TRY_VOID(f.close());
         return file::rename_replacing(sibling, *path);
@@ -187,8 +250,8 @@ void spawn_chunk_download_task(ChunkTaskSet& tasks, const ChunkDownloader& downl
                                ChunkTaskInput input) {
     tasks.spawn([d = downloader, in = std::move(input)](const JobContext& ctx) {
         vrn::Status s = run_chunk_task(d, in, ctx);
-        if (s) return ChunkTaskOutcome{};
-        return ChunkTaskOutcome{std::make_unique<vrn::Error>(std::move(s).error())};
+        if (s) return ChunkTaskOutcome{nullptr, in.current};
+        return ChunkTaskOutcome{std::make_unique<vrn::Error>(std::move(s).error()), in.current};
     });
 }
 
@@ -219,6 +282,12 @@ vrn::Result<fs::path> ChunkDownloader::download_file(const manifest::FileEntry& 
         VRN_TRY_VOID(f.close().context("Failed to pre-allocate file: {}", staged.string()));
     }
 
+    // Hashed as the chunks land where their layout allows, else whole after assembly.
+    std::optional<InOrderDigest> in_order;
+    if (InOrderDigest::applies(entry.chunks, total)) {
+        if (auto reader = file::open_for_read(staged))
+            in_order.emplace(entry.chunks, std::move(*reader));
+    }
     {
         // Leaving this block destroys the set, which stops and joins what still runs and drops
         // the events those tasks posted, so nothing of this file is reported afterwards.
@@ -247,10 +316,16 @@ vrn::Result<fs::path> ChunkDownloader::download_file(const manifest::FileEntry& 
                 return vrn::fail(installation_cancelled_error());
             }
             if (next < entry.chunks.size()) start_next();
+            if (in_order) in_order->landed((*done)->current);
         }
     }
 
-    auto digest = chunking::compute_file_sha256_hex(staged);
+    const std::optional<std::string> digest = [&]() -> std::optional<std::string> {
+        if (in_order) return in_order->finish();
+        auto whole = chunking::compute_file_sha256_hex(staged);
+        if (!whole) return std::nullopt;
+        return std::move(*whole);
+    }();
     if (!digest || *digest != entry.checksum)
         return vrn::failf("Assembled file checksum mismatch for {}. Expected: {}", entry.path,
                           entry.checksum);

@@ -256,6 +256,7 @@ std::optional<fs::path> chunk_cache_path(const fs::path& cache_dir, std::string_
 // removed by an abort) means the task did not run to its end.
 struct ChunkTaskOutcome {
     std::unique_ptr<vrn::Error> error;  // null: the chunk is in place
+    std::uint64_t current = 0;          // the task's ChunkTaskInput::current
 };
 using ChunkTaskSet = vrn_utilities::runtime::TaskSet<ChunkTaskOutcome>;
 

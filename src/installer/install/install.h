@@ -162,8 +162,15 @@ vrn::Result<fs::path> journal_file();
 // file {staged:?}", "Failed to write data to gzip encoder", "Failed to finish gzip
 // compression", "Failed to write file to {target:?}", "Failed to write compressed file to
 // {compressed:?}", each over its cause.
+//
+// With StagedFile::Move the staged file (verified, and not needed afterwards) becomes the
+// plain target itself where it lies on the target's file system: it is given the sibling's
+// permissions and renamed over the sibling, so its bytes are not written a second time; where
+// that rename fails it is streamed as above. A gzip entry is always streamed.
+enum class StagedFile : std::uint8_t { Keep, Move };
 vrn::Result<fs::path> install_file(const FileEntry& entry, const fs::path& staged_path,
-                                   const InstallConfig& config, UndoJournal* journal = nullptr);
+                                   const InstallConfig& config, UndoJournal* journal = nullptr,
+                                   StagedFile staged = StagedFile::Keep);
 
 // The Start-menu programs folder: the roaming application data folder joined with
 // "Microsoft/Windows/Start Menu/Programs". Error: "Failed to resolve data directory".

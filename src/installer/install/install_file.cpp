@@ -130,6 +130,17 @@ vrn::Status copy_plain(Source& source, platform::File& out, const fs::path& targ
     }
 }
 
+// The staged file itself as the sibling `sibling` in `folder` (it takes the permissions the
+// sibling was created with), when it lies on that file system; else its bytes copied into it.
+vrn::Status move_or_copy_plain(Source& source, platform::File& out, const platform::File& folder,
+                               const fs::path& sibling, const fs::path& target) {
+    auto staging = platform::open_folder(source.path.parent_path());
+    if (staging && platform::copy_permissions(out, source.file) &&
+        platform::rename_in(*staging, source.path.filename(), folder, sibling))
+        return vrn::ok();
+    return copy_plain(source, out, target);
+}
+
 vrn::Status copy_compressed(Source& source, platform::File& out, const fs::path& compressed) {
     GzipStream gzip;
     const auto write_out = [&](std::string_view bytes) -> vrn::Status {
@@ -183,7 +194,8 @@ vrn::Result<platform::File> open_target_folder(const fs::path& install_dir,
 }  // namespace
 
 vrn::Result<fs::path> install_file(const FileEntry& entry, const fs::path& staged_path,
-                                   const InstallConfig& config, UndoJournal* journal) {
+                                   const InstallConfig& config, UndoJournal* journal,
+                                   StagedFile staged) {
     if (!is_installable_entry_path(entry.path)) {
         return vrn::fail(vrn::Error(
             fmt::format("Invalid file path: {}", vrn_utilities::strings::quoted_text(entry.path)),
@@ -208,8 +220,12 @@ vrn::Result<fs::path> install_file(const FileEntry& entry, const fs::path& stage
         const unsigned permissions = permissions_for(std::string_view(head.data(), *n));
         VRN_TRY_VOID(write_via_sibling(
             folder, target, permissions, fmt::format("Failed to write file to {}", quoted(target)),
-            [&](platform::File& out) { return copy_plain(source, out, target); }, journal,
-            UndoJournal::Kind::InstalledFile));
+            [&](platform::File& out, const fs::path& sibling) {
+                if (staged == StagedFile::Move)
+                    return move_or_copy_plain(source, out, folder, sibling, target);
+                return copy_plain(source, out, target);
+            },
+            journal, UndoJournal::Kind::InstalledFile));
         return target;
     }
 
@@ -219,8 +235,10 @@ vrn::Result<fs::path> install_file(const FileEntry& entry, const fs::path& stage
     VRN_TRY_VOID(write_via_sibling(
         folder, compressed, 0644,
         fmt::format("Failed to write compressed file to {}", quoted(compressed)),
-        [&](platform::File& out) { return copy_compressed(source, out, compressed); }, journal,
-        UndoJournal::Kind::InstalledFile));
+        [&](platform::File& out, const fs::path&) {
+            return copy_compressed(source, out, compressed);
+        },
+        journal, UndoJournal::Kind::InstalledFile));
     return compressed;
 }
 

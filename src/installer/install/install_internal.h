@@ -36,13 +36,15 @@ fs::path next_sibling_name();
 
 // Writes `target` (the entry `target.filename()` in the open `folder`) whole or not at all: a
 // new sibling (created new with `permissions`, links not followed) gets what `write` puts in
-// it and is renamed over the target; any failure removes it. With a journal, what was at the
-// target is kept and the change noted first. Errors of `write` pass through; those of the
-// other steps get `failure` as their context.
-vrn::Status write_via_sibling(const vrn::platform::File& folder, const fs::path& target,
-                              unsigned permissions, std::string_view failure,
-                              const std::function<vrn::Status(vrn::platform::File&)>& write,
-                              UndoJournal* journal, UndoJournal::Kind kind);
+// it (given the open sibling and its name in `folder`, so it may also rename a finished file
+// over the sibling) and is renamed over the target; any failure removes it. With a journal, what
+// was at the target is kept and the change noted first. Errors of `write` pass through; those of
+// the other steps get `failure` as their context.
+vrn::Status write_via_sibling(
+    const vrn::platform::File& folder, const fs::path& target, unsigned permissions,
+    std::string_view failure,
+    const std::function<vrn::Status(vrn::platform::File& sibling, const fs::path& name)>& write,
+    UndoJournal* journal, UndoJournal::Kind kind);
 
 // Puts the entry at `copy` back at `name` in `folder` (by a rename when both lie on one file
 // system, else by a copy through a sibling).

@@ -73,10 +73,11 @@ vrn::Error refusing_link(const fs::path& at) {
                       vrn::ErrorKind::InvalidInput);
 }
 
-vrn::Status write_via_sibling(const platform::File& folder, const fs::path& target,
-                              unsigned permissions, std::string_view failure,
-                              const std::function<vrn::Status(platform::File&)>& write,
-                              UndoJournal* journal, UndoJournal::Kind kind) {
+vrn::Status write_via_sibling(
+    const platform::File& folder, const fs::path& target, unsigned permissions,
+    std::string_view failure,
+    const std::function<vrn::Status(platform::File&, const fs::path&)>& write, UndoJournal* journal,
+    UndoJournal::Kind kind) {
     const auto step_failed = [&](vrn::Error e) {
         return vrn::fail(std::move(e).context(std::string(failure)));
     };
@@ -109,7 +110,7 @@ vrn::Status write_via_sibling(const platform::File& folder, const fs::path& targ
     if (!opened) return step_failed(std::move(opened.error()));
     platform::File file = std::move(*opened);
     auto written = [&]() -> vrn::Status {
-        VRN_TRY_VOID(write(file));
+        VRN_TRY_VOID(write(file, sibling));
         if (auto closed = file.close(); !closed) return step_failed(std::move(closed.error()));
         if (auto renamed = platform::rename_in(folder, sibling, folder, name); !renamed)
             return step_failed(std::move(renamed.error()));

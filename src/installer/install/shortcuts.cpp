@@ -36,7 +36,7 @@ vrn::Result<fs::path> write_lnk(const fs::path& folder, const fs::path& target,
     if (!opened) return vrn::fail(std::move(opened.error()).context(failure));
     VRN_TRY_VOID(write_via_sibling(
         *opened, shortcut, 0644, failure,
-        [&](platform::File& out) -> vrn::Status {
+        [&](platform::File& out, const fs::path&) -> vrn::Status {
             auto written = platform::write_all(out, data);
             if (!written) return vrn::fail(std::move(written.error()).context(failure));
             return vrn::ok();

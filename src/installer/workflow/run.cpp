@@ -68,11 +68,13 @@ vrn::Result<fs::path> stage_file(const RunContext& ctx, const manifest::FileEntr
         std::move(done).error().context("Failed to download installation file {}", entry.path));
 }
 
-// Reads: config, journal. Installs the staged file, which is then removed so staging never
-// holds the whole installation a second time; adds the installed path.
+// Reads: config, journal. Installs the staged file, moved into place where it can be, else
+// removed afterwards, so staging never holds the whole installation a second time; adds the
+// installed path.
 vrn::Result<fs::path> install_staged_file(RunContext& ctx, const manifest::FileEntry& entry,
                                           const fs::path& staged) {
-    VRN_TRY(fs::path installed, install::install_file(entry, staged, ctx.config, &ctx.journal)
+    VRN_TRY(fs::path installed, install::install_file(entry, staged, ctx.config, &ctx.journal,
+                                                      install::StagedFile::Move)
                                     .context("Failed to install {}", entry.path));
     (void)file::remove_file(staged);
     return installed;

@@ -6,11 +6,13 @@
 
 #include "installer/signing/signing.h"
 #include "installer/workflow/workflow_internal.h"
+#include "platform/dir_listing/dir_listing.h"
 #include "platform/file/file.h"
 #include "platform/folders/process.h"
 #include "utilities/branding/branding.h"
 #include "utilities/logging/log.h"
 #include "utilities/pc_settings/pc_settings.h"
+#include "utilities/runtime/runtime.h"
 
 namespace vrn_installer::workflow {
 
@@ -61,6 +63,23 @@ vrn::Result<InstallConfig> with_absolute_install_dir(const InstallConfig& config
     return out;
 }
 
+// Removes the tree at `folder`, its top-level entries on up to four threads: dropping the
+// pages of many written files costs the kernel time per file, which this spreads.
+void remove_in_parallel(const fs::path& folder) {
+    constexpr std::size_t kRemovers = 4;
+    if (auto listed = vrn::platform::list_directory(folder); listed && listed->size() > 1) {
+        vrn_utilities::runtime::TaskSet<vrn::Status> removers(kRemovers);
+        for (const vrn::platform::ListedItem& item : *listed) {
+            removers.spawn([path = folder / item.name](const vrn_utilities::runtime::JobContext&) {
+                return file::remove_tree(path);
+            });
+        }
+        while (removers.join_next()) {
+        }
+    }
+    (void)file::remove_tree(folder);
+}
+
 // Both folders of a run; removed when the run is over, also when it ends by a fault.
 class RunFolders {
   public:
@@ -70,7 +89,7 @@ class RunFolders {
     ~RunFolders() { remove(); }
 
     void remove() {
-        if (!cache.empty()) (void)file::remove_tree(cache);
+        if (!cache.empty()) remove_in_parallel(cache);
         if (!stage.empty()) (void)file::remove_tree(stage);
         cache.clear();
         stage.clear();

@@ -215,4 +215,8 @@ vrn::Status copy_entry_in(const File& from, const std::filesystem::path& from_na
 // kernel cannot copy between these two files: then copy through a buffer instead.
 vrn::Result<std::optional<std::size_t>> copy_some(File& from, File& to, std::size_t size);
 
+// Gives the open file `to` the permission bits of the open file `from` (as they are, the umask
+// not applied again).
+vrn::Status copy_permissions(const File& from, File& to);
+
 }  // namespace vrn::platform

@@ -584,4 +584,11 @@ vrn::Result<std::optional<std::size_t>> copy_some(File& from, File& to, std::siz
     }
 }
 
+vrn::Status copy_permissions(const File& from, File& to) {
+    struct stat st {};
+    if (::fstat(FileAccess::fd(from), &st) != 0) return vrn::fail(last_os_error());
+    if (::fchmod(FileAccess::fd(to), st.st_mode & 07777) != 0) return vrn::fail(last_os_error());
+    return vrn::ok();
+}
+
 }  // namespace vrn::platform
