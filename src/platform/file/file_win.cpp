@@ -378,9 +378,11 @@ vrn::Status lock_file_exclusive(File& file) { return set_lock(file, LOCKFILE_EXC
 vrn::Status unlock_file(File& file) {
     OVERLAPPED ov = at_offset(kLockOffset);
     if (UnlockFileEx(FileAccess::handle(file), 0, 1, 0, &ov)) return vrn::ok();
-    // As on Linux, unlocking what is not locked succeeds.
-    if (GetLastError() == ERROR_NOT_LOCKED) return vrn::ok();
-    return vrn::fail(last_os_error());
+    // As on Linux, unlocking what is not locked succeeds (Windows says ERROR_NOT_LOCKED, Wine
+    // ERROR_LOCK_VIOLATION).
+    const DWORD code = GetLastError();
+    if (code == ERROR_NOT_LOCKED || code == ERROR_LOCK_VIOLATION) return vrn::ok();
+    return vrn::fail(win32::error_from_code(code));
 }
 
 vrn::Result<bool> try_lock_file_exclusive(File& file) {
