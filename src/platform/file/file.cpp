@@ -69,6 +69,18 @@ vrn::Result<Bytes> read_all(const fs::path& path, std::uint64_t max_bytes) {
 
 }  // namespace
 
+File::File(File&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
+
+File& File::operator=(File&& other) noexcept {
+    if (this != &other) {
+        (void)close();
+        handle_ = std::exchange(other.handle_, -1);
+    }
+    return *this;
+}
+
+File::~File() { (void)close(); }
+
 vrn::Result<File> open_for_read(const fs::path& path) { return open_file(path, OpenOptions{}); }
 
 vrn::Result<File> open_for_write_no_truncate(const fs::path& path) {

@@ -76,18 +76,6 @@ int open_flags(const OpenOptions& options) {
 
 }  // namespace
 
-File::File(File&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
-
-File& File::operator=(File&& other) noexcept {
-    if (this != &other) {
-        (void)close();
-        handle_ = std::exchange(other.handle_, -1);
-    }
-    return *this;
-}
-
-File::~File() { (void)close(); }
-
 vrn::Status File::close() {
     if (handle_ < 0) return vrn::ok();
     const int fd = std::exchange(handle_, -1);

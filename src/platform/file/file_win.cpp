@@ -118,6 +118,15 @@ vrn::Result<fs::path> path_in(const File& folder, const fs::path& name) {
     return base / name;
 }
 
+// Calls `call` with the paths of two names in open folders.
+template <typename Call>
+vrn::Status between(const File& from, const fs::path& from_name, const File& to,
+                    const fs::path& to_name, Call call) {
+    VRN_TRY(const fs::path from_path, path_in(from, from_name));
+    VRN_TRY(const fs::path to_path, path_in(to, to_name));
+    return call(from_path, to_path);
+}
+
 // The file position, which the calls at an offset keep: a synchronous handle's ReadFile and
 // WriteFile with an OVERLAPPED offset move it.
 class KeptPosition {
@@ -221,18 +230,6 @@ vrn::Result<bool> remove_empty_folder_at(const fs::path& path) {
 }
 
 }  // namespace
-
-File::File(File&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
-
-File& File::operator=(File&& other) noexcept {
-    if (this != &other) {
-        (void)close();
-        handle_ = std::exchange(other.handle_, -1);
-    }
-    return *this;
-}
-
-File::~File() { (void)close(); }
 
 vrn::Status File::close() {
     if (handle_ == -1) return vrn::ok();
@@ -524,9 +521,8 @@ vrn::Result<EntryKind> entry_kind_in(const File& folder, const fs::path& name) {
 
 vrn::Status rename_in(const File& from, const fs::path& from_name, const File& to,
                       const fs::path& to_name) {
-    VRN_TRY(const fs::path from_path, path_in(from, from_name));
-    VRN_TRY(const fs::path to_path, path_in(to, to_name));
-    return rename_replacing(from_path, to_path);
+    return between(from, from_name, to, to_name,
+                   [](const fs::path& a, const fs::path& b) { return rename_replacing(a, b); });
 }
 
 vrn::Status remove_in(const File& folder, const fs::path& name) {
@@ -541,16 +537,15 @@ vrn::Result<bool> remove_empty_folder_in(const File& folder, const fs::path& nam
 
 vrn::Status create_hard_link_in(const File& from, const fs::path& from_name, const File& to,
                                 const fs::path& to_name) {
-    VRN_TRY(const fs::path from_path, path_in(from, from_name));
-    VRN_TRY(const fs::path to_path, path_in(to, to_name));
-    return vrn::platform::create_hard_link(from_path, to_path);
+    return between(from, from_name, to, to_name, [](const fs::path& a, const fs::path& b) {
+        return vrn::platform::create_hard_link(a, b);
+    });
 }
 
 vrn::Status copy_entry_in(const File& from, const fs::path& from_name, const File& to,
                           const fs::path& to_name) {
-    VRN_TRY(const fs::path from_path, path_in(from, from_name));
-    VRN_TRY(const fs::path to_path, path_in(to, to_name));
-    return copy_entry(from_path, to_path);
+    return between(from, from_name, to, to_name,
+                   [](const fs::path& a, const fs::path& b) { return copy_entry(a, b); });
 }
 
 vrn::Result<std::optional<std::size_t>> copy_some(File&, File&, std::size_t) {
