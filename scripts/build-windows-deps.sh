@@ -173,7 +173,8 @@ build_sdl2() {
 build_freetype() {
   local d
   d=$(fetch freetype)
-  cmake_build "$d" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
+  # The prefix's zlib: FreeType's own copy would define zlib's symbols a second time.
+  cmake_build "$d" -DFT_REQUIRE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
     -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "platform/user_path/user_path.h"
@@ -69,7 +70,7 @@ TEST_F(RestoresThePath, AddsOnceAndRemovesExactlyTheFolder) {
         SCOPED_TRACE(c.what);
         store(c.before);
         auto added = platform::add_folder_to_user_path(folder(c.folder));
-        ASSERT_TRUE(added) << added.error().full_text();
+        ASSERT_TRUE(added) << added.error().error.full_text();
         EXPECT_TRUE(*added);
         EXPECT_EQ(stored().text, c.after_add);
         EXPECT_EQ(stored().expandable, c.expandable_after);
@@ -77,7 +78,7 @@ TEST_F(RestoresThePath, AddsOnceAndRemovesExactlyTheFolder) {
         EXPECT_FALSE(platform::add_folder_to_user_path(folder(c.folder)).value());
         EXPECT_EQ(stored().text, c.after_add);
         auto removed = platform::remove_folder_from_user_path(folder(c.folder));
-        ASSERT_TRUE(removed) << removed.error().full_text();
+        ASSERT_TRUE(removed) << removed.error().error.full_text();
         EXPECT_TRUE(*removed);
         const std::string rest = c.before.text.ends_with(';')
                                      ? c.before.text.substr(0, c.before.text.size() - 1)
@@ -104,8 +105,39 @@ TEST_F(RestoresThePath, RefusesFoldersThatCannotBeOneEntry) {
     for (const char* bad : {"C:\\a;b", "C:\\%TEMP%", ""}) {
         auto added = platform::add_folder_to_user_path(folder(bad));
         ASSERT_FALSE(added) << bad;
-        EXPECT_EQ(added.error().kind(), vrn::ErrorKind::InvalidInput) << bad;
+        EXPECT_EQ(added.error().step, platform::UserPathStep::Folder) << bad;
+        EXPECT_EQ(added.error().error.kind(), vrn::ErrorKind::InvalidInput) << bad;
     }
+    EXPECT_EQ(stored().text, "C:\\A");
+}
+
+TEST_F(RestoresThePath, UndoingAnAddPutsBackTheEarlierValue) {
+    for (const StoredPathValue& before :
+         {StoredPathValue{false, false, ""}, StoredPathValue{true, false, "C:\\A;C:\\B"}}) {
+        store(before);
+        std::optional<platform::UserPathUndo> noted;
+        auto added = platform::add_folder_to_user_path(
+            folder("C:\\X\\bin"), [&](const platform::UserPathUndo& undo) -> vrn::Status {
+                // Called before the value changes.
+                EXPECT_EQ(stored().exists, before.exists);
+                noted = undo;
+                return vrn::ok();
+            });
+        ASSERT_TRUE(added) << added.error().error.full_text();
+        ASSERT_TRUE(noted);
+        ASSERT_TRUE(platform::undo_user_path_change(*noted));
+        EXPECT_EQ(stored().exists, before.exists) << before.text;
+        EXPECT_EQ(stored().text, before.text);
+    }
+}
+
+TEST_F(RestoresThePath, AFailureToJournalLeavesTheValueAlone) {
+    store({true, true, "C:\\A"});
+    auto added = platform::add_folder_to_user_path(
+        folder("C:\\X\\bin"),
+        [](const platform::UserPathUndo&) -> vrn::Status { return vrn::fail("journal full"); });
+    ASSERT_FALSE(added);
+    EXPECT_EQ(added.error().step, platform::UserPathStep::Write);
     EXPECT_EQ(stored().text, "C:\\A");
 }
 

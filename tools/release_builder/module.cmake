@@ -1,7 +1,7 @@
 # The release builder used by tests and the demo (not shipped).
 vrn_library(vrn_release_builder SOURCES ${CMAKE_CURRENT_LIST_DIR}/release_builder.cpp
   PUBLIC_DEPS vrn_manifest vrn_signing
-  DEPS vrn_base64 vrn_json vrn_time vrn_digest vrn_platform_file PkgConfig::BROTLI Threads::Threads)
+  DEPS vrn_base64 vrn_json vrn_strings vrn_time vrn_digest vrn_platform_file PkgConfig::BROTLI Threads::Threads)
 if(NOT VRN_FUZZ)
   add_executable(release_builder ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
   target_link_libraries(release_builder PRIVATE vrn_release_builder CLI11::CLI11)

@@ -17,6 +17,7 @@
 #include "platform/file/file.h"
 #include "utilities/digest/digest.h"
 #include "utilities/json/json.h"
+#include "utilities/strings/strings.h"
 
 namespace vrn_tools::release_builder {
 
@@ -563,8 +564,12 @@ vrn::Result<Release> build_release(const BuildOptions& options, const signing::S
     for (auto it = fs::recursive_directory_iterator(options.input_dir, ec);
          !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
         std::error_code status_error;  // a dangling link is simply not a file of the release
-        if (it->is_regular_file(status_error))
-            paths.push_back(it->path().lexically_relative(options.input_dir).generic_string());
+        if (it->is_regular_file(status_error)) {
+            // The entry's UTF-8 text with "/" between components, on Windows too.
+            const std::u8string rel =
+                it->path().lexically_relative(options.input_dir).generic_u8string();
+            paths.emplace_back(rel.begin(), rel.end());
+        }
     }
     if (ec) return vrn::failf("Failed to list {}: {}", options.input_dir.string(), ec.message());
     std::sort(paths.begin(), paths.end());
@@ -597,7 +602,8 @@ vrn::Result<Release> build_release(const BuildOptions& options, const signing::S
         entry.requires_ = feature->requires_;
         entry.required = feature->required;
         entry.unavailable = feature->unavailable;
-        read = add_file(options.input_dir / rel, options.chunk_size, pipeline, buffer, entry);
+        read = add_file(options.input_dir / vrn_utilities::strings::path_from_utf8(rel),
+                        options.chunk_size, pipeline, buffer, entry);
         if (!read) break;
         m.files.push_back(std::move(entry));
     }

@@ -10,6 +10,7 @@
 #include "utilities/branding/branding.h"
 #include "utilities/logging/log.h"
 #include "utilities/storage/storage.h"
+#include "utilities/strings/strings.h"
 
 namespace vrn_installer::install {
 
@@ -67,7 +68,8 @@ void remove_stale_run_folders() {
     const std::uint32_t self = platform::current_process_id();
     fs::directory_iterator it(tmp, ec);
     for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        const std::optional<std::uint32_t> pid = run_folder_process(it->path().filename().native());
+        const std::optional<std::uint32_t> pid =
+            run_folder_process(vrn_utilities::strings::path_to_utf8(it->path().filename()));
         if (!pid || *pid == self || platform::process_is_running(*pid)) continue;
         std::error_code kind_ec;
         if (it->symlink_status(kind_ec).type() != fs::file_type::directory) continue;

@@ -230,8 +230,9 @@ vrn::Result<fs::path> install_file(const FileEntry& entry, const fs::path& stage
     }
 
     // Only the compressed file is written; a file at the plain name is left alone.
-    const std::string name = vrn_utilities::strings::utf8_lossy(target.filename().native()) + ".gz";
-    const fs::path compressed = target.parent_path() / name;
+    namespace strings = vrn_utilities::strings;
+    const std::string name = strings::utf8_lossy(strings::path_to_utf8(target.filename())) + ".gz";
+    const fs::path compressed = target.parent_path() / strings::path_from_utf8(name);
     VRN_TRY_VOID(write_via_sibling(
         folder, compressed, 0644,
         fmt::format("Failed to write compressed file to {}", quoted(compressed)),

@@ -18,6 +18,7 @@
 #include "installer/install/install_internal.h"
 #include "platform/folders/random.h"
 #include "utilities/digest/digest.h"
+#include "utilities/strings/strings.h"
 #include "utilities/time/time.h"
 
 namespace vrn_installer::install {
@@ -65,7 +66,9 @@ std::optional<std::string> unescape(std::string_view text) {
     return out;
 }
 
-std::string field(const fs::path& path) { return escape(path.native()); }
+std::string field(const fs::path& path) {
+    return escape(vrn_utilities::strings::path_to_utf8(path));
+}
 std::string field(const std::optional<fs::path>& path) { return path ? field(*path) : ""; }
 
 std::vector<std::string_view> split_fields(std::string_view line) {
@@ -129,13 +132,13 @@ vrn::Result<std::optional<UndoJournal>> UndoJournal::read(const fs::path& file) 
     const auto started = unescape(head[1]);
     const auto install_dir = unescape(head[2]);
     if (!started || !install_dir) return vrn::fail(unreadable());
-    UndoJournal journal{fs::path(*install_dir)};
+    UndoJournal journal{vrn_utilities::strings::path_from_utf8(*install_dir)};
     journal.install_dir_ = *install_dir;
     journal.started_ = *started;
     const auto path_of = [](std::string_view f) -> std::optional<fs::path> {
         auto text = unescape(f);
         if (!text || text->empty()) return std::nullopt;
-        return fs::path(*text);
+        return vrn_utilities::strings::path_from_utf8(*text);
     };
     for (std::size_t i = 1; i < lines.size(); ++i) {
         const std::vector<std::string_view> f = split_fields(lines[i]);
@@ -197,7 +200,7 @@ vrn::Status JournalAccess::append(UndoJournal& journal, const std::string& line)
 }
 
 bool JournalAccess::has(const UndoJournal& journal, const fs::path& path) {
-    return journal.index_.contains(path.native());
+    return journal.index_.contains(vrn_utilities::strings::path_to_utf8(path));
 }
 
 vrn::Result<std::optional<fs::path>> JournalAccess::keep(UndoJournal& journal,
@@ -233,7 +236,7 @@ vrn::Status JournalAccess::note(UndoJournal& journal, UndoJournal::Kind kind, fs
     if (has(journal, path)) return note_sibling(journal, std::move(sibling));
     VRN_TRY_VOID(append(journal, fmt::format("file\t{}\t{}\t{}\t{}\n", static_cast<int>(kind),
                                              field(path), field(sibling), field(copy))));
-    journal.index_.emplace(path.native(), journal.entries_.size());
+    journal.index_.emplace(vrn_utilities::strings::path_to_utf8(path), journal.entries_.size());
     journal.entries_.push_back(UndoJournal::Entry{kind, std::move(path), std::move(copy)});
     journal.siblings_.push_back(std::move(sibling));
     return vrn::ok();

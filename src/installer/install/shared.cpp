@@ -56,7 +56,7 @@ bool is_inside_entry(std::string_view path) {
 fs::path join_entry(const fs::path& install_dir, std::string_view entry) {
     fs::path joined = install_dir;
     each_component(entry, [&](std::string_view part) {
-        if (!part.empty()) joined /= fs::path(std::string(part));
+        if (!part.empty()) joined /= vrn_utilities::strings::path_from_utf8(part);
         return true;
     });
     return joined;

@@ -9,6 +9,7 @@
 #include "platform/folders/known_folders.h"
 #include "utilities/logging/log.h"
 #include "utilities/storage/storage.h"
+#include "utilities/strings/strings.h"
 
 namespace vrn_installer::install {
 
@@ -107,7 +108,7 @@ std::optional<Located> locate(const Root& root, const fs::path& relative, const 
 // the folder.
 std::optional<fs::path> inside_relative(const std::string& entry) {
     if (!is_inside_entry(entry)) {
-        warn_outside(fs::path(entry));
+        warn_outside(vrn_utilities::strings::path_from_utf8(entry));
         return std::nullopt;
     }
     fs::path relative = join_entry(fs::path(), entry);
@@ -216,7 +217,7 @@ class SweepFolders {
 
   private:
     std::vector<fs::path> folders_;
-    std::unordered_set<std::string> seen_;
+    std::unordered_set<fs::path::string_type> seen_;
 };
 
 struct UninstallOptions {
@@ -433,7 +434,7 @@ vrn::Status rollback_journal(const fs::path& install_dir, const UndoJournal& jou
 
     // Files: each journalled path is put back once, whatever happened to the others; then
     // recorded files the journal does not know.
-    std::unordered_set<std::string> undone;
+    std::unordered_set<fs::path::string_type> undone;
     for (const UndoJournal::Entry* e = journal.entries().data();
          e != journal.entries().data() + journal.entries().size(); ++e) {
         if (e->kind != UndoJournal::Kind::InstalledFile) continue;

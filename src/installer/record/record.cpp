@@ -79,7 +79,7 @@ constexpr json::Record kRecordRecord{"InstallationRecord", kRecordFields};
 
 vrn::Status read_path(json::Reader& r, fs::path& out) {
     VRN_TRY(const std::string_view text, r.read_str("path string"));
-    out = fs::path(std::string(text));
+    out = vrn_utilities::strings::path_from_utf8(text);
     return vrn::ok();
 }
 
@@ -129,8 +129,10 @@ vrn::Status read_record(json::Reader& r, InstallationRecord& rec) {
 }
 
 vrn::Status write_path(json::Writer& w, const fs::path& p) {
-    const std::string& text = p.native();
-    if (!vrn_utilities::strings::is_valid_utf8(text))
+    // A Windows name with an unpaired surrogate has no UTF-8 form: it does not come back.
+    const std::string text = vrn_utilities::strings::path_to_utf8(p);
+    if (!vrn_utilities::strings::is_valid_utf8(text) ||
+        vrn_utilities::strings::path_from_utf8(text) != p)
         return vrn::fail("path contains invalid UTF-8 characters");
     w.string(text);
     return vrn::ok();

@@ -31,15 +31,23 @@ class File {
     File& operator=(const File&) = delete;
     ~File();
 
-    bool is_open() const { return fd_ >= 0; }
-    // The descriptor, for the few calls this layer does not wrap (it stays owned here).
-    int native_handle() const { return fd_; }
+    // A descriptor on Linux; on Windows a HANDLE's value (INVALID_HANDLE_VALUE is -1).
+#ifdef _WIN32
+    using NativeHandle = std::intptr_t;
+#else
+    using NativeHandle = int;
+#endif
+
+    bool is_open() const { return handle_ != -1; }
+    // The descriptor or handle, for the few calls this layer does not wrap (it stays owned
+    // here).
+    NativeHandle native_handle() const { return handle_; }
     vrn::Status close();
 
   private:
     friend struct FileAccess;
-    explicit File(int fd) : fd_(fd) {}
-    int fd_ = -1;
+    explicit File(NativeHandle handle) : handle_(handle) {}
+    NativeHandle handle_ = -1;
 };
 
 enum class Access : std::uint8_t { Read, Write, ReadWrite };

@@ -1,25 +1,22 @@
 #include <fcntl.h>
-#include <fmt/format.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <functional>
-#include <mutex>
 #include <utility>
 #include <vector>
 
 #include "platform/file/file.h"
-#include "platform/folders/process.h"
+#include "platform/file/file_internal.h"
 
 namespace vrn::platform {
 
 namespace fs = std::filesystem;
 
 struct FileAccess {
-    static int fd(const File& f) { return f.fd_; }
+    static int fd(const File& f) { return f.handle_; }
     static File make(int fd) { return File(fd); }
 };
 
@@ -77,35 +74,11 @@ int open_flags(const OpenOptions& options) {
     return flags;
 }
 
-// Replacements of one target take turns within the process (their sibling has one name);
-// different targets rarely share a stripe.
-std::mutex& replacement_lock(const fs::path& target) {
-    static std::array<std::mutex, 64> stripes;
-    return stripes[std::hash<std::string>{}(target.native()) % stripes.size()];
-}
-
-fs::path parent_or_current(const fs::path& p) {
-    fs::path parent = p.parent_path();
-    return parent.empty() ? fs::path(".") : parent;
-}
-
 }  // namespace
 
-File::File(File&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-
-File& File::operator=(File&& other) noexcept {
-    if (this != &other) {
-        (void)close();
-        fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-}
-
-File::~File() { (void)close(); }
-
 vrn::Status File::close() {
-    if (fd_ < 0) return vrn::ok();
-    const int fd = std::exchange(fd_, -1);
+    if (handle_ < 0) return vrn::ok();
+    const int fd = std::exchange(handle_, -1);
     // The descriptor is gone after close() whatever it returns, EINTR included.
     if (::close(fd) != 0 && errno != EINTR) return vrn::fail(last_os_error());
     return vrn::ok();
@@ -125,14 +98,6 @@ vrn::Result<File> open_at(int dir, const fs::path& path, int flags, unsigned per
 
 vrn::Result<File> open_file(const fs::path& path, const OpenOptions& options) {
     return open_at(AT_FDCWD, path, open_flags(options), options.permissions);
-}
-
-vrn::Result<File> open_for_read(const fs::path& path) { return open_file(path, OpenOptions{}); }
-
-vrn::Result<File> open_for_write_no_truncate(const fs::path& path) {
-    return open_file(path, OpenOptions{.access = Access::Write,
-                                       .disposition = Disposition::OpenOrCreate,
-                                       .permissions = 0600});
 }
 
 vrn::Result<std::size_t> read_some(File& file, void* buffer, std::size_t size) {
@@ -157,63 +122,6 @@ vrn::Result<std::size_t> read_at(File& file, std::uint64_t offset, void* buffer,
         done += static_cast<std::size_t>(n);
     }
     return done;
-}
-
-namespace {
-
-vrn::Error larger_than(std::uint64_t max_bytes) {
-    return vrn::Error(fmt::format("file is larger than {} bytes", max_bytes),
-                      vrn::ErrorKind::InvalidData);
-}
-
-// Reads straight into the result: sized by the file's length plus one byte (which shows a
-// file that grew meanwhile without a second read), doubled only for such a file. More than
-// `max_bytes` fails.
-template <typename Bytes>
-vrn::Result<Bytes> read_all(File& file, std::uint64_t max_bytes) {
-    std::uint64_t expected = 0;
-    struct stat st {};
-    if (::fstat(FileAccess::fd(file), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
-        expected = static_cast<std::uint64_t>(st.st_size);
-    if (expected > max_bytes) return vrn::fail(larger_than(max_bytes));
-    const std::uint64_t cap = max_bytes == UINT64_MAX ? UINT64_MAX : max_bytes + 1;
-    Bytes out;
-    out.resize(static_cast<std::size_t>(std::min<std::uint64_t>(expected + 1, cap)));
-    std::size_t used = 0;
-    for (;;) {
-        if (used == out.size()) {
-            if (out.size() >= cap) break;
-            out.resize(static_cast<std::size_t>(
-                std::min<std::uint64_t>(std::max<std::size_t>(out.size() * 2, 65536), cap)));
-        }
-        VRN_TRY(const std::size_t n, read_at(file, used, out.data() + used, out.size() - used));
-        if (n == 0) break;
-        used += n;
-    }
-    if (used > max_bytes) return vrn::fail(larger_than(max_bytes));
-    out.resize(used);
-    return out;
-}
-
-template <typename Bytes>
-vrn::Result<Bytes> read_all(const fs::path& path, std::uint64_t max_bytes) {
-    VRN_TRY(File file, open_for_read(path));
-    return read_all<Bytes>(file, max_bytes);
-}
-
-}  // namespace
-
-vrn::Result<std::string> read_whole_file(File& file) {
-    return read_all<std::string>(file, UINT64_MAX);
-}
-
-vrn::Result<std::string> read_whole_file(const fs::path& path, std::uint64_t max_bytes) {
-    return read_all<std::string>(path, max_bytes);
-}
-
-vrn::Result<std::vector<std::uint8_t>> read_whole_file_bytes(const fs::path& path,
-                                                             std::uint64_t max_bytes) {
-    return read_all<std::vector<std::uint8_t>>(path, max_bytes);
 }
 
 vrn::Status write_all(File& file, std::string_view bytes) {
@@ -289,60 +197,25 @@ vrn::Result<bool> try_lock_file_exclusive(File& file) {
     }
 }
 
-fs::path temporary_sibling(const fs::path& target) {
-    fs::path temp = target;
-    temp += fmt::format(".{}.tmp", current_process_id());
-    return temp;
+namespace file_internal {
+
+std::uint64_t length_hint(File& file) {
+    struct stat st {};
+    if (::fstat(FileAccess::fd(file), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+        return static_cast<std::uint64_t>(st.st_size);
+    return 0;
 }
 
-vrn::Status replace_file_atomically(const fs::path& target, std::string_view bytes,
-                                    unsigned permissions) {
-    return replace_file_atomically_with(
-        target, [bytes](File& f) { return write_all(f, bytes); }, permissions);
-}
-
-vrn::Status replace_file_atomically_with(const fs::path& target,
-                                         const std::function<vrn::Status(File&)>& write,
-                                         unsigned permissions) {
-    auto replaced = replace_file_atomically_by_step(target, write, permissions);
-    if (!replaced) return vrn::fail(std::move(replaced.error().error));
+vrn::Status clear_leftover_sibling(const fs::path& temp) {
+    // A folder there is not ours and fails the open that follows.
+    if (::unlink(temp.c_str()) != 0 && errno != ENOENT && errno != EISDIR)
+        return vrn::fail(last_os_error());
     return vrn::ok();
 }
 
-std::expected<void, ReplaceError> replace_file_atomically_by_step(
-    const fs::path& target, const std::function<vrn::Status(File&)>& write, unsigned permissions) {
-    const auto failed = [](ReplaceStep step, vrn::Error e) {
-        return std::unexpected(ReplaceError{step, std::move(e)});
-    };
-    const std::lock_guard turn(replacement_lock(target));
-    const fs::path temp = temporary_sibling(target);
-    // A sibling file left by an earlier process with our id (a crash) is ours to replace; a
-    // folder there is not ours and fails the open below.
-    if (::unlink(temp.c_str()) != 0 && errno != ENOENT && errno != EISDIR)
-        return failed(ReplaceStep::Write, last_os_error());
-    auto opened = open_file(temp, OpenOptions{.access = Access::Write,
-                                              .disposition = Disposition::CreateNew,
-                                              .follow_links = false,
-                                              .permissions = permissions});
-    if (!opened) return failed(ReplaceStep::Write, std::move(opened.error()));
-    auto written = [&]() -> vrn::Status {
-        VRN_TRY_VOID(write(*opened));
-        VRN_TRY_VOID(sync(*opened));
-        return opened->close();
-    }();
-    if (!written) {
-        (void)opened->close();
-        (void)::unlink(temp.c_str());
-        return failed(ReplaceStep::Write, std::move(written.error()));
-    }
-    if (auto renamed = rename_replacing(temp, target); !renamed) {
-        (void)::unlink(temp.c_str());
-        return failed(ReplaceStep::Rename, std::move(renamed.error()));
-    }
-    // The rename has happened; a folder that cannot be synced does not undo it.
-    (void)sync_dir(parent_or_current(target));
-    return {};
-}
+void discard_sibling(const fs::path& temp) { (void)::unlink(temp.c_str()); }
+
+}  // namespace file_internal
 
 namespace {
 

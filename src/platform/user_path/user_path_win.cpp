@@ -131,33 +131,63 @@ vrn::Result<std::wstring> folder_entry(const std::filesystem::path& folder) {
 
 }  // namespace
 
-vrn::Result<bool> add_folder_to_user_path(const std::filesystem::path& folder) {
-    VRN_TRY(const std::wstring entry, folder_entry(folder));
+namespace {
+
+std::unexpected<UserPathError> failed(UserPathStep step, vrn::Error error) {
+    return std::unexpected(UserPathError{step, std::nullopt, std::move(error)});
+}
+
+// Opens the key and reads the value; a failure is the Read step's.
+UserPathResult<WideValue> read_path_value(Key& key) {
+    if (auto opened = open_key(key); !opened)
+        return failed(UserPathStep::Read, std::move(opened.error()));
+    auto value = read_value(key.handle);
+    if (!value) return failed(UserPathStep::Read, std::move(value.error()));
+    return std::move(*value);
+}
+
+UserPathResult<void> write_path_value(const Key& key, const WideValue& value) {
+    if (auto written = write_value(key.handle, value); !written)
+        return failed(UserPathStep::Write, std::move(written.error()));
+    announce_environment_change();
+    return {};
+}
+
+}  // namespace
+
+UserPathResult<bool> add_folder_to_user_path(const std::filesystem::path& folder,
+                                             const BeforeUserPathChange& before_change) {
+    auto entry = folder_entry(folder);
+    if (!entry) return failed(UserPathStep::Folder, std::move(entry.error()));
     Key key;
-    VRN_TRY_VOID(open_key(key));
-    VRN_TRY(WideValue value, read_value(key.handle));
+    VRN_TRY(WideValue value, read_path_value(key));
     for (const std::wstring_view e : entries_of(value.text)) {
-        if (names_folder(e, entry)) return false;
+        if (names_folder(e, *entry)) return false;
+    }
+    if (before_change) {
+        UserPathUndo undo;
+        if (value.exists) undo.previous = win32::narrow(value.text);
+        if (auto noted = before_change(undo); !noted)
+            return failed(UserPathStep::Write, std::move(noted.error()));
     }
     if (!value.text.empty() && value.text.back() != L';') value.text += L';';
-    value.text += entry;
+    value.text += *entry;
     value.exists = true;
-    VRN_TRY_VOID(write_value(key.handle, value));
-    announce_environment_change();
+    VRN_TRY_VOID(write_path_value(key, value));
     return true;
 }
 
-vrn::Result<bool> remove_folder_from_user_path(const std::filesystem::path& folder) {
-    VRN_TRY(const std::wstring entry, folder_entry(folder));
+UserPathResult<bool> remove_folder_from_user_path(const std::filesystem::path& folder) {
+    auto entry = folder_entry(folder);
+    if (!entry) return failed(UserPathStep::Folder, std::move(entry.error()));
     Key key;
-    VRN_TRY_VOID(open_key(key));
-    VRN_TRY(WideValue value, read_value(key.handle));
+    VRN_TRY(WideValue value, read_path_value(key));
     if (!value.exists) return false;
     std::wstring kept;
     bool removed = false;
     bool first = true;
     for (const std::wstring_view e : entries_of(value.text)) {
-        if (names_folder(e, entry)) {
+        if (names_folder(e, *entry)) {
             removed = true;
             continue;
         }
@@ -167,9 +197,17 @@ vrn::Result<bool> remove_folder_from_user_path(const std::filesystem::path& fold
     }
     if (!removed) return false;
     value.text = std::move(kept);
-    VRN_TRY_VOID(write_value(key.handle, value));
-    announce_environment_change();
+    VRN_TRY_VOID(write_path_value(key, value));
     return true;
+}
+
+UserPathResult<void> undo_user_path_change(const UserPathUndo& undo) {
+    Key key;
+    // The value keeps the type it has now; one made anew expands.
+    VRN_TRY(WideValue value, read_path_value(key));
+    value.exists = undo.previous.has_value();
+    value.text = undo.previous ? win32::widen(*undo.previous) : std::wstring();
+    return write_path_value(key, value);
 }
 
 namespace user_path_internal {

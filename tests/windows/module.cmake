@@ -1,0 +1,10 @@
+# The Windows program's smoke test under Wine: --version-json, then an offline unattended
+# install of a small release made by the Windows release builder.
+if(WIN32)
+  add_executable(smoke_launched ${CMAKE_CURRENT_LIST_DIR}/launched.cpp)
+  add_dependencies(vrn_windows_tests smoke_launched varnel-installer release_builder)
+  add_test(NAME windows_smoke
+    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/smoke.sh ${CMAKE_BINARY_DIR})
+  set_tests_properties(windows_smoke PROPERTIES LABELS windows RESOURCE_LOCK user_path_value
+    TIMEOUT 600)
+endif()
