@@ -554,4 +554,10 @@ vrn::Result<std::optional<std::size_t>> copy_some(File&, File&, std::size_t) {
     return std::optional<std::size_t>();
 }
 
+vrn::Status copy_permissions(const File&, File&) {
+    // Files here carry no permission bits to copy: access comes from the access rules that a
+    // new file takes from its folder.
+    return vrn::ok();
+}
+
 }  // namespace vrn::platform
