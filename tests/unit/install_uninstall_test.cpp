@@ -498,6 +498,38 @@ TEST_F(Rollback, TheNextRunRollsBackAJournalLeftOnDisk) {
     EXPECT_FALSE(third->rolled_back());
 }
 
+// A repair killed while it removed its copies, after it had marked its changes final, stays
+// as it finished: the next start only removes the journal and what is left of the copies.
+TEST_F(Rollback, TheNextRunKeepsARunThatMarkedItsChangesFinal) {
+    auto a = install_all({{"same.txt", "A"}, {"keep.txt", "A keep"}});
+    ASSERT_TRUE(a.save());
+    fs::path copies;
+    std::string record_after;
+    {
+        auto journal = UndoJournal::begin_on_disk(*install::journal_file(), install_dir_);
+        ASSERT_TRUE(journal) << journal.error().full_text();
+        auto b = install_all({{"same.txt", "B"}, {"keep.txt", "B keep"}, {"new.txt", "B new"}},
+                             &*journal);
+        ASSERT_TRUE(journal->note_record(record_file()));
+        ASSERT_TRUE(b.save());
+        record_after = read_file(record_file());
+        ASSERT_TRUE(journal->commit());
+        copies = journal->copies_dir();
+        ASSERT_FALSE(copies.empty());
+        // Killed while removing the copies: some are gone, the folder and the journal stay.
+        fs::remove(copies / "0");
+    }
+    auto run = install::begin_exclusive_run();
+    ASSERT_TRUE(run) << run.error().full_text();
+    EXPECT_FALSE(run->rolled_back());
+    EXPECT_EQ(read_file(install_dir_ / "same.txt"), "B");
+    EXPECT_EQ(read_file(install_dir_ / "keep.txt"), "B keep");
+    EXPECT_EQ(read_file(install_dir_ / "new.txt"), "B new");
+    EXPECT_EQ(read_file(record_file()), record_after);
+    EXPECT_FALSE(fs::exists(copies));
+    EXPECT_FALSE(fs::exists(*install::journal_file()));
+}
+
 TEST_F(Rollback, GoesOnPastAFailedRestoreAndReportsTheFirst) {
     install_all({{"a.txt", "A1"}, {"b.txt", "B1"}, {"c.txt", "C1"}});
     fs::remove(desktop_lnk());

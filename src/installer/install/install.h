@@ -90,17 +90,24 @@ class UndoJournal {
     const std::string& started() const { return started_; }
     const fs::path& install_dir() const { return install_dir_; }
     bool empty() const { return entries_.empty() && !path_state_; }
+    // Whether the run's changes were marked final (see commit).
+    bool done() const { return done_; }
 
     // Keeps the installation record as it is now before the run replaces it.
     vrn::Status note_record(const fs::path& record_file);
     // Flushes the journal's file to the disk; nothing for a journal in memory.
     vrn::Status sync();
-    // Removes the copies' folder and then the journal's file: the run's changes are final.
+    // Marks the run's changes final: a journal file that ends so is never rolled back, only
+    // removed with its copies. Flushed to the disk; nothing for a journal in memory.
+    vrn::Status commit();
+    // Commits (or, when that fails, removes the journal's file first), then removes the
+    // copies' folder and the journal's file: the run's changes are final.
     vrn::Status finish();
 
   private:
     friend struct JournalAccess;
     struct Files;
+    vrn::Status remove_file();
     fs::path copies_parent_;
     fs::path copies_dir_;  // empty until the first copy
     std::uint64_t next_copy_ = 0;
@@ -112,6 +119,7 @@ class UndoJournal {
     std::optional<std::optional<fs::path>> record_state_;
     std::string started_;
     fs::path install_dir_;
+    bool done_ = false;
     std::unique_ptr<Files> files_;  // the open journal file (when on disk) and copies folder
 };
 
