@@ -174,6 +174,7 @@ TEST_F(Uninstall, ARecordedFolderThatHoldsSomethingAbortsAfterTheFilePass) {
     fs::create_directories(install_dir_ / "plugins");
     write_file(install_dir_ / "plugins/user.dll", "the user's");
     record.add_file("plugins");
+    ASSERT_TRUE(record.save());
     auto result = install::run_uninstall(record);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().full_text(), "Failed to remove directory " +
@@ -344,6 +345,21 @@ TEST_F(Uninstall, ShortcutAndPathFailuresAreOnlyWarnings) {
                             "WARN Failed to remove PATH entry: Failed to read PATH file " +
                                 quoted(path_file()),
                         }));
+}
+
+// A repair that finished after the caller read the record: the uninstall removes the
+// installation the stored record names, not the entries read before.
+TEST_F(Uninstall, RemovesWhatTheStoredRecordNamesWhenAnotherRunChangedIt) {
+    auto read_before = install_all({{"same.txt", "A"}, {"only-a/x.txt", "A"}});
+    ASSERT_TRUE(read_before.save());
+    auto repaired = install_all({{"same.txt", "B"}, {"only-b/y.txt", "B"}, {"z.txt", "B"}});
+    ASSERT_TRUE(repaired.save());
+    fs::remove_all(install_dir_ / "only-a");
+
+    ASSERT_TRUE(install::run_uninstall_with_progress(read_before, progress_));
+    EXPECT_FALSE(fs::exists(install_dir_));
+    EXPECT_FALSE(fs::exists(record_file()));
+    EXPECT_EQ(events_.front(), DownloadEvent(DownloadEvent::Started{3}));
 }
 
 TEST_F(Uninstall, ARecordFileThatCannotBeRemovedFailsLast) {

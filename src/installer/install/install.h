@@ -216,17 +216,17 @@ vrn::Status launch_installed_application(const InstallConfig& config);
 
 // ---- Uninstall, rollback, clean-up ----------------------------------------------------------
 
-// Holds the exclusive lock (see begin_exclusive_run; after it rolled back a killed run, the
-// record is read again from the storage folder). Removes the recorded files, then the recorded
-// folders (which must be empty), then the empty folders on the way to recorded entries and
-// `install_dir` itself when empty, then the shortcuts and the
-// PATH entry the configuration names (their failures are only logged), last the installation
-// record. Acts only inside `install_dir`: a relative `install_dir` is refused ("Installation
-// folder {path:?} is not an absolute path"); an absolute, empty, "." or ".." entry is skipped
-// with a WARN line, as is one below a link. Errors: "Failed to remove file {path:?}", "Failed to
-// remove directory {path:?}", "Failed to remove empty directory {path:?}", "Failed to remove
-// install directory {path:?}", "Failed to remove installation record {path:?}", the storage
-// folder's error.
+// Holds the exclusive lock (see begin_exclusive_run), then reads the record again from the
+// storage folder and, when one is stored there (with an absolute folder), removes what that
+// one names rather than `record`: another run may have changed it meanwhile. Removes the recorded
+// files, then the recorded folders (which must be empty), then the empty folders on the way to
+// recorded entries and `install_dir` itself when empty, then the shortcuts and the PATH entry the
+// configuration names (their failures are only logged), last the installation record. Acts only
+// inside `install_dir`: a relative `install_dir` is refused ("Installation folder {path:?} is not
+// an absolute path"); an absolute, empty, "." or ".." entry is skipped with a WARN line, as is one
+// below a link. Errors: "Failed to remove file {path:?}", "Failed to remove directory {path:?}",
+// "Failed to remove empty directory {path:?}", "Failed to remove install directory {path:?}",
+// "Failed to remove installation record {path:?}", the storage folder's error.
 vrn::Status run_uninstall(const InstallationRecord& record);
 
 // The same, reporting Started, per entry FileStarted and FileCompleted, and Completed; when

@@ -227,13 +227,16 @@ struct UninstallOptions {
 vrn::Status uninstall(const InstallationRecord& given, const UninstallOptions& options) {
     VRN_TRY_VOID(refuse_relative(given.config.install_dir));
     VRN_TRY(const ExclusiveRun run, begin_exclusive_run());
-    // A killed run that was rolled back may have put an earlier record back.
-    std::optional<InstallationRecord> reloaded;
-    if (run.rolled_back()) {
-        if (auto r = InstallationRecord::load(); r && r->config.install_dir.is_absolute())
-            reloaded = std::move(*r);
+    // The record may have changed since the caller read it: another run may have finished
+    // meanwhile, or the start may have rolled back a killed one. The stored record is the
+    // installation there is now.
+    std::optional<InstallationRecord> stored;
+    if (auto r = InstallationRecord::load(); r && r->config.install_dir.is_absolute()) {
+        if (*r != given)
+            VRN_DEBUG(kLogTarget, "Uninstalling the installation record as it is stored now");
+        stored = std::move(*r);
     }
-    const InstallationRecord& record = reloaded ? *reloaded : given;
+    const InstallationRecord& record = stored ? *stored : given;
     const InstallConfig& config = record.config;
     const bool quiet = options.progress != nullptr;
     const auto emit = [&](DownloadEvent event) {
