@@ -555,6 +555,7 @@ TEST_F(Rollback, GoesOnPastAFailedRestoreAndReportsTheFirst) {
     // The copies of a and b are lost.
     fs::remove(*journal.entries()[0].copy);
     fs::remove(*journal.entries()[1].copy);
+    sink().take();
     auto result = install::rollback_installation(record, journal);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().full_text(), "Failed to restore file " +
@@ -563,6 +564,54 @@ TEST_F(Rollback, GoesOnPastAFailedRestoreAndReportsTheFirst) {
     EXPECT_EQ(read_file(install_dir_ / "c.txt"), "C1");
     EXPECT_FALSE(fs::exists(install_dir_ / "d.txt"));
     EXPECT_FALSE(fs::exists(desktop_lnk())) << "shortcuts are still undone";
+    // What is left of the copies stays, and the log says where.
+    EXPECT_TRUE(fs::is_directory(journal.copies_dir()));
+    const auto lines = sink().take();
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "WARN Keeping the files from before the installation in " +
+                            quoted(journal.copies_dir())),
+              lines.end());
+}
+
+// A journal left on disk that the next start cannot roll back whole, or cannot read, stays
+// with its copies and fails the start; once what stood in the way is gone, a start rolls back.
+TEST_F(Rollback, AJournalThatCannotBeUndoneStaysWithItsCopies) {
+    install_all({{"a.txt", "A1"}, {"b.txt", "B1"}});
+    fs::path copies;
+    {
+        auto journal = UndoJournal::begin_on_disk(*install::journal_file(), install_dir_);
+        ASSERT_TRUE(journal) << journal.error().full_text();
+        install_all({{"a.txt", "A2"}, {"b.txt", "B2"}}, &*journal);
+        copies = journal->copies_dir();
+    }
+    // Something the rollback cannot replace now stands at a.txt.
+    fs::remove(install_dir_ / "a.txt");
+    write_file(install_dir_ / "a.txt" / "in-the-way", "x");
+    auto run = install::begin_exclusive_run();
+    ASSERT_FALSE(run);
+    EXPECT_TRUE(
+        run.error().full_text().starts_with("Failed to roll back the interrupted installation of "))
+        << run.error().full_text();
+    EXPECT_TRUE(fs::exists(*install::journal_file()));
+    EXPECT_EQ(read_file(install_dir_ / "b.txt"), "B1");
+    EXPECT_TRUE(fs::is_directory(copies));
+
+    fs::remove_all(install_dir_ / "a.txt");
+    run = install::begin_exclusive_run();
+    ASSERT_TRUE(run) << run.error().full_text();
+    EXPECT_TRUE(run->rolled_back());
+    EXPECT_EQ(read_file(install_dir_ / "a.txt"), "A1");
+    EXPECT_FALSE(fs::exists(copies));
+    EXPECT_FALSE(fs::exists(*install::journal_file()));
+    run = vrn::fail("released");
+
+    write_file(*install::journal_file(), "not a journal\n");
+    run = install::begin_exclusive_run();
+    ASSERT_FALSE(run);
+    EXPECT_EQ(run.error().full_text(),
+              "Failed to read the journal of an interrupted installation " +
+                  quoted(*install::journal_file()) + ": Unreadable undo journal");
+    EXPECT_EQ(read_file(*install::journal_file()), "not a journal\n");
 }
 
 TEST_F(Rollback, ShortcutAndPathFailuresAreOnlyWarnings) {

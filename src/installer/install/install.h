@@ -101,8 +101,9 @@ class UndoJournal {
     // removed with its copies. Flushed to the disk; nothing for a journal in memory.
     vrn::Status commit();
     // Commits (or, when that fails, removes the journal's file first), then removes the
-    // copies' folder and the journal's file: the run's changes are final.
-    vrn::Status finish();
+    // copies' folder (unless `keep_copies`: a failed rollback may need them) and the journal's
+    // file: the run's changes are final.
+    vrn::Status finish(bool keep_copies = false);
 
   private:
     friend struct JournalAccess;
@@ -150,7 +151,11 @@ inline constexpr std::string_view kRunFolderPrefix = "varnel-installer-";
 // Takes the exclusive lock (a lock file in the storage folder; a second run fails at once
 // with "Another installation of Selvane is running" and changes nothing), then rolls back the
 // journal a killed run left in the storage folder (WARN "Rolled back an interrupted
-// installation from {date}") and removes our run folders whose process no longer runs.
+// installation from {date}"; a journal marked done only goes, with its copies) and removes our
+// run folders whose process no longer runs. A journal that cannot be read, or whose rollback
+// fails, stays with its copies: "Failed to read the journal of an interrupted installation
+// {path:?}", "Failed to roll back the interrupted installation of {date}; its journal {path:?}
+// is kept", over the cause.
 vrn::Result<ExclusiveRun> begin_exclusive_run();
 // The journal file of the run that holds the lock.
 vrn::Result<fs::path> journal_file();

@@ -190,13 +190,13 @@ vrn::Status UndoJournal::commit() {
     return vrn::ok();
 }
 
-vrn::Status UndoJournal::finish() {
+vrn::Status UndoJournal::finish(bool keep_copies) {
     // Without the mark the journal's file must go before any copy does.
     const vrn::Status committed = commit();
     if (!committed) VRN_TRY_VOID(remove_file());
     (void)files_->copies.close();
     vrn::Status removed = vrn::ok();
-    if (!copies_dir_.empty()) {
+    if (!copies_dir_.empty() && !keep_copies) {
         removed = platform::remove_tree(copies_dir_)
                       .context("Failed to remove the undo copies {}", quoted(copies_dir_));
     }

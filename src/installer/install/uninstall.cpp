@@ -489,10 +489,16 @@ vrn::Status rollback_journal(const fs::path& install_dir, const UndoJournal& jou
     }
     if (journal.path_state()) undo_path_state(*journal.path_state());
 
-    // The copies are spent; with their folder gone the installation folder may be empty now.
+    // The copies are spent once all is back; with their folder gone the installation folder
+    // may be empty now. After a failure they may be the only earlier version of a file.
     if (!journal.copies_dir().empty()) {
-        (void)platform::remove_tree(journal.copies_dir());
-        first.keep(sweep.remove_root_if_empty(root));
+        if (first.error) {
+            VRN_WARN(kLogTarget, "Keeping the files from before the installation in {}",
+                     quoted(journal.copies_dir()));
+        } else {
+            (void)platform::remove_tree(journal.copies_dir());
+            first.keep(sweep.remove_root_if_empty(root));
+        }
     }
     return std::move(first).result();
 }
