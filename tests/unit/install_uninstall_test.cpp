@@ -546,6 +546,23 @@ TEST_F(Rollback, TheNextRunKeepsARunThatMarkedItsChangesFinal) {
     EXPECT_FALSE(fs::exists(*install::journal_file()));
 }
 
+// A fresh run into a folder whose parents were missing too: the rollback at the next start
+// removes every folder the run made, and only those.
+TEST_F(Rollback, RemovesTheParentsAFreshRunMadeAboveTheFolder) {
+    fs::create_directories(root_ / "new");
+    install_dir_ = root_ / "new/parents/inst";
+    {
+        auto journal = UndoJournal::begin_on_disk(*install::journal_file(), install_dir_);
+        ASSERT_TRUE(journal) << journal.error().full_text();
+        install_all({{"bin/tool", "B"}}, &*journal);
+        EXPECT_EQ(journal->created_folders().front(), root_ / "new/parents");
+    }
+    auto run = install::begin_exclusive_run();
+    ASSERT_TRUE(run) << run.error().full_text();
+    EXPECT_FALSE(fs::exists(root_ / "new/parents"));
+    EXPECT_TRUE(fs::is_directory(root_ / "new"));
+}
+
 TEST_F(Rollback, GoesOnPastAFailedRestoreAndReportsTheFirst) {
     install_all({{"a.txt", "A1"}, {"b.txt", "B1"}, {"c.txt", "C1"}});
     fs::remove(desktop_lnk());

@@ -500,6 +500,28 @@ vrn::Status rollback_journal(const fs::path& install_dir, const UndoJournal& jou
             first.keep(sweep.remove_root_if_empty(root));
         }
     }
+    // The folders the run made above the installation folder, deepest first, once it is gone.
+    if (!is_present(install_dir)) {
+        std::vector<fs::path> above;
+        for (const fs::path& folder : journal.created_folders()) {
+            if (below(folder, install_dir)) above.push_back(folder);
+        }
+        std::stable_sort(above.begin(), above.end(), [](const fs::path& a, const fs::path& b) {
+            return std::distance(a.begin(), a.end()) > std::distance(b.begin(), b.end());
+        });
+        for (const fs::path& folder : above) {
+            if (is_root_or_home(folder) || !is_real_folder(folder)) continue;
+            auto empty = is_empty_folder(folder);
+            if (!empty || !*empty) break;
+            if (auto removed = platform::remove_file(folder); !removed) {
+                first.keep(
+                    vrn::fail(std::move(removed.error())
+                                  .context("Failed to remove empty directory {}", quoted(folder))));
+                break;
+            }
+            VRN_DEBUG(kLogTarget, "Removed empty directory: {}", quoted(folder));
+        }
+    }
     return std::move(first).result();
 }
 
