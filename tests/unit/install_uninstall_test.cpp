@@ -174,6 +174,7 @@ TEST_F(Uninstall, ARecordedFolderThatHoldsSomethingAbortsAfterTheFilePass) {
     fs::create_directories(install_dir_ / "plugins");
     write_file(install_dir_ / "plugins/user.dll", "the user's");
     record.add_file("plugins");
+    ASSERT_TRUE(record.save());
     auto result = install::run_uninstall(record);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().full_text(), "Failed to remove directory " +
@@ -346,6 +347,21 @@ TEST_F(Uninstall, ShortcutAndPathFailuresAreOnlyWarnings) {
                         }));
 }
 
+// A repair that finished after the caller read the record: the uninstall removes the
+// installation the stored record names, not the entries read before.
+TEST_F(Uninstall, RemovesWhatTheStoredRecordNamesWhenAnotherRunChangedIt) {
+    auto read_before = install_all({{"same.txt", "A"}, {"only-a/x.txt", "A"}});
+    ASSERT_TRUE(read_before.save());
+    auto repaired = install_all({{"same.txt", "B"}, {"only-b/y.txt", "B"}, {"z.txt", "B"}});
+    ASSERT_TRUE(repaired.save());
+    fs::remove_all(install_dir_ / "only-a");
+
+    ASSERT_TRUE(install::run_uninstall_with_progress(read_before, progress_));
+    EXPECT_FALSE(fs::exists(install_dir_));
+    EXPECT_FALSE(fs::exists(record_file()));
+    EXPECT_EQ(events_.front(), DownloadEvent(DownloadEvent::Started{3}));
+}
+
 TEST_F(Uninstall, ARecordFileThatCannotBeRemovedFailsLast) {
     auto record = install_all(kRelease);
     fs::create_directories(record_file() / "x");
@@ -498,6 +514,55 @@ TEST_F(Rollback, TheNextRunRollsBackAJournalLeftOnDisk) {
     EXPECT_FALSE(third->rolled_back());
 }
 
+// A repair killed while it removed its copies, after it had marked its changes final, stays
+// as it finished: the next start only removes the journal and what is left of the copies.
+TEST_F(Rollback, TheNextRunKeepsARunThatMarkedItsChangesFinal) {
+    auto a = install_all({{"same.txt", "A"}, {"keep.txt", "A keep"}});
+    ASSERT_TRUE(a.save());
+    fs::path copies;
+    std::string record_after;
+    {
+        auto journal = UndoJournal::begin_on_disk(*install::journal_file(), install_dir_);
+        ASSERT_TRUE(journal) << journal.error().full_text();
+        auto b = install_all({{"same.txt", "B"}, {"keep.txt", "B keep"}, {"new.txt", "B new"}},
+                             &*journal);
+        ASSERT_TRUE(journal->note_record(record_file()));
+        ASSERT_TRUE(b.save());
+        record_after = read_file(record_file());
+        ASSERT_TRUE(journal->commit());
+        copies = journal->copies_dir();
+        ASSERT_FALSE(copies.empty());
+        // Killed while removing the copies: some are gone, the folder and the journal stay.
+        fs::remove(copies / "0");
+    }
+    auto run = install::begin_exclusive_run();
+    ASSERT_TRUE(run) << run.error().full_text();
+    EXPECT_FALSE(run->rolled_back());
+    EXPECT_EQ(read_file(install_dir_ / "same.txt"), "B");
+    EXPECT_EQ(read_file(install_dir_ / "keep.txt"), "B keep");
+    EXPECT_EQ(read_file(install_dir_ / "new.txt"), "B new");
+    EXPECT_EQ(read_file(record_file()), record_after);
+    EXPECT_FALSE(fs::exists(copies));
+    EXPECT_FALSE(fs::exists(*install::journal_file()));
+}
+
+// A fresh run into a folder whose parents were missing too: the rollback at the next start
+// removes every folder the run made, and only those.
+TEST_F(Rollback, RemovesTheParentsAFreshRunMadeAboveTheFolder) {
+    fs::create_directories(root_ / "new");
+    install_dir_ = root_ / "new/parents/inst";
+    {
+        auto journal = UndoJournal::begin_on_disk(*install::journal_file(), install_dir_);
+        ASSERT_TRUE(journal) << journal.error().full_text();
+        install_all({{"bin/tool", "B"}}, &*journal);
+        EXPECT_EQ(journal->created_folders().front(), root_ / "new/parents");
+    }
+    auto run = install::begin_exclusive_run();
+    ASSERT_TRUE(run) << run.error().full_text();
+    EXPECT_FALSE(fs::exists(root_ / "new/parents"));
+    EXPECT_TRUE(fs::is_directory(root_ / "new"));
+}
+
 TEST_F(Rollback, GoesOnPastAFailedRestoreAndReportsTheFirst) {
     install_all({{"a.txt", "A1"}, {"b.txt", "B1"}, {"c.txt", "C1"}});
     fs::remove(desktop_lnk());
@@ -507,6 +572,7 @@ TEST_F(Rollback, GoesOnPastAFailedRestoreAndReportsTheFirst) {
     // The copies of a and b are lost.
     fs::remove(*journal.entries()[0].copy);
     fs::remove(*journal.entries()[1].copy);
+    sink().take();
     auto result = install::rollback_installation(record, journal);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().full_text(), "Failed to restore file " +
@@ -515,6 +581,54 @@ TEST_F(Rollback, GoesOnPastAFailedRestoreAndReportsTheFirst) {
     EXPECT_EQ(read_file(install_dir_ / "c.txt"), "C1");
     EXPECT_FALSE(fs::exists(install_dir_ / "d.txt"));
     EXPECT_FALSE(fs::exists(desktop_lnk())) << "shortcuts are still undone";
+    // What is left of the copies stays, and the log says where.
+    EXPECT_TRUE(fs::is_directory(journal.copies_dir()));
+    const auto lines = sink().take();
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "WARN Keeping the files from before the installation in " +
+                            quoted(journal.copies_dir())),
+              lines.end());
+}
+
+// A journal left on disk that the next start cannot roll back whole, or cannot read, stays
+// with its copies and fails the start; once what stood in the way is gone, a start rolls back.
+TEST_F(Rollback, AJournalThatCannotBeUndoneStaysWithItsCopies) {
+    install_all({{"a.txt", "A1"}, {"b.txt", "B1"}});
+    fs::path copies;
+    {
+        auto journal = UndoJournal::begin_on_disk(*install::journal_file(), install_dir_);
+        ASSERT_TRUE(journal) << journal.error().full_text();
+        install_all({{"a.txt", "A2"}, {"b.txt", "B2"}}, &*journal);
+        copies = journal->copies_dir();
+    }
+    // Something the rollback cannot replace now stands at a.txt.
+    fs::remove(install_dir_ / "a.txt");
+    write_file(install_dir_ / "a.txt" / "in-the-way", "x");
+    auto run = install::begin_exclusive_run();
+    ASSERT_FALSE(run);
+    EXPECT_TRUE(
+        run.error().full_text().starts_with("Failed to roll back the interrupted installation of "))
+        << run.error().full_text();
+    EXPECT_TRUE(fs::exists(*install::journal_file()));
+    EXPECT_EQ(read_file(install_dir_ / "b.txt"), "B1");
+    EXPECT_TRUE(fs::is_directory(copies));
+
+    fs::remove_all(install_dir_ / "a.txt");
+    run = install::begin_exclusive_run();
+    ASSERT_TRUE(run) << run.error().full_text();
+    EXPECT_TRUE(run->rolled_back());
+    EXPECT_EQ(read_file(install_dir_ / "a.txt"), "A1");
+    EXPECT_FALSE(fs::exists(copies));
+    EXPECT_FALSE(fs::exists(*install::journal_file()));
+    run = vrn::fail("released");
+
+    write_file(*install::journal_file(), "not a journal\n");
+    run = install::begin_exclusive_run();
+    ASSERT_FALSE(run);
+    EXPECT_EQ(run.error().full_text(),
+              "Failed to read the journal of an interrupted installation " +
+                  quoted(*install::journal_file()) + ": Unreadable undo journal");
+    EXPECT_EQ(read_file(*install::journal_file()), "not a journal\n");
 }
 
 TEST_F(Rollback, ShortcutAndPathFailuresAreOnlyWarnings) {

@@ -21,28 +21,43 @@ namespace {
 constexpr std::string_view kLockFile = "installation.lock";
 constexpr std::string_view kJournalFile = "installation.journal";
 
-// Rolls back the journal a killed run left; whether there was one.
+void remove_copies(const UndoJournal& journal) {
+    if (journal.copies_dir().empty()) return;
+    if (auto removed = platform::remove_tree(journal.copies_dir()); !removed) {
+        VRN_WARN(kLogTarget, "Failed to remove the undo copies {}: {}",
+                 quoted(journal.copies_dir()), removed.error().own_message());
+    }
+}
+
+// Rolls back the journal a killed run left, unless that run had marked its changes final;
+// whether it rolled one back. A journal that cannot be read or rolled back whole stays, with
+// its copies, and fails the start: they may hold the only earlier version of a file.
 vrn::Result<bool> roll_back_interrupted_run() {
     VRN_TRY(const fs::path file, journal_file());
     std::error_code ec;
     if (fs::symlink_status(file, ec).type() == fs::file_type::not_found) return false;
-    auto read = UndoJournal::read(file);
-    if (!read) {
-        VRN_WARN(kLogTarget, "Failed to read the journal of an interrupted installation {}: {}",
-                 quoted(file), read.error().full_text());
-    } else if (*read) {
-        const UndoJournal& journal = **read;
+    VRN_TRY(const std::optional<UndoJournal> read,
+            UndoJournal::read(file).context(
+                "Failed to read the journal of an interrupted installation {}", quoted(file)));
+    bool rolled_back = false;
+    if (read && read->done()) {
+        remove_copies(*read);
+    } else if (read) {
+        rolled_back = true;
+        const UndoJournal& journal = *read;
         if (auto undone = rollback_journal(journal.install_dir(), journal, {}); !undone) {
-            VRN_WARN(kLogTarget, "Failed to rollback installation: {}",
-                     undone.error().own_message());
+            return vrn::fail(std::move(undone.error())
+                                 .context("Failed to roll back the interrupted installation of "
+                                          "{}; its journal {} is kept",
+                                          journal.started(), quoted(file)));
         }
-        if (!journal.copies_dir().empty()) (void)platform::remove_tree(journal.copies_dir());
+        remove_copies(journal);
         VRN_WARN(kLogTarget, "Rolled back an interrupted installation from {}", journal.started());
     }
     VRN_TRY_VOID(platform::remove_file(file).context(
         "Failed to remove the journal of an interrupted installation {}", quoted(file)));
     (void)platform::sync_dir(file.parent_path());
-    return true;
+    return rolled_back;
 }
 
 // The process id in a run folder's name "varnel-installer-{kind}-{pid}-{ms}"; none for a name

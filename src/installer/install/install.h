@@ -90,17 +90,25 @@ class UndoJournal {
     const std::string& started() const { return started_; }
     const fs::path& install_dir() const { return install_dir_; }
     bool empty() const { return entries_.empty() && !path_state_; }
+    // Whether the run's changes were marked final (see commit).
+    bool done() const { return done_; }
 
     // Keeps the installation record as it is now before the run replaces it.
     vrn::Status note_record(const fs::path& record_file);
     // Flushes the journal's file to the disk; nothing for a journal in memory.
     vrn::Status sync();
-    // Removes the copies' folder and then the journal's file: the run's changes are final.
-    vrn::Status finish();
+    // Marks the run's changes final: a journal file that ends so is never rolled back, only
+    // removed with its copies. Flushed to the disk; nothing for a journal in memory.
+    vrn::Status commit();
+    // Commits (or, when that fails, removes the journal's file first), then removes the
+    // copies' folder (unless `keep_copies`: a failed rollback may need them) and the journal's
+    // file: the run's changes are final.
+    vrn::Status finish(bool keep_copies = false);
 
   private:
     friend struct JournalAccess;
     struct Files;
+    vrn::Status remove_file();
     fs::path copies_parent_;
     fs::path copies_dir_;  // empty until the first copy
     std::uint64_t next_copy_ = 0;
@@ -112,6 +120,7 @@ class UndoJournal {
     std::optional<std::optional<fs::path>> record_state_;
     std::string started_;
     fs::path install_dir_;
+    bool done_ = false;
     std::unique_ptr<Files> files_;  // the open journal file (when on disk) and copies folder
 };
 
@@ -142,7 +151,11 @@ inline constexpr std::string_view kRunFolderPrefix = "varnel-installer-";
 // Takes the exclusive lock (a lock file in the storage folder; a second run fails at once
 // with "Another installation of Selvane is running" and changes nothing), then rolls back the
 // journal a killed run left in the storage folder (WARN "Rolled back an interrupted
-// installation from {date}") and removes our run folders whose process no longer runs.
+// installation from {date}"; a journal marked done only goes, with its copies) and removes our
+// run folders whose process no longer runs. A journal that cannot be read, or whose rollback
+// fails, stays with its copies: "Failed to read the journal of an interrupted installation
+// {path:?}", "Failed to roll back the interrupted installation of {date}; its journal {path:?}
+// is kept", over the cause.
 vrn::Result<ExclusiveRun> begin_exclusive_run();
 // The journal file of the run that holds the lock.
 vrn::Result<fs::path> journal_file();
@@ -215,17 +228,17 @@ vrn::Status launch_installed_application(const InstallConfig& config);
 
 // ---- Uninstall, rollback, clean-up ----------------------------------------------------------
 
-// Holds the exclusive lock (see begin_exclusive_run; after it rolled back a killed run, the
-// record is read again from the storage folder). Removes the recorded files, then the recorded
-// folders (which must be empty), then the empty folders on the way to recorded entries and
-// `install_dir` itself when empty, then the shortcuts and the
-// PATH entry the configuration names (their failures are only logged), last the installation
-// record. Acts only inside `install_dir`: a relative `install_dir` is refused ("Installation
-// folder {path:?} is not an absolute path"); an absolute, empty, "." or ".." entry is skipped
-// with a WARN line, as is one below a link. Errors: "Failed to remove file {path:?}", "Failed to
-// remove directory {path:?}", "Failed to remove empty directory {path:?}", "Failed to remove
-// install directory {path:?}", "Failed to remove installation record {path:?}", the storage
-// folder's error.
+// Holds the exclusive lock (see begin_exclusive_run), then reads the record again from the
+// storage folder and, when one is stored there (with an absolute folder), removes what that
+// one names rather than `record`: another run may have changed it meanwhile. Removes the recorded
+// files, then the recorded folders (which must be empty), then the empty folders on the way to
+// recorded entries and `install_dir` itself when empty, then the shortcuts and the PATH entry the
+// configuration names (their failures are only logged), last the installation record. Acts only
+// inside `install_dir`: a relative `install_dir` is refused ("Installation folder {path:?} is not
+// an absolute path"); an absolute, empty, "." or ".." entry is skipped with a WARN line, as is one
+// below a link. Errors: "Failed to remove file {path:?}", "Failed to remove directory {path:?}",
+// "Failed to remove empty directory {path:?}", "Failed to remove install directory {path:?}",
+// "Failed to remove installation record {path:?}", the storage folder's error.
 vrn::Status run_uninstall(const InstallationRecord& record);
 
 // The same, reporting Started, per entry FileStarted and FileCompleted, and Completed; when

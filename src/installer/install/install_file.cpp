@@ -171,12 +171,19 @@ vrn::Result<platform::File> open_target_folder(const fs::path& install_dir,
                                                const fs::path& relative, UndoJournal* journal) {
     const fs::path parent = relative.empty() ? install_dir : install_dir / relative;
     std::error_code ec;
-    if (fs::symlink_status(install_dir, ec).type() == fs::file_type::not_found) {
+    // The missing folders down to `install_dir`, made one at a time, each noted first.
+    std::vector<fs::path> missing;
+    for (fs::path p = install_dir; fs::symlink_status(p, ec).type() == fs::file_type::not_found;
+         p = p.parent_path()) {
+        missing.push_back(p);
+        if (p == p.parent_path()) break;
+    }
+    for (auto folder = missing.rbegin(); folder != missing.rend(); ++folder) {
         if (journal != nullptr) {
-            VRN_TRY_VOID(JournalAccess::note_folder(*journal, install_dir)
+            VRN_TRY_VOID(JournalAccess::note_folder(*journal, *folder)
                              .context("Failed to create directory {}", quoted(parent)));
         }
-        fs::create_directories(install_dir, ec);
+        fs::create_directory(*folder, ec);
         if (ec) return vrn::fail(create_failed(vrn::os_error(ec.value()), parent));
     }
     auto root = platform::open_folder(install_dir);

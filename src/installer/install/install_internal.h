@@ -46,8 +46,8 @@ vrn::Status write_via_sibling(
     const std::function<vrn::Status(vrn::platform::File& sibling, const fs::path& name)>& write,
     UndoJournal* journal, UndoJournal::Kind kind);
 
-// Puts the entry at `copy` back at `name` in `folder` (by a rename when both lie on one file
-// system, else by a copy through a sibling).
+// Puts the entry at `copy` back at `name` in `folder` through a sibling (a hard link when both
+// lie on one file system, else a copy); the copy stays where it is.
 vrn::Status restore_copy(const fs::path& copy, const vrn::platform::File& folder,
                          const fs::path& name);
 

@@ -9,6 +9,7 @@
 //   sibling <path>                         a later write of a noted path
 //   path <0|1> <content>                   the PATH file before (0: there was none)
 //   record <copy>                          the installation record before (empty: none)
+//   done                                   the run's changes are final: nothing to undo
 #include <array>
 #include <cstddef>
 #include <string>
@@ -162,6 +163,8 @@ vrn::Result<std::optional<UndoJournal>> UndoJournal::read(const fs::path& file) 
                 journal, f[1] == "1" ? std::optional<std::string>(*content) : std::nullopt));
         } else if (tag == "record" && f.size() == 2) {
             journal.record_state_ = path_of(f[1]);
+        } else if (tag == "done" && f.size() == 1) {
+            journal.done_ = true;
         }
     }
     return std::optional<UndoJournal>(std::move(journal));
@@ -182,10 +185,30 @@ vrn::Status UndoJournal::sync() {
     return platform::sync(files_->file);
 }
 
-vrn::Status UndoJournal::finish() {
+vrn::Status UndoJournal::commit() {
+    if (done_ || files_->path.empty()) return vrn::ok();
+    VRN_TRY_VOID(JournalAccess::append(*this, "done\n"));
+    VRN_TRY_VOID(sync());
+    done_ = true;
+    return vrn::ok();
+}
+
+vrn::Status UndoJournal::finish(bool keep_copies) {
+    // Without the mark the journal's file must go before any copy does.
+    const vrn::Status committed = commit();
+    if (!committed) VRN_TRY_VOID(remove_file());
     (void)files_->copies.close();
-    if (!copies_dir_.empty()) VRN_TRY_VOID(platform::remove_tree(copies_dir_));
+    vrn::Status removed = vrn::ok();
+    if (!copies_dir_.empty() && !keep_copies) {
+        removed = platform::remove_tree(copies_dir_)
+                      .context("Failed to remove the undo copies {}", quoted(copies_dir_));
+    }
     copies_dir_.clear();
+    VRN_TRY_VOID(remove_file());
+    return removed;
+}
+
+vrn::Status UndoJournal::remove_file() {
     if (files_->path.empty()) return vrn::ok();
     (void)files_->file.close();
     VRN_TRY_VOID(platform::remove_file(files_->path));

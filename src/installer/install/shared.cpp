@@ -125,10 +125,11 @@ vrn::Status write_via_sibling(
 
 vrn::Status restore_copy(const fs::path& copy, const platform::File& folder, const fs::path& name) {
     VRN_TRY(const platform::File copies, platform::open_folder(copy.parent_path()));
-    if (platform::rename_in(copies, copy.filename(), folder, name)) return vrn::ok();
-    // Not on one file system (or the rename failed otherwise): copy it back whole.
+    // The copy itself stays until the rollback is over: a rollback that fails elsewhere can
+    // then be run again. A link where both lie on one file system, else a whole copy.
     const fs::path sibling = next_sibling_name();
-    VRN_TRY_VOID(platform::copy_entry_in(copies, copy.filename(), folder, sibling));
+    if (!platform::create_hard_link_in(copies, copy.filename(), folder, sibling))
+        VRN_TRY_VOID(platform::copy_entry_in(copies, copy.filename(), folder, sibling));
     auto renamed = platform::rename_in(folder, sibling, folder, name);
     if (!renamed) (void)platform::remove_in(folder, sibling);
     return renamed;

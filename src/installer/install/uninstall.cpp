@@ -228,13 +228,16 @@ struct UninstallOptions {
 vrn::Status uninstall(const InstallationRecord& given, const UninstallOptions& options) {
     VRN_TRY_VOID(refuse_relative(given.config.install_dir));
     VRN_TRY(const ExclusiveRun run, begin_exclusive_run());
-    // A killed run that was rolled back may have put an earlier record back.
-    std::optional<InstallationRecord> reloaded;
-    if (run.rolled_back()) {
-        if (auto r = InstallationRecord::load(); r && r->config.install_dir.is_absolute())
-            reloaded = std::move(*r);
+    // The record may have changed since the caller read it: another run may have finished
+    // meanwhile, or the start may have rolled back a killed one. The stored record is the
+    // installation there is now.
+    std::optional<InstallationRecord> stored;
+    if (auto r = InstallationRecord::load(); r && r->config.install_dir.is_absolute()) {
+        if (*r != given)
+            VRN_DEBUG(kLogTarget, "Uninstalling the installation record as it is stored now");
+        stored = std::move(*r);
     }
-    const InstallationRecord& record = reloaded ? *reloaded : given;
+    const InstallationRecord& record = stored ? *stored : given;
     const InstallConfig& config = record.config;
     const bool quiet = options.progress != nullptr;
     const auto emit = [&](DownloadEvent event) {
@@ -487,10 +490,38 @@ vrn::Status rollback_journal(const fs::path& install_dir, const UndoJournal& jou
     }
     if (journal.path_state()) undo_path_state(*journal.path_state());
 
-    // The copies are spent; with their folder gone the installation folder may be empty now.
+    // The copies are spent once all is back; with their folder gone the installation folder
+    // may be empty now. After a failure they may be the only earlier version of a file.
     if (!journal.copies_dir().empty()) {
-        (void)platform::remove_tree(journal.copies_dir());
-        first.keep(sweep.remove_root_if_empty(root));
+        if (first.error) {
+            VRN_WARN(kLogTarget, "Keeping the files from before the installation in {}",
+                     quoted(journal.copies_dir()));
+        } else {
+            (void)platform::remove_tree(journal.copies_dir());
+            first.keep(sweep.remove_root_if_empty(root));
+        }
+    }
+    // The folders the run made above the installation folder, deepest first, once it is gone.
+    if (!is_present(install_dir)) {
+        std::vector<fs::path> above;
+        for (const fs::path& folder : journal.created_folders()) {
+            if (below(folder, install_dir)) above.push_back(folder);
+        }
+        std::stable_sort(above.begin(), above.end(), [](const fs::path& a, const fs::path& b) {
+            return std::distance(a.begin(), a.end()) > std::distance(b.begin(), b.end());
+        });
+        for (const fs::path& folder : above) {
+            if (is_root_or_home(folder) || !is_real_folder(folder)) continue;
+            auto empty = is_empty_folder(folder);
+            if (!empty || !*empty) break;
+            if (auto removed = platform::remove_file(folder); !removed) {
+                first.keep(
+                    vrn::fail(std::move(removed.error())
+                                  .context("Failed to remove empty directory {}", quoted(folder))));
+                break;
+            }
+            VRN_DEBUG(kLogTarget, "Removed empty directory: {}", quoted(folder));
+        }
     }
     return std::move(first).result();
 }

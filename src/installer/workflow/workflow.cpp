@@ -215,14 +215,17 @@ vrn::Result<InstallationRecord> run_installation_with_downloader(
         RunContext ctx{manifest, files,         config,        downloader, progress,
                        cancel,   folders.cache, folders.stage, record,     journal};
         outcome = run_steps(ctx);
+        bool keep_copies = false;
         if (!outcome) {
             vrn::Status undone = install::rollback_installation(record, journal);
-            if (!undone)
+            if (!undone) {
                 VRN_WARN(kTarget, "Failed to rollback installation: {}",
                          undone.error().own_message());
+                keep_copies = true;
+            }
         }
         // The run's changes are final once the journal is gone.
-        if (auto finished = journal.finish(); !finished)
+        if (auto finished = journal.finish(keep_copies); !finished)
             VRN_WARN(kTarget, "Failed to remove the undo journal: {}",
                      finished.error().own_message());
     }
