@@ -483,12 +483,12 @@ class Signals(TuiCase):
         p = self.start(["--unattended"])
         self.read_until(p, "Downloading chunk")
         p.send_signal(signal.SIGINT)
-        # Two signals sent at once would arrive as one, and on a busy machine the rollback may
-        # end sooner than a fixed pause: keep signalling until the process is gone, so a second
-        # signal surely lands while the first one's rollback runs.
+        # Two signals sent at once would arrive as one, and the cancellation may end within a
+        # few milliseconds: keep signalling, a millisecond apart, until the process is gone, so
+        # a second signal surely lands while the first one's cancellation runs.
         deadline = time.time() + 30
         while p.poll() is None and time.time() < deadline:
-            time.sleep(0.02)
+            time.sleep(0.001)
             if p.poll() is None:
                 p.send_signal(signal.SIGINT)
         p.communicate(timeout=60)
