@@ -23,6 +23,9 @@ import time
 import unittest
 import urllib.request
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from release_server_process import start_release_server  # noqa: E402
+
 BINARY = BUILDER = TESTS = None
 GOLDENS = None
 CHUNK = 64 * 1024
@@ -396,19 +399,8 @@ class Servers:
         self.ca = os.path.join(root, "ca")
         subprocess.run(["bash", os.path.join(TESTS, "support", "make-test-ca.sh"), self.ca],
                        check=True, capture_output=True)
-        d = tempfile.mkdtemp(prefix="vrn-e2e-tui-srv-", dir=root)
-        port_file, control_file = os.path.join(d, "port"), os.path.join(d, "control")
-        self.proc = subprocess.Popen(
-            [sys.executable, os.path.join(TESTS, "support", "release_server.py"), "--root", tree_root,
-             "--cert", os.path.join(self.ca, "leaf-chain.pem"), "--key", os.path.join(self.ca, "leaf.key"),
-             "--port-file", port_file, "--control-port-file", control_file, "--lifetime", "300"])
-        for _ in range(400):
-            try:
-                with open(port_file) as p, open(control_file) as c:
-                    self.port, self.control = int(p.read()), int(c.read())
-                break
-            except (OSError, ValueError):
-                time.sleep(0.05)
+        self.proc, self.port, self.control = start_release_server(
+            tree_root, self.ca, scratch=root, lifetime=300)
         self.url = "https://127.0.0.1:%d" % self.port
 
     def slow_chunks(self, delay_ms):

@@ -24,6 +24,9 @@ import urllib.request
 
 from Xlib import X, display as xdisplay, protocol
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from release_server_process import start_release_server  # noqa: E402
+
 BINARY = BUILDER = TESTS = None
 CHUNK = 16 * 1024
 
@@ -109,19 +112,7 @@ class Server:
 
     def start(self, tree_root):
         self.stop()
-        d = tempfile.mkdtemp(prefix="vrn-gui-srv-")
-        port_file, control_file = os.path.join(d, "port"), os.path.join(d, "control")
-        self.proc = subprocess.Popen(
-            [sys.executable, os.path.join(TESTS, "support", "release_server.py"), "--root", tree_root,
-             "--cert", os.path.join(self.ca, "leaf-chain.pem"), "--key", os.path.join(self.ca, "leaf.key"),
-             "--port-file", port_file, "--control-port-file", control_file, "--lifetime", "600"])
-        for _ in range(400):
-            try:
-                with open(port_file) as p, open(control_file) as c:
-                    self.port, self.control = int(p.read()), int(c.read())
-                break
-            except (OSError, ValueError):
-                time.sleep(0.05)
+        self.proc, self.port, self.control = start_release_server(tree_root, self.ca)
         self.url = "https://127.0.0.1:%d" % self.port
 
     def rules(self, rules):

@@ -24,6 +24,9 @@ import time
 import unittest
 import urllib.request
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from release_server_process import start_release_server  # noqa: E402
+
 BINARY = BUILDER = TESTS = None
 SANITIZED = bool(os.environ.get("VRN_SANITIZED"))
 MANIFEST = "/releases/windows-x64/latest.json"
@@ -70,23 +73,8 @@ class Server:
     """release_server.py over HTTPS with the test CA, or over plain HTTP."""
 
     def __init__(self, root, tree, ca, plain=False):
-        d = tempfile.mkdtemp(prefix="srv-", dir=root)
-        port_file, control_file = os.path.join(d, "port"), os.path.join(d, "control")
-        args = [sys.executable, os.path.join(TESTS, "support", "release_server.py"),
-                "--root", tree, "--port-file", port_file, "--control-port-file", control_file,
-                "--lifetime", "600", "--idle-exit", "300"]
-        args += ["--plain"] if plain else ["--cert", os.path.join(ca, "leaf-chain.pem"),
-                                           "--key", os.path.join(ca, "leaf.key")]
-        self.proc = subprocess.Popen(args)
-        for _ in range(400):
-            try:
-                with open(port_file) as p, open(control_file) as c:
-                    self.port, self.control = int(p.read()), int(c.read())
-                break
-            except (OSError, ValueError):
-                time.sleep(0.05)
-        else:
-            raise RuntimeError("release server did not start")
+        self.proc, self.port, self.control = start_release_server(
+            tree, None if plain else ca, scratch=root, extra=["--idle-exit", "300"])
         self.url = "%s://127.0.0.1:%d" % ("http" if plain else "https", self.port)
 
     def control_request(self, path, data=None):
