@@ -595,8 +595,13 @@ class SafetyTest(EngineTest):
                        + tuple(x.decode() for x in p.communicate()) for kind, p in procs]
             what = "pair %d (%s then %s, seed %d)" % (i, first, second, seed)
             refused += sum(1 for _, code, _, _ in results if code != 0)
+            uninstalled = any(kind == "uninstall" and code == 0 for kind, code, _, _ in results)
             for kind, code, out, err in results:
-                if code != 0 and (self.LOCKED not in err or out.strip()):
+                # On a slow machine the uninstall may end before the repair starts: the repair
+                # then finds no record to repair, which is a refusal of its own.
+                nothing_to_repair = (kind == "repair" and uninstalled
+                                     and "Failed to read installation record" in err)
+                if code != 0 and (self.LOCKED not in err or out.strip()) and not nothing_to_repair:
                     problems.append("%s: %s failed otherwise: %s %s" % (what, kind, err, out[:200]))
             if all(code != 0 for _, code, _, _ in results):
                 problems.append("%s: both failed" % what)
