@@ -134,6 +134,14 @@ class LayoutWindowTest(wt.OneRelease, wt.SandboxedWindows, unittest.TestCase):
         w.run(["xdotool", "mousemove", "--window", str(w.win.id), "2", "2"])
         return w
 
+    def page_after(self, w, key, what):
+        """The page `key` brings in, once it is drawn: a window kept busy by a loaded machine
+        can take longer than `settled` waits to take the key, and would show the page before."""
+        page = wt.settled(w, "the page before " + what)
+        w.keys(key)
+        w.wait_for(lambda s: s and s.data != page.data, what)
+        return wt.settled(w, what)
+
     # ---- Browse in every language --------------------------------------------------------
 
     def browse_buttons_whole(self, languages):
@@ -142,8 +150,7 @@ class LayoutWindowTest(wt.OneRelease, wt.SandboxedWindows, unittest.TestCase):
         for code in languages:
             with self.subTest(language=code):
                 w = self.open(env={"LANG": code.replace("-", "_") + ".UTF-8"})
-                w.keys("alt+c")
-                narrow = wt.settled(w, "the Options page")
+                narrow = self.page_after(w, "alt+c", "the Options page")
                 resize(w, 1000, 500)
                 wide = wt.settled(w, "the Options page, wide")
                 w.kill()
@@ -175,8 +182,7 @@ class LayoutWindowTest(wt.OneRelease, wt.SandboxedWindows, unittest.TestCase):
         self.box.use_offline(self.release)
         self.box.settings(key=self.release.public_key)
         w = self.open()
-        w.keys("alt+c")
-        before = wt.settled(w, "the Options page")
+        before = self.page_after(w, "alt+c", "the Options page")
         # The page's heading and row labels, left of the folder fields.
         labels = (0, 0, 180, button_blocks(before)[2][0] - 1)
         # The picker brings glyphs of its own (its icons): the atlas is built anew.

@@ -370,6 +370,11 @@ void InstallerApp::render_page(Context& ctx) {
                   ui::LabelOptions{text::TextStyle{}, ui::rgb(255, 0, 0), true});
         ui::space(10.0f);
     }
+    // A page's first frame still has the sizes of the page before (its scroll bar, say), which
+    // the toolkit settles on the next frame; a page that came without input (the completion
+    // page, after a timer) gets that frame at once.
+    if (page != drawn_page) ctx.request_repaint();
+    drawn_page = page;
     switch (page) {
         case WizardPage::Welcome:
             render_welcome(ctx);

@@ -137,6 +137,7 @@ class InstallerApp final : public shell::App {
     record::ThemePreference theme = record::ThemePreference::Auto;
     InstallerMode mode = InstallerMode::Install;
     WizardPage page = WizardPage::Welcome;
+    std::optional<WizardPage> drawn_page;  // the page the frame before drew
 
     // The window was asked to close while a worker lived: the loop ends once its channel has.
     bool closing = false;
