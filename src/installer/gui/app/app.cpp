@@ -372,9 +372,16 @@ void InstallerApp::render_page(Context& ctx) {
     }
     // A page's first frame still has the sizes of the page before (its scroll bar, say), which
     // the toolkit settles on the next frame; a page that came without input (the completion
-    // page, after a timer) gets that frame at once.
-    if (page != drawn_page) ctx.request_repaint();
-    drawn_page = page;
+    // page, after a timer) gets that frame at once, unless the page asked for another page
+    // (which brings its own first frame, after whatever wait the page asked for).
+    const WizardPage drawing = page;
+    const bool first_frame = drawn_page && drawing != *drawn_page;
+    drawn_page = drawing;
+    render_current_page(ctx);
+    if (first_frame && page == drawing) ctx.request_repaint();
+}
+
+void InstallerApp::render_current_page(Context& ctx) {
     switch (page) {
         case WizardPage::Welcome:
             render_welcome(ctx);

@@ -147,6 +147,7 @@ class InstallerApp final : public shell::App {
 
     // ---- Pages (one frame each) ----
     void render_page(Context& ctx);
+    void render_current_page(Context& ctx);
     void render_welcome(Context& ctx);
     void render_theme_selector(Context& ctx);
     void render_options(Context& ctx);
