@@ -2,7 +2,7 @@
 
 # vrn_library(<name> SOURCES <files...> [PUBLIC_DEPS <targets...>] [DEPS <targets...>])
 # A static library whose public include root is src/, so headers are included as
-# "utilities/error/error.h". PUBLIC_DEPS are what the module's public header needs (its
+# "error/error.h". PUBLIC_DEPS are what the module's public header needs (its
 # callers get them too); DEPS are used by its sources only.
 function(vrn_library name)
   cmake_parse_arguments(A "" "" "SOURCES;PUBLIC_DEPS;DEPS" ${ARGN})

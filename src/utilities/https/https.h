@@ -35,7 +35,7 @@
 #include <utility>
 #include <vector>
 
-#include "utilities/error/error.h"
+#include "error/error.h"
 #include "utilities/runtime/runtime.h"
 
 namespace vrn_utilities::https {

@@ -5,7 +5,7 @@
 // write one temporary file at once.
 #include <system_error>
 
-#include "platform/file.h"
+#include "platform/file/file.h"
 #include "utilities/https/crlite/crlite_internal.h"
 #include "utilities/json/json.h"
 #include "utilities/storage/storage.h"

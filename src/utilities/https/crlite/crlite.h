@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "utilities/error/error.h"
+#include "error/error.h"
 #include "utilities/https/https.h"
 
 namespace vrn_utilities::https::crlite {

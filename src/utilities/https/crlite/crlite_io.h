@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "utilities/error/error.h"
+#include "error/error.h"
 
 namespace vrn_utilities::https::crlite {
 

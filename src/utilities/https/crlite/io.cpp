@@ -1,6 +1,6 @@
 // Whole-file reads with the operating system's error, and SHA-256 text, for the CRLite
 // module's files.
-#include "platform/file.h"
+#include "platform/file/file.h"
 #include "utilities/digest/digest.h"
 #include "utilities/https/crlite/crlite_io.h"
 

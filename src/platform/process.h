@@ -1,3 +1,0 @@
-#pragma once
-// The header lives in the module's folder; this name stays for older includes.
-#include "platform/folders/process.h"
