@@ -8,19 +8,35 @@ if(NOT VRN_FUZZ)
   # vrn_gui_test(<name> SOURCES <files...> [DEPS <targets...>] [LABELS <labels...>])
   function(vrn_gui_test name)
     cmake_parse_arguments(A "" "" "SOURCES;DEPS;LABELS" ${ARGN})
-    add_executable(${name} ${A_SOURCES})
+    # On Windows only the `windows` label's programs are built (by `make windows-test`) and
+    # registered; under Wine the whole program is judged by its XML report (see wine-run.sh).
+    set(args "")
+    if(WIN32)
+      if(NOT "windows" IN_LIST A_LABELS)
+        add_executable(${name} EXCLUDE_FROM_ALL ${A_SOURCES})
+      else()
+        add_executable(${name} ${A_SOURCES})
+        add_dependencies(vrn_windows_tests ${name})
+        set(args "--gtest_filter=*")
+      endif()
+    else()
+      add_executable(${name} ${A_SOURCES})
+    endif()
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
     target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
     target_compile_definitions(${name} PRIVATE
       VRN_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VRN_BINARY_DIR="${CMAKE_BINARY_DIR}")
-    add_test(NAME ${name} COMMAND ${name})
+    if(WIN32 AND NOT "windows" IN_LIST A_LABELS)
+      return()
+    endif()
+    add_test(NAME ${name} COMMAND ${name} ${args})
     set_tests_properties(${name} PROPERTIES
       ENVIRONMENT "VRN_TEST_THREADS=1;VRN_TEST_TMPDIR=${CMAKE_BINARY_DIR}/test-tmp;SDL_VIDEODRIVER=offscreen"
       LABELS "unit;gui;${A_LABELS}" TIMEOUT 300)
   endfunction()
 
   vrn_gui_test(gui_text_test SOURCES ${CMAKE_SOURCE_DIR}/tests/unit/gui_text_test.cpp
-    DEPS vrn_gui_text vrn_imgui vrn_embedded)
+    DEPS vrn_gui_text vrn_imgui vrn_embedded LABELS windows)
   vrn_gui_test(gui_toolkit_test SOURCES ${CMAKE_SOURCE_DIR}/tests/unit/gui_toolkit_test.cpp
     DEPS vrn_gui_harness vrn_gui_toolkit vrn_system_theme)
   vrn_gui_test(gui_pages_test SOURCES ${CMAKE_SOURCE_DIR}/tests/unit/gui_pages_test.cpp
