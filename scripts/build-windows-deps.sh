@@ -225,11 +225,14 @@ build_stb_imgui() {
     install -m 644 "$d/backends/imgui_impl_sdlrenderer.cpp" "$prefix/share/imgui/backends/"
 }
 
-# ICU cross-builds against a host build of itself (its data tools run on the host). The real
-# data archive lands in bin/ and the static libraries are named libsicu*; they are installed
-# under the plain names that CMake's FindICU looks for.
+# ICU cross-builds against a host build of itself (its data tools run on the host). The static
+# libraries are named libsicu*; they are installed under the plain names that CMake's FindICU
+# looks for. What the cross build installs as the data library can be ICU's empty stub (no line
+# breaking, no locale data), so the data library is made from the source's own data archive
+# (icudt<N>l.dat: little-endian, ASCII, as x86-64 Windows needs) under ICU's entry-point name,
+# as ICU's own static packaging does.
 build_icu() {
-  local d lib
+  local d lib dat entry
   d=$(fetch icu)
   mkdir -p "$work/icu-host" "$work/icu-win"
   (cd "$work/icu-host" && CC=gcc CXX=g++ AR=ar RANLIB=ranlib "$d/source/configure" \
@@ -241,12 +244,14 @@ build_icu() {
   for lib in uc in io tu; do
     [ -f "$prefix/lib/libsicu$lib.a" ] && mv "$prefix/lib/libsicu$lib.a" "$prefix/lib/libicu$lib.a"
   done
-  if [ -f "$work/icu-win/bin/sicudt.a" ]; then
-    cp "$work/icu-win/bin/sicudt.a" "$prefix/lib/libicudt.a"
-  else
-    mv "$prefix/lib/libsicudt.a" "$prefix/lib/libicudt.a"
-  fi
-  rm -f "$prefix"/lib/libsicu*.a
+  rm -f "$prefix"/lib/libsicu*.a "$prefix/lib/libicudt.a"
+  dat=$(find "$d/source/data/in" -maxdepth 1 -name 'icudt*l.dat' | head -n 1)
+  [ -n "$dat" ]
+  entry=$(basename "$dat" l.dat)_dat
+  printf '.section .rdata$icudata,"dr"\n.globl %s\n.balign 16\n%s:\n.incbin "%s"\n' \
+    "$entry" "$entry" "$dat" >"$work/icudata.S"
+  $CC -c "$work/icudata.S" -o "$work/icudata.o"
+  $AR rcs "$prefix/lib/libicudt.a" "$work/icudata.o"
 }
 
 # A static-only prefix: what a library needs privately, its consumers must link too.
