@@ -5,12 +5,13 @@ server on the host (reached over 127.0.0.1), in one Wine prefix of their own:
     e2e.py WINDOWS_BUILD TESTS_DIR
 
 The test CA is added to the prefix's current-user Root store (add_root_cert.exe), so the system
-store trusts the server and the compiled-in roots do not. The cases run in the order of CASES,
-each on what the one before left: refused by the compiled-in roots, installed through the system
-store, repaired, uninstalled, a tampered chunk, Ctrl+C mid-run (console_ctrl_c.exe). Each is
-judged by what is on disk and in the registry afterwards (files, record, shortcuts read back by
-lnkinfo, the user's Path through `reg query`, run folders), not by exit codes alone: a crashed
-program can exit 0 under Wine. The prefix is deleted after a passing run."""
+store trusts the server and the compiled-in roots do not. The cases run in the order of cases(),
+each on what the one before left: refused by the compiled-in roots, refused by the revocation
+check (a filter listing the server's certificate, seed_revoking_filter.exe), installed through
+the system store, repaired, uninstalled, a tampered chunk, Ctrl+C mid-run (console_ctrl_c.exe).
+Each is judged by what is on disk and in the registry afterwards (files, record, shortcuts read
+back by lnkinfo, the user's Path through `reg query`, run folders), not by exit codes alone: a
+crashed program can exit 0 under Wine. The prefix is deleted after a passing run."""
 
 import json
 import os
@@ -40,6 +41,8 @@ FILES = {
     "docs/Guía del usuario ü.txt": "Guía\n".encode(),
     "docs/説明.txt": "説明\n".encode(),
 }
+# The certificate transparency log of the server certificate's SCT (its id: 32 such bytes).
+SCT_LOG = 0x3C
 FEATURES = ("feature core required\nname en Core\npath bin/\n"
             "feature docs\nname en Docs\nrequires core\npath docs/\n")
 
@@ -180,11 +183,12 @@ class Release:
 
 class Case:
     def __init__(self, name, args, code, out=(), err=(), err_pattern=None, stdin=b"",
-                 rules=(), before=None, ctrl_c_after=None, after="nothing", no_request=False):
+                 rules=(), before=None, finally_=None, ctrl_c_after=None, after="nothing",
+                 no_request=False):
         self.name, self.args, self.code = name, args, code
         self.no_request = no_request  # the handshake must refuse the server before any request
         self.out, self.err, self.err_pattern = out, err, err_pattern
-        self.stdin, self.rules, self.before = stdin, list(rules), before
+        self.stdin, self.rules, self.before, self.finally_ = stdin, list(rules), before, finally_
         self.ctrl_c_after, self.after = ctrl_c_after, after
 
 
@@ -201,8 +205,11 @@ class WineEndToEnd(unittest.TestCase):
         cls.wine.make()
         cls.release = Release(cls.wine, os.path.join(cls.box, "release"))
         cls.ca = os.path.join(cls.box, "ca")
-        subprocess.run(["bash", os.path.join(TESTS, "support", "make-test-ca.sh"), cls.ca],
-                       check=True, capture_output=True)
+        # The server's certificate carries an SCT from a log the revocation filter covers.
+        cls.filter_time_ms = int(time.time() * 1000)
+        sct = "%s:%d" % (("%02x" % SCT_LOG) * 32, cls.filter_time_ms - 3 * 86_400_000)
+        subprocess.run(["bash", os.path.join(TESTS, "support", "make-test-ca.sh"), cls.ca,
+                        "--sct", sct], check=True, capture_output=True)
         der = os.path.join(cls.ca, "ca.der")
         subprocess.run(["openssl", "x509", "-in", os.path.join(cls.ca, "ca.pem"), "-outform",
                         "der", "-out", der], check=True, capture_output=True)
@@ -229,9 +236,7 @@ class WineEndToEnd(unittest.TestCase):
         with open(os.path.join(cls.storage, "config", "pc_settings.json"), "w") as f:
             json.dump({"version": 1, "note": "Windows end-to-end tests.",
                        "release_public_key": cls.release.public_key, "server_url": cls.url}, f)
-        # A fresh revocation cache: the check runs, and no refresh goes to the network.
-        subprocess.run([sys.executable, os.path.join(TESTS, "crlite", "seed_fresh_cache.py"),
-                        cls.storage], check=True)
+        cls.seed_fresh_cache()
         cls.wine.set_user_path(SEEDED_PATH)
         cls.passed = False
         print("windows_e2e: %.1f s: set-up" % (time.monotonic() - started), file=sys.stderr)
@@ -244,6 +249,22 @@ class WineEndToEnd(unittest.TestCase):
         cls.wine.stop_server()
         if cls.passed:
             shutil.rmtree(cls.box, ignore_errors=True)
+
+    @classmethod
+    def seed_fresh_cache(cls):
+        """A fresh revocation cache without a filter: the check runs, finds nothing listed,
+        and no refresh goes to the network."""
+        subprocess.run([sys.executable, os.path.join(TESTS, "crlite", "seed_fresh_cache.py"),
+                        cls.storage], check=True)
+
+    def seed_revoking_filter(self):
+        """A fresh revocation cache whose filter lists the server's certificate."""
+        code, out, err = self.wine.run(
+            os.path.join(BUILD, "seed_revoking_filter.exe"),
+            [winpath(os.path.join(self.storage, "crlite")),
+             winpath(os.path.join(self.ca, "intermediate.pem")),
+             winpath(os.path.join(self.ca, "leaf.pem")), str(SCT_LOG), str(self.filter_time_ms)])
+        self.assertEqual(code, 0, out + err)
 
     # -- the server --------------------------------------------------------------------------
 
@@ -373,6 +394,10 @@ class WineEndToEnd(unittest.TestCase):
                        "SSL certificate problem: unable to get local issuer certificate\n"],
                   no_request=True),
              SEEDED_PATH),
+            (Case("the revocation check refuses a revoked server certificate",
+                  system + ["--unattended"], 1, err=["certificate revoked"], no_request=True,
+                  before=self.seed_revoking_filter, finally_=self.seed_fresh_cache),
+             SEEDED_PATH),
             (Case("the system store trusts the test CA added to the user's Root store",
                   system + ["--unattended"], 0,
                   out=["Installation Complete", "Thank you for installing"], after="installed"),
@@ -404,7 +429,11 @@ class WineEndToEnd(unittest.TestCase):
             if case.before:
                 case.before()
             self.control_post("/rules", case.rules)
-            code, out, err = self.run_installer(case)
+            try:
+                code, out, err = self.run_installer(case)
+            finally:
+                if case.finally_:
+                    case.finally_()
             self.assertEqual(code, case.code, "%s\n%s\n%s" % (case.name, out, err))
             for line in case.out:
                 self.assertIn(line, out, case.name)
