@@ -225,15 +225,23 @@ build_stb_imgui() {
     install -m 644 "$d/backends/imgui_impl_sdlrenderer.cpp" "$prefix/share/imgui/backends/"
 }
 
-# ICU cross-builds against a host build of itself (its data tools run on the host). The real
-# data archive lands in bin/ and the static libraries are named libsicu*; they are installed
-# under the plain names that CMake's FindICU looks for.
+# ICU cross-builds against a host build of itself (its data tools run on the host). Its data
+# is cut to what the program uses before the cross build packages it: the alias table and the
+# converters (a body may name any charset ICU knows) and the break iterators with their
+# dictionaries (line breaking); case mapping, bidi and character properties are compiled into
+# the common library. `make install` puts the data archive in bin/ (the one in lib/ is an empty
+# stub); the static libraries are named libsicu* and are installed under the plain names that
+# CMake's FindICU looks for.
 build_icu() {
-  local d lib
+  local d lib dat
   d=$(fetch icu)
   mkdir -p "$work/icu-host" "$work/icu-win"
   (cd "$work/icu-host" && CC=gcc CXX=g++ AR=ar RANLIB=ranlib "$d/source/configure" \
     --disable-tests --disable-samples --disable-extras >/dev/null && make -j "$jobs") || return 1
+  dat=$(ls "$d"/source/data/in/icudt*l.dat)
+  host_icupkg() { LD_LIBRARY_PATH="$work/icu-host/lib" "$work/icu-host/bin/icupkg" "$@"; }
+  host_icupkg -l "$dat" | grep -v -E '^(cnvalias\.icu|[^/]*\.cnv|brkitr/.*)$' >"$work/icu-drop.txt"
+  host_icupkg -r "$work/icu-drop.txt" "$dat"
   (cd "$work/icu-win" && "$d/source/configure" --host=$host --with-cross-build="$work/icu-host" \
     --prefix="$prefix" --enable-static --disable-shared --disable-tools --disable-tests \
     --disable-samples --disable-extras --with-data-packaging=static &&
@@ -241,12 +249,10 @@ build_icu() {
   for lib in uc in io tu; do
     [ -f "$prefix/lib/libsicu$lib.a" ] && mv "$prefix/lib/libsicu$lib.a" "$prefix/lib/libicu$lib.a"
   done
-  if [ -f "$work/icu-win/bin/sicudt.a" ]; then
-    cp "$work/icu-win/bin/sicudt.a" "$prefix/lib/libicudt.a"
-  else
-    mv "$prefix/lib/libsicudt.a" "$prefix/lib/libicudt.a"
-  fi
+  mv "$prefix/bin/sicudt.a" "$prefix/lib/libicudt.a"
   rm -f "$prefix"/lib/libsicu*.a
+  # The data archive holds megabytes; the stub a few hundred bytes.
+  [ "$(stat -c %s "$prefix/lib/libicudt.a")" -gt 1000000 ]
 }
 
 # A static-only prefix: what a library needs privately, its consumers must link too.

@@ -6,8 +6,9 @@
 # program, or $VRN_WINE_ROOT), made with HOME pointed at a scratch folder first: a new prefix
 # links Desktop, Documents and Downloads to $HOME. No Mono or Gecko prompts, no debug output.
 #
-# A crashed program can exit 0 under Wine, so a single GoogleTest case (--gtest_filter without
-# wildcards, as CTest runs them) is judged by the XML report it writes, never by its exit code.
+# A crashed program can exit 0 under Wine, so a GoogleTest run given a --gtest_filter (one case,
+# as CTest runs discovered cases, or "*" for a whole program) is judged by the XML report it
+# writes, never by its exit code.
 set -euo pipefail
 
 program=$(realpath -m "$1")
@@ -48,9 +49,7 @@ for a in "$@"; do
     --gtest_list_tests | --gtest_output=*) filter="" && break ;;
   esac
 done
-case $filter in
-  "" | *[*?:]*) exec wine "$program" "$@" ;;
-esac
+[ -z "$filter" ] && exec wine "$program" "$@"
 
 report=$(mktemp "$root/report.XXXXXX")
 rm -f "$report"

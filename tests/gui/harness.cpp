@@ -1,15 +1,34 @@
 #include "harness.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <stdexcept>
 
 #include "installer/i18n/i18n.h"
+#include "platform/environment/environment.h"
+#include "platform/folders/process.h"
+#include "utilities/strings/strings.h"
 
 namespace gui_test {
 
 namespace fs = std::filesystem;
+
+void set_env(const std::string& name, const std::string& value) {
+    const vrn::Status set = vrn::platform::set_environment_variable(name, value);
+    if (!set) throw std::runtime_error(set.error().full_text());
+}
+
+void unset_env(const std::string& name) {
+    const vrn::Status unset = vrn::platform::unset_environment_variable(name);
+    if (!unset) throw std::runtime_error(unset.error().full_text());
+}
+
+namespace {
+
+void set_env_path(const std::string& name, const fs::path& value) {
+    set_env(name, vrn_utilities::strings::path_to_utf8(value));
+}
+
+}  // namespace
 
 Harness& Harness::get() {
     static Harness* h = new Harness();  // never destroyed: the window outlives every test
@@ -17,11 +36,11 @@ Harness& Harness::get() {
 }
 
 Harness::Harness() {
-    ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    set_env("SDL_VIDEODRIVER", "offscreen");
     const char* tmp = std::getenv("VRN_TEST_TMPDIR");
-    fs::path base = tmp ? fs::path(tmp) : fs::temp_directory_path();
+    fs::path base = tmp ? vrn_utilities::strings::path_from_utf8(tmp) : fs::temp_directory_path();
     fs::create_directories(base);
-    root_ = base / ("gui-harness-" + std::to_string(::getpid()));
+    root_ = base / ("gui-harness-" + std::to_string(vrn::platform::current_process_id()));
     fs::remove_all(root_);
     fs::create_directories(root_);
     gui::shell::WindowOptions options;
@@ -42,10 +61,10 @@ void Harness::reset() {
     storage_ = home_ / "storage";
     fs::remove_all(home_);
     fs::create_directories(home_);
-    ::setenv("HOME", home_.c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (home_ / ".config").c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (home_ / ".local/share").c_str(), 1);
-    ::setenv("VRN_TEST_STORAGE_DIR", storage_.c_str(), 1);
+    set_env_path("HOME", home_);
+    set_env_path("XDG_CONFIG_HOME", home_ / ".config");
+    set_env_path("XDG_DATA_HOME", home_ / ".local" / "share");
+    set_env_path("VRN_TEST_STORAGE_DIR", storage_);
     vrn_installer::i18n::set_locale(vrn_installer::i18n::Locale::EnUs);
 }
 

@@ -19,6 +19,11 @@ namespace gui_test {
 
 namespace gui = vrn_installer::gui;
 
+// The process's environment, changed for what the code under test reads (LANG, PATH, ...);
+// a failure throws.
+void set_env(const std::string& name, const std::string& value);
+void unset_env(const std::string& name);
+
 class Harness {
   public:
     // The process's harness; the first call opens the offscreen window.

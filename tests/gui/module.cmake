@@ -3,30 +3,55 @@
 if(NOT VRN_FUZZ)
   add_library(vrn_gui_harness STATIC ${CMAKE_CURRENT_LIST_DIR}/harness.cpp)
   target_include_directories(vrn_gui_harness PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_SOURCE_DIR}/tests)
-  target_link_libraries(vrn_gui_harness PUBLIC vrn_gui_shell PRIVATE vrn_i18n)
+  target_link_libraries(vrn_gui_harness PUBLIC vrn_gui_shell
+    PRIVATE vrn_i18n vrn_platform_environment vrn_platform_folders vrn_strings)
 
   # vrn_gui_test(<name> SOURCES <files...> [DEPS <targets...>] [LABELS <labels...>])
+  # The label `windows` puts the program into the Windows test set, run whole under Wine and
+  # judged by its XML report (scripts/wine-run.sh); the Windows build defines the others but
+  # neither builds nor registers them.
   function(vrn_gui_test name)
     cmake_parse_arguments(A "" "" "SOURCES;DEPS;LABELS" ${ARGN})
-    add_executable(${name} ${A_SOURCES})
+    set(registered TRUE)
+    if(WIN32 AND NOT "windows" IN_LIST A_LABELS)
+      set(registered FALSE)
+    endif()
+    if(registered)
+      add_executable(${name} ${A_SOURCES})
+    else()
+      add_executable(${name} EXCLUDE_FROM_ALL ${A_SOURCES})
+    endif()
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
     target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
     target_compile_definitions(${name} PRIVATE
       VRN_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VRN_BINARY_DIR="${CMAKE_BINARY_DIR}")
-    add_test(NAME ${name} COMMAND ${name})
+    if(NOT registered)
+      return()
+    endif()
+    set(args "")
+    if(WIN32)
+      add_dependencies(vrn_windows_tests ${name})
+      set(args --gtest_filter=*)
+    endif()
+    add_test(NAME ${name} COMMAND ${name} ${args})
     set_tests_properties(${name} PROPERTIES
       ENVIRONMENT "VRN_TEST_THREADS=1;VRN_TEST_TMPDIR=${CMAKE_BINARY_DIR}/test-tmp;SDL_VIDEODRIVER=offscreen"
       LABELS "unit;gui;${A_LABELS}" TIMEOUT 300)
   endfunction()
 
   vrn_gui_test(gui_text_test SOURCES ${CMAKE_SOURCE_DIR}/tests/unit/gui_text_test.cpp
-    DEPS vrn_gui_text vrn_imgui vrn_embedded)
+    DEPS vrn_gui_text vrn_imgui vrn_embedded LABELS windows)
   vrn_gui_test(gui_toolkit_test SOURCES ${CMAKE_SOURCE_DIR}/tests/unit/gui_toolkit_test.cpp
-    DEPS vrn_gui_harness vrn_gui_toolkit vrn_system_theme)
+    DEPS vrn_gui_harness vrn_gui_toolkit vrn_system_theme LABELS windows)
   vrn_gui_test(gui_pages_test SOURCES ${CMAKE_SOURCE_DIR}/tests/unit/gui_pages_test.cpp
-    DEPS vrn_gui_harness vrn_gui_app vrn_i18n vrn_licenses vrn_strings)
+    DEPS vrn_gui_harness vrn_gui_app vrn_i18n vrn_licenses vrn_strings LABELS windows)
   vrn_gui_test(gui_progress_test SOURCES ${CMAKE_SOURCE_DIR}/tests/unit/gui_progress_test.cpp
-    DEPS vrn_gui_harness vrn_gui_app vrn_i18n Threads::Threads LABELS tsan)
+    DEPS vrn_gui_harness vrn_gui_app vrn_i18n Threads::Threads LABELS tsan windows)
+  vrn_gui_test(gui_run_workers_test SOURCES ${CMAKE_SOURCE_DIR}/tests/unit/gui_run_workers_test.cpp
+    DEPS vrn_gui_app Threads::Threads LABELS tsan)
+  # The Linux stand-in of the colour scheme (gsettings); Windows reads the registry.
+  vrn_unit_test(system_theme_posix_test
+    SOURCES ${CMAKE_SOURCE_DIR}/tests/unit/system_theme_posix_test.cpp DEPS vrn_system_theme)
 endif()
 
 # The real binary under a private Xvfb. It needs python3-xlib, which only Debian's own Python
@@ -44,6 +69,27 @@ if(NOT VRN_FUZZ)
   if(NOT _vrn_xlib_python)
     message(FATAL_ERROR "No python3 with python3-xlib found; run scripts/install-deps.sh")
   endif()
+endif()
+if(NOT VRN_FUZZ AND WIN32)
+  # The Windows program under Wine on a private Xvfb, in groups of cases that run side by
+  # side, each with a Wine prefix and an Xvfb of its own.
+  set(_vrn_wine_groups
+    "install:test_quick_install_from_an_offline_package,test_customize_options_components_install,test_german_environment"
+    "looks:test_licence_dialog_darkens_the_window_and_escape_closes_it,test_theme_from_the_registry,test_scripts_are_drawn_like_pango"
+    "modes:test_repair_and_uninstall_windows")
+  add_dependencies(vrn_windows_tests varnel-installer release_builder smoke_launched)
+  foreach(group IN LISTS _vrn_wine_groups)
+    string(REPLACE ":" ";" parts "${group}")
+    list(GET parts 0 name)
+    list(GET parts 1 cases)
+    string(REPLACE "," ";" cases "${cases}")
+    list(TRANSFORM cases PREPEND "WineWindowTest.")
+    add_test(NAME gui_wine_${name} COMMAND ${_vrn_xlib_python} ${CMAKE_CURRENT_LIST_DIR}/wine_xvfb_test.py
+      $<TARGET_FILE:varnel-installer> $<TARGET_FILE:release_builder> $<TARGET_FILE:smoke_launched>
+      ${CMAKE_SOURCE_DIR}/tests ${cases})
+    set_tests_properties(gui_wine_${name} PROPERTIES LABELS "windows;e2e;gui" TIMEOUT 300)
+  endforeach()
+elseif(NOT VRN_FUZZ)
   # Groups of cases, each with an Xvfb of its own, so they run side by side.
   set(_vrn_xvfb_groups
     "install:test_quick_install_from_an_offline_package,test_customize_options_components_install,test_german_environment"

@@ -70,9 +70,10 @@ class Xvfb:
 
 
 class Release:
-    """A small suite: the program (a script that notes its launch), a library and a readme."""
+    """A small suite: the program (a script that notes its launch, or `program` among `files`),
+    a library and a readme."""
 
-    def __init__(self, root, version, seed, files=None):
+    def __init__(self, root, version, seed, files=None, program="varnel"):
         rnd = random.Random(seed)
         self.input = os.path.join(root, "input-" + version)
         os.makedirs(os.path.join(self.input, "lib"))
@@ -88,7 +89,7 @@ class Release:
                 f.write(data)
         features = os.path.join(root, "features-" + version + ".txt")
         with open(features, "w") as f:
-            f.write("feature core required\nname en Core\npath varnel\npath lib\n"
+            f.write("feature core required\nname en Core\npath " + program + "\npath lib\n"
                     "feature docs\nname en Docs\nrequires core\npath readme.txt\n")
         keydir = os.path.join(root, "keys")
         if not os.path.exists(keydir):

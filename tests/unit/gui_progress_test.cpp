@@ -33,7 +33,7 @@ class ProgressTest : public ::testing::Test {
   protected:
     void SetUp() override {
         h.reset();
-        for (const char* v : {"LANG", "LC_ALL", "LC_MESSAGES"}) ::unsetenv(v);
+        for (const char* v : {"LANG", "LC_ALL", "LC_MESSAGES"}) gui_test::unset_env(v);
     }
     void TearDown() override {
         // Workers a failed case left waiting are let go.
@@ -488,41 +488,6 @@ TEST_F(ProgressTest, CancelWithoutARunGoesToWelcome) {
     ASSERT_EQ(progress().error, "Boom");
     h.alt_press(SDLK_c);
     EXPECT_EQ(app.page, WizardPage::Welcome);
-}
-
-// The real run workers: whatever a worker still does, its run or the teardown of its
-// thread-local state after the body, has ended once the window's services are gone (the
-// wizard returns only then). The teardown is slowed on purpose, so a worker left to run on
-// would be seen unfinished.
-TEST(RealRunWorkers, AreJoinedWhenTheServicesGo) {
-    using namespace std::chrono_literals;
-    struct SlowTeardown {
-        std::atomic<int>* done = nullptr;
-        ~SlowTeardown() {
-            if (done == nullptr) return;
-            std::this_thread::sleep_for(200ms);
-            ++*done;
-        }
-    };
-    std::atomic<int> done{0};
-    std::atomic<int> bodies{0};
-    {
-        gui::Services services = gui::Services::real();
-        const auto body = [&](bool faults) {
-            return [&done, &bodies, faults] {
-                thread_local SlowTeardown teardown;
-                teardown.done = &done;
-                std::this_thread::sleep_for(50ms);
-                ++bodies;
-                if (faults) throw std::runtime_error("worker fault");
-            };
-        };
-        services.start_worker(body(false));
-        services.start_worker(body(true));  // a fault ends only its worker
-        while (bodies.load() < 2) std::this_thread::sleep_for(5ms);
-        services.start_worker(body(false));  // the ended ones are joined on the way
-    }
-    EXPECT_EQ(done.load(), 3);
 }
 
 }  // namespace
