@@ -71,7 +71,6 @@ TEST(CodePage, Failures) {
         {kCpAcp, 0, "abc", 3, out, 2, platform::kErrorInsufficientBuffer},
         {kCpAcp, 0, nullptr, 3, out, 3, platform::kErrorInvalidParameter},
         {kCpAcp, 0, "abc", 0, out, 3, platform::kErrorInvalidParameter},
-        {kCpAcp, 0, "abc", -2, out, 3, platform::kErrorInvalidParameter},
         {kCpAcp, 0, "abc", 3, nullptr, 3, platform::kErrorInvalidParameter},
     };
     for (const Case& c : cases) {
@@ -99,8 +98,13 @@ TEST(CodePage, StandInRefusesOtherCodePagesAndFlags) {
         EXPECT_EQ(platform::multi_byte_to_wide_char(c.code_page, c.flags, "abc", 3, out, 3), 0);
         EXPECT_EQ(platform::get_last_error(), c.error);
     }
-    // A negative room is a wrong parameter (Wine says "insufficient buffer"), and a short
-    // buffer is left as it was (Wine fills it as far as it goes).
+    // A length below -1 is a wrong parameter (Wine takes any negative length as "up to the
+    // NUL", so "abc" does not fit in three units), and so is a negative room (Wine says
+    // "insufficient buffer"); a short buffer is left as it was (Wine fills it as far as it
+    // goes).
+    platform::set_last_error(0);
+    EXPECT_EQ(platform::multi_byte_to_wide_char(kCpAcp, 0, "abc", -2, out, 3), 0);
+    EXPECT_EQ(platform::get_last_error(), platform::kErrorInvalidParameter);
     platform::set_last_error(0);
     EXPECT_EQ(platform::multi_byte_to_wide_char(kCpAcp, 0, "abc", 3, out, -1), 0);
     EXPECT_EQ(platform::get_last_error(), platform::kErrorInvalidParameter);
