@@ -25,4 +25,4 @@ vrn_library(vrn_gui_text SOURCES
   ${_vrn_gui_fonts_asm}
   ${_vrn_gui_chars_gen}
   PUBLIC_DEPS vrn_embedded
-  DEPS vrn_error vrn_imgui PkgConfig::VRN_HARFBUZZ ICU::uc)
+  DEPS vrn_error vrn_imgui vrn_platform_console PkgConfig::VRN_HARFBUZZ ICU::uc)
