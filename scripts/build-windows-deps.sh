@@ -241,7 +241,10 @@ build_icu() {
   for lib in uc in io tu; do
     [ -f "$prefix/lib/libsicu$lib.a" ] && mv "$prefix/lib/libsicu$lib.a" "$prefix/lib/libicu$lib.a"
   done
-  if [ -f "$work/icu-win/bin/sicudt.a" ]; then
+  # The install puts the real archive in the prefix's bin/ and leaves the empty stub in lib/.
+  if [ -f "$prefix/bin/sicudt.a" ]; then
+    cp "$prefix/bin/sicudt.a" "$prefix/lib/libicudt.a"
+  elif [ -f "$work/icu-win/bin/sicudt.a" ]; then
     cp "$work/icu-win/bin/sicudt.a" "$prefix/lib/libicudt.a"
   else
     mv "$prefix/lib/libsicudt.a" "$prefix/lib/libicudt.a"
@@ -270,10 +273,16 @@ flatten_pkgconfig() {
   done
   # SDL's own entry point would rename every main() and make each test a windowed program;
   # the program chooses its entry point and subsystem itself.
-  sed -i -e 's/-Dmain=SDL_main/-DSDL_MAIN_HANDLED/' -e 's/ -lSDL2main//' -e 's/ -mwindows//' \
+  # Libs holds -mwindows twice once Libs.private is merged into it.
+  sed -i -e 's/-Dmain=SDL_main/-DSDL_MAIN_HANDLED/g' -e 's/ -lSDL2main//g' -e 's/ -mwindows//g' \
     "$prefix/lib/pkgconfig/sdl2.pc"
   # libcurl.pc does not say that the library is static.
   sed -i 's/^Cflags: \(.*\)/Cflags: \1 -DCURL_STATICLIB/' "$prefix/lib/pkgconfig/libcurl.pc"
+  # Paths relative to the .pc file, so that a copied prefix (the way build folders are seeded)
+  # names its own files and not those of the folder it was copied from.
+  for pc in "$prefix"/lib/pkgconfig/*.pc "$prefix"/share/pkgconfig/*.pc; do
+    if [ -f "$pc" ]; then sed -i "s|$prefix|\${pcfiledir}/../..|g" "$pc"; fi
+  done
 }
 
 step zlib build_zlib

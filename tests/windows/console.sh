@@ -25,7 +25,11 @@ subsystem() { x86_64-w64-mingw32-objdump -p "$1" | awk '$1 == "Subsystem" { prin
 [ "$(subsystem "$exe")" = 00000002 ] || fail "varnel-installer.exe is not a windowed program"
 [ "$(subsystem "$build/release_builder.exe")" = 00000003 ] ||
   fail "release_builder.exe is not a console program"
-[ "$(subsystem "$build/error_test.exe")" = 00000003 ] || fail "error_test.exe is not a console program"
+# One test program without the window's libraries and one with them (SDL's link flags ask for
+# a windowed program).
+for t in error_test picker_paths_test; do
+  [ "$(subsystem "$build/$t.exe")" = 00000003 ] || fail "$t.exe is not a console program"
+done
 
 # --version-json through a pipe and into a file: the same seven lines, exit code 0.
 bash "$run" "$exe" --version-json 2>"$box/version-err.txt" | cat >"$box/version-pipe.txt" ||
