@@ -22,3 +22,10 @@ if(WIN32)
     COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/e2e.py ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR}/tests)
   set_tests_properties(windows_e2e PROPERTIES LABELS windows TIMEOUT 600)
 endif()
+# Its standard streams: pipes, files, a message box without a console.
+if(WIN32)
+  add_dependencies(vrn_windows_tests error_test picker_paths_test)
+  add_test(NAME windows_console
+    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/console.sh ${CMAKE_BINARY_DIR})
+  set_tests_properties(windows_console PROPERTIES LABELS windows TIMEOUT 300)
+endif()
