@@ -19,8 +19,8 @@ TEST(IcuData, LineBreakRulesLoad) {
     };
     for (const auto& c : cases) {
         UErrorCode status = U_ZERO_ERROR;
-        UBreakIterator* it = ubrk_open(UBRK_LINE, "", c.text.data(),
-                                       static_cast<int32_t>(c.text.size()), &status);
+        UBreakIterator* it =
+            ubrk_open(UBRK_LINE, "", c.text.data(), static_cast<int32_t>(c.text.size()), &status);
         ASSERT_TRUE(U_SUCCESS(status)) << u_errorName(status);
         std::vector<int> breaks;
         for (int32_t p = ubrk_following(it, 0); p != UBRK_DONE; p = ubrk_next(it)) {
