@@ -5,9 +5,11 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "platform/console/console.h"
+#include "platform/console/console_internal.h"
 #include "platform/win32/win32.h"
 
 namespace vrn::platform {
@@ -60,7 +62,38 @@ std::wstring program_name() {
     return name.empty() ? std::wstring(L"Error") : name;
 }
 
+// The code pages the console had before use_utf8_code_pages(), put back at exit.
+UINT g_earlier_input = 0;
+UINT g_earlier_output = 0;
+bool g_changed = false;
+
 }  // namespace
+
+namespace console_internal {
+
+CodePages code_pages() { return CodePages{GetConsoleCP(), GetConsoleOutputCP()}; }
+
+void use_utf8_code_pages() {
+    const UINT input = GetConsoleCP();
+    const UINT output = GetConsoleOutputCP();
+    if (input == 0 || (input == CP_UTF8 && output == CP_UTF8)) return;
+    if (!g_changed) {
+        g_earlier_input = input;
+        g_earlier_output = output;
+    }
+    g_changed = true;
+    SetConsoleCP(CP_UTF8);
+    SetConsoleOutputCP(CP_UTF8);
+}
+
+void restore_code_pages() {
+    if (!g_changed) return;
+    g_changed = false;
+    SetConsoleCP(g_earlier_input);
+    SetConsoleOutputCP(g_earlier_output);
+}
+
+}  // namespace console_internal
 
 void attach_parent_console() {
     bool missing[3];
@@ -71,6 +104,11 @@ void attach_parent_console() {
     for (int fd = 0; fd < 3; ++fd) {
         if (missing[fd]) bind_to_console(fd);
     }
+    // The text mode writes and reads UTF-8; a console on its default code page (437, 850, ...)
+    // would show every other character wrongly and hand typed folder names over as other
+    // bytes. The terminal gets its own code pages back when the program ends.
+    console_internal::use_utf8_code_pages();
+    std::atexit(console_internal::restore_code_pages);
 }
 
 void write_error_text(std::string_view text) {
