@@ -63,9 +63,10 @@ WINDOWS_BUILD ?= build-windows
 windows-configure: deps
 	@bash scripts/build-windows-deps.sh $(WINDOWS_BUILD)/deps $(JOBS)
 	@bash scripts/relocate-windows-deps.sh $(WINDOWS_BUILD)/deps
-	@# A new prefix makes the configure step's cached library lookups stale.
-	@if [ $(WINDOWS_BUILD)/deps.key -nt $(WINDOWS_BUILD)/CMakeCache.txt ]; then rm -f $(WINDOWS_BUILD)/CMakeCache.txt; fi
+	@# Another prefix (rebuilt, or copied in) makes the configure step's cached lookups stale.
+	@cmp -s $(WINDOWS_BUILD)/deps.key $(WINDOWS_BUILD)/deps.key.configured || rm -f $(WINDOWS_BUILD)/CMakeCache.txt
 	@cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/windows-toolchain.cmake -DVRN_WINDOWS_PREFIX=$(abspath $(WINDOWS_BUILD))/deps -DVRN_WERROR=$(if $(CI),ON,OFF) $(CMAKE_FLAGS) >/dev/null
+	@cp $(WINDOWS_BUILD)/deps.key $(WINDOWS_BUILD)/deps.key.configured
 windows: windows-configure
 	@cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target varnel-installer release_builder
 windows-test: windows-configure

@@ -20,8 +20,8 @@ if [ -z "$old" ]; then
   exit 1
 fi
 [ "$old" = "$prefix" ] && exit 0
-case $old in *'|'*) echo "relocate-windows-deps: cannot relocate from $old" >&2; exit 1 ;; esac
+# Both folders as plain text: no character of either path means anything to the rewrite.
 grep -rlIF -- "$old" "$prefix" | while IFS= read -r f; do
-  sed -i "s|$old|$prefix|g" "$f"
+  OLD=$old NEW=$prefix perl -pi -e 's/\Q$ENV{OLD}\E/$ENV{NEW}/g' "$f"
 done
 echo "relocate-windows-deps: $prefix was made in $old; its files now name $prefix"

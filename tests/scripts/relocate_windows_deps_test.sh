@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # scripts/relocate-windows-deps.sh on made-up prefixes copied from another folder, one whose
 # pkg-config files name it and one whose pkg-config files are relative to themselves: their
-# text files name the copy's folder afterwards (a folder whose name extends the old one's),
-# relative paths and binary files are untouched, the original too, and a second run changes
-# nothing.
+# text files name the copy's folder afterwards (a folder whose name extends the old one's and
+# holds a "." and a "&"), relative paths and binary files are untouched, the original too, and
+# a second run changes nothing.
 #   relocate_windows_deps_test.sh <source tree> <scratch folder>
 set -euo pipefail
 script=$1/scripts/relocate-windows-deps.sh
@@ -13,8 +13,9 @@ digest() { (cd "$1" && find . -type f -exec sha256sum {} + | sort); }
 
 for layout in absolute relative; do
   rm -rf "$scratch"
-  old=$scratch/old/deps
-  new=$scratch/old/deps-copy
+  # Characters that mean something to a pattern or its replacement, in both folders.
+  old=$scratch/o.d/deps
+  new=$scratch/o.d/deps-copy\&1
   mkdir -p "$old/lib/pkgconfig" "$old/lib/cmake/curl" "$old/bin"
   if [ $layout = absolute ]; then
     printf 'prefix=%s\nLibs: -L${prefix}/lib -lz\n' "$old" >"$old/lib/pkgconfig/zlib.pc"
