@@ -23,6 +23,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import xvfb_test as T  # noqa: E402
+from Xlib import X  # noqa: E402
 
 EXE = BUILDER_EXE = LAUNCHED = None
 PERSONALIZE = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Themes\Personalize"
@@ -101,6 +102,11 @@ class WineSandbox(T.Sandbox):
         env.update({"VRN_TEST_STORAGE_DIR": winpath(self.storage), "VRN_SMOKE_LAUNCHED": winpath(self.launched)})
         env.update(extra or {})
         return env
+
+    def forget_launch(self):
+        if not self.was_launched():
+            raise AssertionError("the installed program noted no launch")
+        os.remove(self.launched)
 
     def was_launched(self, timeout=10):
         deadline = time.time() + timeout
@@ -195,6 +201,95 @@ class WineWindowTest(T.WindowTest):
             self.assertEqual(self.box.record()["config"]["theme"], "auto")
         finally:
             self.wine.run("reg", "delete", PERSONALIZE, "/v", "AppsUseLightTheme", "/f", check=False)
+
+
+    def test_started_without_a_console_shows_the_window_alone(self):
+        """Started as Explorer starts a double-clicked program (`wine start`, no console): the
+        wizard's window shows, no console window with it, and it installs."""
+        self.box.use_offline(self.a)
+        self.box.settings(key=self.a.public_key)
+        w = StartedWindow(self, self.box, T.TITLE)
+        self.windows.append(w)
+        others = [window_title(self.xvfb.x, o) for o in viewable_windows(self.xvfb.x) if o.id != w.win.id]
+        self.assertEqual(others, [], "windows besides the wizard's")
+        w.keys("alt+q")
+        w.wait_for(lambda s: s and s.has_check(), "the completion page's check")
+        w.keys("alt+f")
+        w.wait_closed()
+        self.assert_installed(self.a)
+        self.assertTrue(self.box.was_launched(), "Finish started the installed program")
+
+
+class StartedWindow(T.Window):
+    """The window of a program that `wine start` started, as Explorer starts a double-clicked
+    one: no console to attach to, and a process of its own (found by the window's title)."""
+
+    def __init__(self, test, box, title):
+        self.test = test
+        self.xvfb = test.xvfb
+        self.title_wanted = title
+        self.proc = subprocess.Popen(["wine", "start", winpath(EXE)], cwd=box.work, env=box.env(self.xvfb.name),
+                                     stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.win = self.find()
+        geometry = self.win.get_geometry()
+        self.width, self.height = geometry.width, geometry.height
+        T.settled(self, "the first frames")
+        self.run(["xdotool", "windowfocus", "--sync", str(self.win.id)])
+
+    def find(self):
+        x = self.xvfb.x
+        deadline = time.time() + 30
+        while time.time() < deadline:
+            for w in viewable_windows(x):
+                if window_title(x, w) == self.title_wanted:
+                    return w
+            time.sleep(0.05)
+        self.test.fail("no window titled %r appeared; shown: %r" % (
+            self.title_wanted, [window_title(x, w) for w in viewable_windows(x)]))
+
+    def wait_for(self, predicate, what, timeout=40):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            s = self.shot()
+            if predicate(s):
+                return s
+            time.sleep(0.1)
+        self.test.fail("timed out waiting for " + what)
+
+    def is_shown(self):
+        return any(w.id == self.win.id for w in viewable_windows(self.xvfb.x))
+
+    def wait_closed(self, timeout=40):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            if not self.is_shown():
+                return
+            time.sleep(0.05)
+        self.test.fail("the window did not close")
+
+    def kill(self):
+        # The program is no child of ours; the window manager's close request ends it.
+        if self.is_shown():
+            self.close()
+
+
+def viewable_windows(x):
+    out = []
+    for w in x.screen().root.query_tree().children:
+        try:
+            if w.get_attributes().map_state == X.IsViewable:
+                out.append(w)
+        except Exception:
+            pass
+    return out
+
+
+def window_title(x, w):
+    try:
+        prop = w.get_full_property(x.intern_atom("_NET_WM_NAME"), x.intern_atom("UTF8_STRING"))
+    except Exception:
+        return None
+    return prop.value.decode() if prop else None
 
 
 def winpath_of_prefix(wine, host_path):

@@ -191,6 +191,10 @@ class Sandbox:
                     out[os.path.relpath(p, self.install)] = f.read()
         return out
 
+    def forget_launch(self):
+        """Removes the installed program's note of its launch (which Finish had started)."""
+        os.remove(os.path.join(self.install, "launched.txt"))
+
     def remove(self):
         shutil.rmtree(self.root, ignore_errors=True)
 
@@ -619,7 +623,7 @@ class WindowTest(SandboxedWindows, unittest.TestCase):
     def test_closing_mid_run_leaves_the_earlier_installation(self):
         self.install_offline(self.a)
         record = self.box.record()
-        os.remove(os.path.join(self.box.install, "launched.txt"))
+        self.box.forget_launch()
         for n in ("manifest.json", "chunks"):
             p = os.path.join(self.box.work, n)
             shutil.rmtree(p) if os.path.isdir(p) else os.remove(p)
