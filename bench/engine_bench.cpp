@@ -16,6 +16,7 @@
 //    layout and the staged file, hash the staged file, install it by rename), and the same on
 //    2,000 files for the growth; the peer on four threads is printed beside it.
 //    `--small-files [N]` runs only this row.
+// `--package DIR MIB` only writes the first row's offline package (bench/windows.sh uses it).
 // Everything lives in a folder under /tmp that is deleted at the end; servers listen on
 // 127.0.0.1 only.
 #include <brotli/decode.h>
@@ -180,6 +181,25 @@ std::optional<Package> build_package(const fs::path& input, const fs::path& offl
     Package p{release->manifest, vrn_base64::encode(signing::public_key_of(*key).bytes()), 0};
     for (const auto& f : p.manifest.files) p.bytes += f.file_size;
     return p;
+}
+
+// The first row's input: `mib` MiB in 8 files of equal size, half under bin/, half under data/.
+void write_input(Content& content, const fs::path& input, std::uint64_t mib) {
+    for (int i = 0; i < 8; ++i)
+        content.write_file(input / (i < 4 ? "bin" : "data") / ("part" + std::to_string(i)),
+                           mib / 8 * kMiB);
+}
+
+// `--package DIR MIB`: only the first row's offline package (of MIB MiB) in DIR/package, with
+// its public key in DIR/release.pub; for the Windows bench, which installs it with both builds.
+int write_package(const fs::path& dir, std::uint64_t mib) {
+    Content content;
+    write_input(content, dir / "input", mib);
+    const auto built = build_package(dir / "input", dir / "package", std::nullopt);
+    fs::remove_all(dir / "input");
+    if (!built) return 1;
+    std::ofstream(dir / "release.pub", std::ios::trunc) << built->public_key << "\n";
+    return 0;
 }
 
 // A contestant of interleaved rounds: its runs, each after `reset` and with earlier writes on
@@ -582,6 +602,8 @@ int main(int argc, char** argv) {
     OPENSSL_init_ssl(0, nullptr);
     if (argc == 6 && std::string(argv[1]) == "--install-once")
         return install_once(argv[2], argv[3], argv[4], argv[5]);
+    if (argc == 4 && std::string(argv[1]) == "--package")
+        return write_package(argv[2], std::stoull(argv[3]));
     // `--small-files [N]`: only that row (N files instead of 20,000, for a quick look).
     if (argc >= 2 && std::string(argv[1]) == "--small-files") {
         ts::TempDir dir("vrn-engine-bench-");
@@ -620,9 +642,7 @@ int main(int argc, char** argv) {
 
     // ~2 GB in 8 files of 256 MiB, as an offline package and a server tree.
     Content content;
-    for (int i = 0; i < 8; ++i)
-        content.write_file(root / "input" / (i < 4 ? "bin" : "data") / ("part" + std::to_string(i)),
-                           package_mib / 8 * kMiB);
+    write_input(content, root / "input", package_mib);
     const auto built = build_package(root / "input", root / "package", root / "server");
     if (!built) return 1;
     const Package& package = *built;

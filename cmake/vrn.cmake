@@ -45,13 +45,15 @@ function(vrn_platform_library name)
 endfunction()
 
 # vrn_unit_test(<name> SOURCES <files...> [DEPS <targets...>] [LABELS <labels...>]
-#               [RESOURCE_LOCK <name>])
+#               [RESOURCE_LOCK <name>] [LINUX_ONLY <gtest filter>])
 # A GoogleTest executable registered with CTest; with RESOURCE_LOCK its cases never run at
 # the same time as each other (they share something outside the process). CTest marks test runs through the
 # environment variables that is_in_test() looks for. The label `windows` puts it into the
 # Windows test set (run under Wine by `make windows-test`); the Windows build defines no other.
+# LINUX_ONLY names the cases (a GoogleTest filter) that judge the Linux stand-ins' own answers:
+# the Windows build does not register them.
 function(vrn_unit_test name)
-  cmake_parse_arguments(A "" "RESOURCE_LOCK" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(A "" "RESOURCE_LOCK;LINUX_ONLY" "SOURCES;DEPS;LABELS" ${ARGN})
   if(VRN_FUZZ)
     return()
   endif()
@@ -83,7 +85,11 @@ function(vrn_unit_test name)
   if(NOT registered)
     return()
   endif()
-  gtest_discover_tests(${name} TEST_LIST ${name}_TESTS DISCOVERY_TIMEOUT 60)
+  set(filter "")
+  if(WIN32 AND A_LINUX_ONLY)
+    set(filter TEST_FILTER "-${A_LINUX_ONLY}")
+  endif()
+  gtest_discover_tests(${name} TEST_LIST ${name}_TESTS DISCOVERY_TIMEOUT 60 ${filter})
   set(props_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake)
   file(WRITE ${props_file}
     "if(${name}_TESTS)\n"

@@ -225,18 +225,23 @@ build_stb_imgui() {
     install -m 644 "$d/backends/imgui_impl_sdlrenderer.cpp" "$prefix/share/imgui/backends/"
 }
 
-# ICU cross-builds against a host build of itself (its data tools run on the host). The static
-# libraries are named libsicu*; they are installed under the plain names that CMake's FindICU
-# looks for. What the cross build installs as the data library can be ICU's empty stub (no line
-# breaking, no locale data), so the data library is made from the source's own data archive
-# (icudt<N>l.dat: little-endian, ASCII, as x86-64 Windows needs) under ICU's entry-point name,
-# as ICU's own static packaging does.
+# ICU cross-builds against a host build of itself (its data tools run on the host). Its data
+# is cut to what the program uses before the cross build packages it: the alias table and the
+# converters (a body may name any charset ICU knows) and the break iterators with their
+# dictionaries (line breaking); case mapping, bidi and character properties are compiled into
+# the common library. `make install` puts the data archive in bin/ (the one in lib/ is an empty
+# stub); the static libraries are named libsicu* and are installed under the plain names that
+# CMake's FindICU looks for.
 build_icu() {
-  local d lib dat entry
+  local d lib dat
   d=$(fetch icu)
   mkdir -p "$work/icu-host" "$work/icu-win"
   (cd "$work/icu-host" && CC=gcc CXX=g++ AR=ar RANLIB=ranlib "$d/source/configure" \
     --disable-tests --disable-samples --disable-extras >/dev/null && make -j "$jobs") || return 1
+  dat=$(ls "$d"/source/data/in/icudt*l.dat)
+  host_icupkg() { LD_LIBRARY_PATH="$work/icu-host/lib" "$work/icu-host/bin/icupkg" "$@"; }
+  host_icupkg -l "$dat" | grep -v -E '^(cnvalias\.icu|[^/]*\.cnv|brkitr/.*)$' >"$work/icu-drop.txt"
+  host_icupkg -r "$work/icu-drop.txt" "$dat"
   (cd "$work/icu-win" && "$d/source/configure" --host=$host --with-cross-build="$work/icu-host" \
     --prefix="$prefix" --enable-static --disable-shared --disable-tools --disable-tests \
     --disable-samples --disable-extras --with-data-packaging=static &&
@@ -244,14 +249,10 @@ build_icu() {
   for lib in uc in io tu; do
     [ -f "$prefix/lib/libsicu$lib.a" ] && mv "$prefix/lib/libsicu$lib.a" "$prefix/lib/libicu$lib.a"
   done
-  rm -f "$prefix"/lib/libsicu*.a "$prefix/lib/libicudt.a"
-  dat=$(find "$d/source/data/in" -maxdepth 1 -name 'icudt*l.dat' | head -n 1)
-  [ -n "$dat" ]
-  entry=$(basename "$dat" l.dat)_dat
-  printf '.section .rdata$icudata,"dr"\n.globl %s\n.balign 16\n%s:\n.incbin "%s"\n' \
-    "$entry" "$entry" "$dat" >"$work/icudata.S"
-  $CC -c "$work/icudata.S" -o "$work/icudata.o"
-  $AR rcs "$prefix/lib/libicudt.a" "$work/icudata.o"
+  mv "$prefix/bin/sicudt.a" "$prefix/lib/libicudt.a"
+  rm -f "$prefix"/lib/libsicu*.a
+  # The data archive holds megabytes; the stub a few hundred bytes.
+  [ "$(stat -c %s "$prefix/lib/libicudt.a")" -gt 1000000 ]
 }
 
 # A static-only prefix: what a library needs privately, its consumers must link too.

@@ -6,9 +6,9 @@
 # program, or $VRN_WINE_ROOT), made with HOME pointed at a scratch folder first: a new prefix
 # links Desktop, Documents and Downloads to $HOME. No Mono or Gecko prompts, no debug output.
 #
-# A crashed program can exit 0 under Wine, so a GoogleTest run given --gtest_filter (one case,
-# as CTest runs discovered tests, or a pattern, as it runs a whole program) is judged by the XML
-# report it writes, never by its exit code.
+# A crashed program can exit 0 under Wine, so a GoogleTest run given a --gtest_filter (one case,
+# as CTest runs discovered cases, or "*" for a whole program) is judged by the XML report it
+# writes, never by its exit code.
 set -euo pipefail
 
 program=$(realpath -m "$1")

@@ -7,6 +7,7 @@ vrn_library(vrn_win7compat SOURCES
        vrn_platform_virtual_memory vrn_platform_thread_block vrn_platform_code_page
        vrn_platform_last_error)
 vrn_unit_test(win7compat_test SOURCES ${CMAKE_SOURCE_DIR}/tests/unit/win7compat_test.cpp
-  DEPS vrn_win7compat Threads::Threads LABELS tsan)
+  DEPS vrn_win7compat Threads::Threads LABELS tsan windows
+  LINUX_ONLY "Win7CompatOnThisSystem.*:Win7CompatCopyTest.PresetCancelFlagStopsTheCopy")
 vrn_fuzz_target(path_cch SOURCES ${CMAKE_SOURCE_DIR}/tests/fuzz/path_cch_fuzz.cpp
   DEPS vrn_win7compat)

@@ -510,6 +510,8 @@ TEST(HttpsBodyTest, TextFollowsTheByteOrderMarkThenTheCharset) {
         {"caf\xE9", "text/plain; charset=\"latin1\"", "caf\u00e9"},
         {"caf\xE9", "text/plain;charset=windows-1252", "caf\u00e9"},
         {std::string("h\0i\0", 4), "text/plain; charset=utf-16le", "hi"},
+        {"\x93\xFA\x96\x7B", "text/plain; charset=Shift_JIS", "\u65E5\u672C"},
+        {"\xC7\xD1", "text/plain; charset=euc-kr", "\uD55C"},
         {"bad \xFF byte", std::nullopt, "bad \uFFFD byte"},
         {"bad \xC3", "application/json", "bad \uFFFD"},
         {"caf\xE9", "text/plain; charset=no-such-encoding", "caf\uFFFD"},

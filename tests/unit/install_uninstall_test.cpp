@@ -514,6 +514,26 @@ TEST_F(Rollback, TheNextRunRollsBackAJournalLeftOnDisk) {
     EXPECT_FALSE(third->rolled_back());
 }
 
+// A run killed after it noted a file but before it replaced it: the copy is the target's own
+// file, and putting it back leaves no sibling beside it.
+TEST_F(Rollback, ANotedFileThatWasNotReplacedYetLeavesNoSibling) {
+    auto earlier = install_all({{"a.txt", "A"}});
+    ASSERT_TRUE(earlier.save());
+    const std::string record_before = read_file(record_file());
+    {
+        auto journal = UndoJournal::begin_on_disk(*install::journal_file(), install_dir_);
+        ASSERT_TRUE(journal) << journal.error().full_text();
+        ASSERT_TRUE(journal->note_record(record_file()));
+        // Killed here: the record was noted and kept as a copy, and never written.
+    }
+    auto run = install::begin_exclusive_run();
+    ASSERT_TRUE(run) << run.error().full_text();
+    EXPECT_TRUE(run->rolled_back());
+    EXPECT_EQ(read_file(record_file()), record_before);
+    EXPECT_EQ(siblings_in(record_file().parent_path()), std::vector<std::string>{});
+    EXPECT_EQ(read_file(install_dir_ / "a.txt"), "A");
+}
+
 // A repair killed while it removed its copies, after it had marked its changes final, stays
 // as it finished: the next start only removes the journal and what is left of the copies.
 TEST_F(Rollback, TheNextRunKeepsARunThatMarkedItsChangesFinal) {

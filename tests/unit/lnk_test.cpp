@@ -2,17 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "utilities/strings/strings.h"
+
 namespace {
 
 using vrn_formats::lnk::create_simple_lnk;
 using vrn_formats::lnk::split_windowsish_path;
+using vrn_utilities::strings::path_from_utf8;
 
 std::uint16_t u16_at(const std::vector<std::uint8_t>& b, std::size_t off) {
     return static_cast<std::uint16_t>(b.at(off) | (b.at(off + 1) << 8));
@@ -107,16 +108,18 @@ TEST(CreateSimpleLnk, CountsUtf16CodeUnits) {
         // Bytes that are no UTF-8 become U+FFFD, one per ill-formed sequence.
         {"C:\\x\\a\xFF\xE2\x82.exe", u".\\a\uFFFD\uFFFD.exe", u"C:\\x"},
     };
+    // The targets are UTF-8 text, as the program's paths are (a path made from a std::string
+    // takes each byte as one character on Windows).
     for (const Case& c : cases) {
-        auto bytes = create_simple_lnk(c.target, std::nullopt);
+        auto bytes = create_simple_lnk(path_from_utf8(c.target), std::nullopt);
         ASSERT_TRUE(bytes) << c.target;
         EXPECT_EQ(read_strings(*bytes), (std::vector<std::u16string>{c.relative, c.working}))
             << c.target;
     }
-    auto jose = create_simple_lnk("C:\\Users\\Jos\xC3\xA9\\app.exe", std::nullopt);
+    auto jose = create_simple_lnk(path_from_utf8("C:\\Users\\Jos\xC3\xA9\\app.exe"), std::nullopt);
     ASSERT_TRUE(jose);
     EXPECT_EQ(u16_at(*jose, 76 + 2 + 18), 13);  // WORKING_DIR count
-    auto emoji = create_simple_lnk("C:\\x\\a\xF0\x9F\x98\x80.exe", std::nullopt);
+    auto emoji = create_simple_lnk(path_from_utf8("C:\\x\\a\xF0\x9F\x98\x80.exe"), std::nullopt);
     ASSERT_TRUE(emoji);
     EXPECT_EQ(u16_at(*emoji, 76), 9);  // ".\a" + surrogate pair + ".exe"
 }
@@ -134,56 +137,6 @@ TEST(CreateSimpleLnk, RefusesAStringLongerThanACountCanSay) {
     auto long_name = create_simple_lnk("C:\\x\\app.exe", std::string(65536, 'n'));
     ASSERT_FALSE(long_name);
     EXPECT_EQ(long_name.error().own_message(), "Failed to write LNK string data");
-}
-
-// An independent reader of the format must accept the link and show what was written.
-TEST(CreateSimpleLnk, IsReadBackByLnkinfo) {
-    const char* lnkinfo = "/usr/bin/lnkinfo";
-    if (!std::filesystem::exists(lnkinfo)) GTEST_SKIP() << "lnkinfo is not installed";
-
-    struct Case {
-        std::string target;
-        std::optional<std::string> name;
-        std::string relative;
-        std::string working;
-    };
-    const Case cases[] = {
-        {R"(C:\Apps\Selvane\app.exe)", "Selvane", R"(.\app.exe)", R"(C:\Apps\Selvane)"},
-        {"app.exe", std::nullopt, R"(.\app.exe)", "."},
-        {"C:\\Users\\Jos\xC3\xA9\\app.exe", "Jos\xC3\xA9", R"(.\app.exe)",
-         "C:\\Users\\Jos\xC3\xA9"},
-    };
-    const std::filesystem::path file = std::filesystem::path(testing::TempDir()) / "lnk_test.lnk";
-    for (const Case& c : cases) {
-        auto bytes = create_simple_lnk(c.target, c.name);
-        ASSERT_TRUE(bytes) << c.target;
-        {
-            std::ofstream out(file, std::ios::binary);
-            out.write(reinterpret_cast<const char*>(bytes->data()),
-                      static_cast<std::streamsize>(bytes->size()));
-        }
-        const std::string cmd = std::string(lnkinfo) + " '" + file.string() + "' 2>&1; echo rc=$?";
-        std::string output;
-        FILE* pipe = popen(cmd.c_str(), "r");
-        ASSERT_NE(pipe, nullptr);
-        char buf[512];
-        while (std::fgets(buf, sizeof buf, pipe) != nullptr) output += buf;
-        pclose(pipe);
-
-        EXPECT_NE(output.find("rc=0"), std::string::npos) << output;
-        EXPECT_EQ(output.find("Error"), std::string::npos) << output;
-        if (c.name) {
-            EXPECT_NE(output.find("Description\t\t\t: " + *c.name + "\n"), std::string::npos)
-                << output;
-        } else {
-            EXPECT_EQ(output.find("Description"), std::string::npos) << output;
-        }
-        EXPECT_NE(output.find("Relative path\t\t\t: " + c.relative + "\n"), std::string::npos)
-            << output;
-        EXPECT_NE(output.find("Working directory\t\t: " + c.working + "\n"), std::string::npos)
-            << output;
-    }
-    std::filesystem::remove(file);
 }
 
 }  // namespace

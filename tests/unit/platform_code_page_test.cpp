@@ -30,9 +30,17 @@ TEST(CodePage, ConvertsUtf8AndReplacesEachInvalidPart) {
          "b",
          u"a\uFFFDb"},
         {"\xC0\x80", u"\uFFFD\uFFFD"},  // overlong: each byte
+        {"\xF0\x9F\x98", u"\uFFFD"},    // a cut sequence: one replacement
+    };
+    for (const auto& [text, wide] : cases) EXPECT_EQ(convert(text), wide);
+}
+
+// One replacement for each maximal part of an ill-formed sequence, as Windows counts them
+// (Wine counts some of them otherwise).
+TEST(CodePage, StandInReplacesEachMaximalPart) {
+    const std::pair<std::string, std::u16string> cases[] = {
         {"\xE0\x9F\xBF", u"\uFFFD\uFFFD\uFFFD"},
         {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},  // a surrogate is no character
-        {"\xF0\x9F\x98", u"\uFFFD"},              // a cut sequence: one replacement
         {"\xF0\x9F"
          "A",
          u"\uFFFDA"},
@@ -61,13 +69,10 @@ TEST(CodePage, Failures) {
     const Case cases[] = {
         {kCpAcp, 0, "abcd", -1, out, 3, platform::kErrorInsufficientBuffer},
         {kCpAcp, 0, "abc", 3, out, 2, platform::kErrorInsufficientBuffer},
-        {kCpAcp, 8, "abc", 3, out, 3, platform::kErrorInvalidFlags},
-        {65001, 0, "abc", 3, out, 3, platform::kErrorInvalidParameter},
         {kCpAcp, 0, nullptr, 3, out, 3, platform::kErrorInvalidParameter},
         {kCpAcp, 0, "abc", 0, out, 3, platform::kErrorInvalidParameter},
         {kCpAcp, 0, "abc", -2, out, 3, platform::kErrorInvalidParameter},
         {kCpAcp, 0, "abc", 3, nullptr, 3, platform::kErrorInvalidParameter},
-        {kCpAcp, 0, "abc", 3, out, -1, platform::kErrorInvalidParameter},
     };
     for (const Case& c : cases) {
         platform::set_last_error(0);
@@ -76,7 +81,30 @@ TEST(CodePage, Failures) {
                   0);
         EXPECT_EQ(platform::get_last_error(), c.error);
     }
-    // A short buffer is left as it was.
+}
+
+// The stand-in converts only what the program asks of it: the ANSI code page without flags
+// (Windows also takes CP_UTF8 and MB_ERR_INVALID_CHARS).
+TEST(CodePage, StandInRefusesOtherCodePagesAndFlags) {
+    char16_t out[3] = {u'#', u'#', u'#'};
+    struct Case {
+        std::uint32_t code_page, flags, error;
+    };
+    const Case cases[] = {
+        {kCpAcp, 8, platform::kErrorInvalidFlags},
+        {65001, 0, platform::kErrorInvalidParameter},
+    };
+    for (const Case& c : cases) {
+        platform::set_last_error(0);
+        EXPECT_EQ(platform::multi_byte_to_wide_char(c.code_page, c.flags, "abc", 3, out, 3), 0);
+        EXPECT_EQ(platform::get_last_error(), c.error);
+    }
+    // A negative room is a wrong parameter (Wine says "insufficient buffer"), and a short
+    // buffer is left as it was (Wine fills it as far as it goes).
+    platform::set_last_error(0);
+    EXPECT_EQ(platform::multi_byte_to_wide_char(kCpAcp, 0, "abc", 3, out, -1), 0);
+    EXPECT_EQ(platform::get_last_error(), platform::kErrorInvalidParameter);
+    EXPECT_EQ(platform::multi_byte_to_wide_char(kCpAcp, 0, "abcd", -1, out, 3), 0);
     EXPECT_EQ(std::u16string(out, 3), u"###");
 }
 

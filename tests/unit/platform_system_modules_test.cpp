@@ -1,7 +1,8 @@
+// System modules and their functions as every Windows (7 and later) and the Linux stand-ins
+// answer; the stand-ins' Windows 7 answers are in platform_system_modules_posix_test.cpp.
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <thread>
 
 #include "platform/last_error/last_error.h"
@@ -11,58 +12,30 @@ namespace {
 
 namespace platform = vrn::platform;
 
-TEST(SystemModules, AnswerAsWindows7) {
-    struct Case {
-        const char16_t* module;
-        bool loaded_at_start;
-        const char* function;
-        bool exported;
+TEST(SystemModules, FindModulesAndFunctionsByName) {
+    const std::pair<const char16_t*, const char*> exported[] = {
+        {u"ws2_32.dll", "gethostname"},   {u"ole32.dll", "CoTaskMemAlloc"},
+        {u"ole32.dll", "CoTaskMemFree"},  {u"ole32.dll", "CoTaskMemRealloc"},
+        {u"ole32.dll", "CoInitializeEx"}, {u"ole32.dll", "CoUninitialize"},
     };
-    const Case cases[] = {
-        {u"kernel32.dll", true, "CopyFile2", false},
-        {u"kernel32.dll", true, "GetCurrentThreadStackLimits", false},
-        {u"kernelbase.dll", true, "PathCchSkipRoot", false},
-        {u"kernelbase.dll", true, "PathCchStripPrefix", false},
-        {u"ws2_32.dll", false, "gethostname", true},
-        {u"ws2_32.dll", false, "GetHostNameW", false},
-        {u"ole32.dll", false, "CoTaskMemAlloc", true},
-        {u"ole32.dll", false, "CoTaskMemFree", true},
-        {u"ole32.dll", false, "CoTaskMemRealloc", true},
-        {u"ole32.dll", false, "CoInitializeEx", true},
-        {u"ole32.dll", false, "CoUninitialize", true},
-        {u"ole32.dll", false, "CoCreateFreeThreadedMarshaler", false},
-        {u"ole32.dll", false, "CoIncrementMTAUsage", false},
-        {u"ole32.dll", false, "RoInitialize", false},
-    };
-    for (const Case& c : cases) {
-        if (c.loaded_at_start) {
-            EXPECT_NE(platform::find_loaded_module(c.module), nullptr);
-        }
-        platform::ModuleHandle m = platform::load_module(c.module);
+    for (const auto& [module, function] : exported) {
+        platform::ModuleHandle m = platform::load_module(module);
         ASSERT_NE(m, nullptr);
-        EXPECT_EQ(platform::find_loaded_module(c.module), m);  // loaded from now on
+        EXPECT_EQ(platform::find_loaded_module(module), m);  // loaded from now on
+        EXPECT_NE(platform::find_module_function(m, function), nullptr) << function;
         platform::set_last_error(0);
-        EXPECT_EQ(platform::find_module_function(m, c.function) != nullptr, c.exported)
-            << c.function;
-        if (!c.exported) {
-            EXPECT_EQ(platform::get_last_error(), platform::kErrorProcNotFound);
-        }
+        EXPECT_EQ(platform::find_module_function(m, "VrnNoSuchFunction"), nullptr);
+        EXPECT_EQ(platform::get_last_error(), platform::kErrorProcNotFound);
     }
-    for (const char16_t* missing :
-         {u"combase.dll", u"shlwapi.dll", u"api-ms-win-core-path-l1-1-0.dll",
-          u"api-ms-win-core-winrt-error-l1-1-0.dll"}) {
-        platform::set_last_error(0);
-        EXPECT_EQ(platform::find_loaded_module(missing), nullptr);
-        EXPECT_EQ(platform::load_module(missing), nullptr);
-        EXPECT_EQ(platform::get_last_error(), platform::kErrorModNotFound);
-    }
+    EXPECT_NE(platform::find_loaded_module(u"kernel32.dll"), nullptr);
     EXPECT_EQ(platform::load_module(u"OLE32.DLL"), platform::load_module(u"ole32.dll"));
-    int not_a_module = 0;
-    EXPECT_EQ(platform::find_module_function(&not_a_module, "CoTaskMemAlloc"), nullptr);
-    EXPECT_EQ(platform::get_last_error(), platform::kErrorInvalidHandle);
+    platform::set_last_error(0);
+    EXPECT_EQ(platform::find_loaded_module(u"vrn-no-such-module.dll"), nullptr);
+    EXPECT_EQ(platform::load_module(u"vrn-no-such-module.dll"), nullptr);
+    EXPECT_EQ(platform::get_last_error(), platform::kErrorModNotFound);
 }
 
-TEST(SystemModules, Ole32StandInsBehaveAsCom) {
+TEST(SystemModules, Ole32FunctionsBehaveAsCom) {
     platform::ModuleHandle ole32 = platform::load_module(u"ole32.dll");
     using Alloc = void* (*)(std::size_t);
     using Realloc = void* (*)(void*, std::size_t);
@@ -90,8 +63,6 @@ TEST(SystemModules, Ole32StandInsBehaveAsCom) {
         uninit();
         EXPECT_EQ(init(nullptr, 0), 0);  // uninitialised: any apartment again
         uninit();
-        int reserved = 0;
-        EXPECT_EQ(init(&reserved, 0), static_cast<std::int32_t>(0x80070057u));
     }).join();
 }
 

@@ -522,6 +522,7 @@ TEST_F(Win7CompatTest, EightThreadsRaceTheFirstCall) {
 }
 
 // ---- On the Linux table: Windows 7's answers, so every fallback runs ----
+// (Linux only: a real system, Wine's too, exports what Windows 8 added.)
 
 class Win7CompatOnThisSystem : public ::testing::Test {
   protected:
@@ -783,7 +784,6 @@ COPYFILE2_MESSAGE_ACTION progress(const COPYFILE2_MESSAGE*, PVOID) {
 TEST_F(Win7CompatCopyTest, CopyFile2Cases) {
     write("src", "source bytes");
     write("existing", "old");
-    BOOL cancelled = 1;
     BOOL not_cancelled = 0;
     struct Case {
         const char* what;
@@ -815,9 +815,6 @@ TEST_F(Win7CompatCopyTest, CopyFile2Cases) {
         {"missing source", "t6", std::nullopt, "missing", static_cast<HRESULT>(0x80070002u), ""},
         {"missing source folder", "t6", std::nullopt, "nowhere/missing",
          static_cast<HRESULT>(0x80070003u), ""},
-        {"preset cancel flag", "t7",
-         COPYFILE2_EXTENDED_PARAMETERS{32, 0, &cancelled, nullptr, nullptr}, "src",
-         static_cast<HRESULT>(0x800704D3u), ""},
     };
     for (const Case& c : cases) {
         std::optional<COPYFILE2_EXTENDED_PARAMETERS> p = c.parameters;
@@ -827,6 +824,17 @@ TEST_F(Win7CompatCopyTest, CopyFile2Cases) {
         EXPECT_EQ(exists(c.target) ? read(c.target) : "", c.target_after) << c.what;
     }
     EXPECT_EQ(read("src"), "source bytes");
+}
+
+// Linux only: Wine's CopyFileExW does not look at a cancel flag set before the copy starts
+// (Windows' does, and so does the stand-in).
+TEST_F(Win7CompatCopyTest, PresetCancelFlagStopsTheCopy) {
+    write("src", "source bytes");
+    BOOL cancelled = 1;
+    COPYFILE2_EXTENDED_PARAMETERS p{32, 0, &cancelled, nullptr, nullptr};
+    EXPECT_EQ(fallback_CopyFile2(path("src").c_str(), path("t7").c_str(), &p),
+              static_cast<HRESULT>(0x800704D3u));
+    EXPECT_FALSE(exists("t7"));
 }
 
 TEST(Win7CompatFallbacks, CopyFailureWithoutAnErrorIsNoSuccess) {
@@ -881,11 +889,12 @@ TEST(Win7CompatFallbacks, StackLimitsHoldALocalOnASmallStackThread) {
     EXPECT_LT(result.low, result.local);
     EXPECT_GT(result.high, result.local);
     // The thread's own stack: apart from this thread's, and small (the sanitizers enlarge
-    // thread stacks, so not exactly 256 KiB).
+    // thread stacks, so not exactly 256 KiB; on Windows the size asked for is committed within
+    // the program's default reservation of 2 MiB).
     int local = 0;
     const auto here = reinterpret_cast<ULONG_PTR>(&local);
     EXPECT_TRUE(here < result.low || here >= result.high);
-    EXPECT_LT(result.high - result.low, std::size_t{2} << 20);
+    EXPECT_LE(result.high - result.low, std::size_t{2} << 20);
 }
 
 // ---- GetHostNameW ----

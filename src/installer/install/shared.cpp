@@ -131,7 +131,10 @@ vrn::Status restore_copy(const fs::path& copy, const platform::File& folder, con
     if (!platform::create_hard_link_in(copies, copy.filename(), folder, sibling))
         VRN_TRY_VOID(platform::copy_entry_in(copies, copy.filename(), folder, sibling));
     auto renamed = platform::rename_in(folder, sibling, folder, name);
-    if (!renamed) (void)platform::remove_in(folder, sibling);
+    // Also after a rename that worked: when the run was stopped before it replaced the file,
+    // the target is still the copy's own file, and renaming one link of a file over another
+    // changes nothing on POSIX, so the sibling would stay behind.
+    (void)platform::remove_in(folder, sibling);
     return renamed;
 }
 

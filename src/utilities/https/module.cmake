@@ -15,7 +15,7 @@ vrn_library(vrn_https SOURCES
   PUBLIC_DEPS vrn_runtime vrn_error
   DEPS vrn_invocation_settings vrn_pc_settings vrn_testing vrn_unasync vrn_branding vrn_strings ${VRN_CRLITE_DEPS} CURL::libcurl ICU::uc Threads::Threads)
 vrn_unit_test(https_test SOURCES ${CMAKE_SOURCE_DIR}/tests/unit/https_test.cpp
-  DEPS vrn_https vrn_invocation_settings vrn_pc_settings vrn_testing LABELS tsan)
+  DEPS vrn_https vrn_invocation_settings vrn_pc_settings vrn_testing LABELS tsan windows)
 if(NOT VRN_FUZZ)
   vrn_bench(https_pool_bench SOURCES ${CMAKE_SOURCE_DIR}/bench/https_pool_bench.cpp
     DEPS vrn_https vrn_invocation_settings vrn_test_support_servers)
