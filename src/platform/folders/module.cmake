@@ -7,5 +7,3 @@ vrn_unit_test(platform_folders_test SOURCES ${CMAKE_SOURCE_DIR}/tests/unit/platf
 vrn_unit_test(platform_folders_posix_test
   SOURCES ${CMAKE_SOURCE_DIR}/tests/unit/platform_folders_posix_test.cpp
   DEPS vrn_platform_folders)
-vrn_unit_test(platform_process_test SOURCES ${CMAKE_SOURCE_DIR}/tests/unit/platform_process_test.cpp
-  DEPS vrn_platform_folders LABELS windows)
