@@ -21,25 +21,11 @@ import shutil
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), ".."))
 sys.path.insert(0, os.path.join(ROOT, "tests", "gui"))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import xvfb_test as T  # noqa: E402
 import wine_xvfb_test as W  # noqa: E402
+from gui_window import Driver, cpu_seconds  # noqa: E402
 from Xlib import X  # noqa: E402
-
-
-class Driver:
-    """What the window helpers expect of a test case."""
-
-    def __init__(self, xvfb):
-        self.xvfb = xvfb
-
-    def fail(self, message):
-        raise RuntimeError(message)
-
-
-def cpu_seconds(pid):
-    with open("/proc/%d/stat" % pid) as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
 def wineserver_pid(prefix):

@@ -74,7 +74,7 @@ if(NOT VRN_FUZZ AND WIN32)
   # The Windows program under Wine on a private Xvfb, in groups of cases that run side by
   # side, each with a Wine prefix and an Xvfb of its own.
   set(_vrn_wine_groups
-    "install:test_quick_install_from_an_offline_package,test_customize_options_components_install,test_german_environment"
+    "install:test_quick_install_from_an_offline_package,test_customize_options_components_install,test_german_environment,test_browse_a_drive_and_a_folder_and_install_there"
     "looks:test_licence_dialog_darkens_the_window_and_escape_closes_it,test_theme_from_the_registry,test_scripts_are_drawn_like_pango"
     "server:test_quick_install_from_the_server_shows_the_bar_grow,test_closing_mid_run_leaves_the_earlier_installation"
     "modes:test_repair_and_uninstall_windows,test_started_without_a_console_shows_the_window_alone")

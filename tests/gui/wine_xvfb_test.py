@@ -27,6 +27,11 @@ from Xlib import X  # noqa: E402
 
 EXE = BUILDER_EXE = LAUNCHED = None
 PERSONALIZE = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Themes\Personalize"
+# Points in the picker (540 x 380, centred in the 600 x 500 window) as it lays itself out with
+# the compiled-in fonts: drive C: in Places (after Home, Desktop, Documents and Downloads), and
+# the first row of the first folder column.
+PICKER_DRIVE_C = (65, 254)
+PICKER_FIRST_FOLDER = (185, 156)
 
 
 def winpath(p):
@@ -203,6 +208,46 @@ class WineWindowTest(T.WindowTest):
             self.wine.run("reg", "delete", PERSONALIZE, "/v", "AppsUseLightTheme", "/f", check=False)
 
 
+    def test_browse_a_drive_and_a_folder_and_install_there(self):
+        """Browse on the Options page opens the picker over it; a double click on drive C: in
+        Places lists the drive's folders, a double click on one enters it, OK puts it in the
+        Options field, and the installation lands there."""
+        drive_c = os.path.join(self.wine.env["WINEPREFIX"], "drive_c")
+        target = os.path.join(drive_c, "0chosen")  # first of the folders in C:\
+        os.makedirs(target)
+        self.addCleanup(shutil.rmtree, target, True)
+        self.box.use_offline(self.a)
+        self.box.settings(key=self.a.public_key)
+        w = self.open()
+        w.keys("alt+c")
+        options = T.settled(w, "the Options page")
+        corner = options.px(3, options.h - 3)
+        w.keys("alt+b")
+        w.wait_for(lambda s: s and s.px(3, s.h - 3) != corner, "the picker's backdrop")
+        picker = T.settled(w, "the picker")
+        drive = self.double_click(w, PICKER_DRIVE_C, "the folders of C:")
+        self.assertNotEqual(drive.data, picker.data, "the drive was opened")
+        entered = self.double_click(w, PICKER_FIRST_FOLDER, "the double click on a folder")
+        self.assertNotEqual(entered.data, drive.data, "the folder was entered")
+        w.keys("alt+o")
+        w.wait_for(lambda s: s and s.px(3, s.h - 3) == corner, "the picker to close")
+        chosen = T.settled(w, "the Options page again")
+        self.assertNotEqual(chosen.data, options.data, "the folder field shows the new folder")
+        w.keys("alt+n")
+        time.sleep(0.5)
+        w.keys("alt+i")
+        w.wait_for(lambda s: s and s.has_check(), "the completion page's check")
+        self.finish_and_exit(w)
+        self.assertEqual(self.box.record()["config"]["install_dir"], "C:\\0chosen")
+        self.box.install = target
+        self.assert_installed(self.a)
+
+    @staticmethod
+    def double_click(w, point, what):
+        w.run(["xdotool", "mousemove", "--window", str(w.win.id), str(point[0]), str(point[1]),
+               "click", "--repeat", "2", "--delay", "80", "1"])
+        return T.settled(w, what)
+
     def test_started_without_a_console_shows_the_window_alone(self):
         """Started as Explorer starts a double-clicked program (`wine start`, no console): the
         wizard's window shows, no console window with it, and it installs."""
@@ -247,14 +292,9 @@ class StartedWindow(T.Window):
         self.test.fail("no window titled %r appeared; shown: %r" % (
             self.title_wanted, [window_title(x, w) for w in viewable_windows(x)]))
 
-    def wait_for(self, predicate, what, timeout=40):
-        deadline = time.time() + timeout
-        while time.time() < deadline:
-            s = self.shot()
-            if predicate(s):
-                return s
-            time.sleep(0.1)
-        self.test.fail("timed out waiting for " + what)
+    def ended(self):
+        # `wine start` itself ends at once; the program runs on, no child of ours.
+        return False
 
     def is_shown(self):
         return any(w.id == self.win.id for w in viewable_windows(self.xvfb.x))

@@ -282,10 +282,14 @@ class Window:
             s = self.shot()
             if predicate(s):
                 return s
-            if self.proc.poll() is not None:
+            if self.ended():
                 self.test.fail("the installer ended while waiting for %s: %r" % (what, self.proc.communicate()))
             time.sleep(0.1)
         self.test.fail("timed out waiting for " + what)
+
+    def ended(self):
+        """Whether the installer's process has ended (waiting for its window is over then)."""
+        return self.proc.poll() is not None
 
     def wait_exit(self, timeout=40):
         try:
