@@ -55,7 +55,9 @@ class Wine:
         subprocess.run(["wine", "wineboot", "--init"], env=made, check=True, timeout=120, **quiet)
         subprocess.run(["wineserver", "--wait"], env=made, timeout=120, **quiet)
         full = dict(base, **self.env)
-        subprocess.run(["wineserver", "--persistent"], env=full, check=True, timeout=30, **quiet)
+        # Kept for a while after its last process, not for ever: a run killed half-way leaves
+        # no server behind for long.
+        subprocess.run(["wineserver", "--persistent=30"], env=full, check=True, timeout=30, **quiet)
         # The prefix's own processes (services, the desktop) start now, with no pipe of a case
         # to inherit and hold open after the case's program has ended.
         subprocess.run(["wine", "cmd", "/c", "exit"], env=full, timeout=60, **quiet)
@@ -145,17 +147,24 @@ class WineWindowTest(T.WindowTest):
         build = os.path.dirname(EXE)
         os.makedirs(os.path.join(build, "test-tmp"), exist_ok=True)
         cls.root = tempfile.mkdtemp(prefix="gui-wine-", dir=os.path.join(build, "test-tmp"))
-        cls.wine = Wine(os.path.join(cls.root, "wine"), cls.xvfb.name)
-        T.BINARY = cls.wine.wrapper("varnel-installer", EXE)
-        T.BUILDER = cls.wine.wrapper("release_builder", BUILDER_EXE)
-        cls.a = wine_release(cls.root, "1.0.0", 1)
-        cls.b = wine_release(cls.root, "1.1.0", 2)
-        cls.server = T.Server(cls.root)
+        cls.wine = cls.server = None
+        try:
+            cls.wine = Wine(os.path.join(cls.root, "wine"), cls.xvfb.name)
+            T.BINARY = cls.wine.wrapper("varnel-installer", EXE)
+            T.BUILDER = cls.wine.wrapper("release_builder", BUILDER_EXE)
+            cls.a = wine_release(cls.root, "1.0.0", 1)
+            cls.b = wine_release(cls.root, "1.1.0", 2)
+            cls.server = T.Server(cls.root)
+        except BaseException:
+            cls.tearDownClass()
+            raise
 
     @classmethod
     def tearDownClass(cls):
-        cls.server.stop()
-        cls.wine.stop()
+        if cls.server:
+            cls.server.stop()
+        if cls.wine:
+            cls.wine.stop()
         cls.xvfb.stop()
         shutil.rmtree(cls.root, ignore_errors=True)
 
