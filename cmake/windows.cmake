@@ -7,7 +7,10 @@
 include_directories(SYSTEM ${VRN_WINDOWS_PREFIX}/include)
 
 # libgcc, libstdc++ and winpthreads linked in: the programs need no MinGW DLL beside them.
-add_link_options(-static)
+# Sections start on page boundaries in the file as in memory, so a loader can map the image
+# instead of reading all of it in before the program starts (under Wine, 80 to 150 ms of the
+# start of varnel-installer.exe, which holds tens of megabytes of fonts and Unicode data).
+add_link_options(-static -Wl,--file-alignment=4096)
 
 # ICU's static libraries: callers must say so in their declarations, and the common library
 # needs the data library after it.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 
 #include "platform/code_page/code_page.h"
 #include "platform/last_error/last_error.h"
@@ -71,15 +72,14 @@ TEST(CodePage, Failures) {
         {kCpAcp, 0, "abc", 3, out, 2, platform::kErrorInsufficientBuffer},
         {kCpAcp, 0, nullptr, 3, out, 3, platform::kErrorInvalidParameter},
         {kCpAcp, 0, "abc", 0, out, 3, platform::kErrorInvalidParameter},
-        {kCpAcp, 0, "abc", -2, out, 3, platform::kErrorInvalidParameter},
-        {kCpAcp, 0, "abc", 3, nullptr, 3, platform::kErrorInvalidParameter},
     };
     for (const Case& c : cases) {
         platform::set_last_error(0);
         EXPECT_EQ(platform::multi_byte_to_wide_char(c.code_page, c.flags, c.text, c.length, c.out,
                                                     c.out_length),
                   0);
-        EXPECT_EQ(platform::get_last_error(), c.error);
+        EXPECT_EQ(platform::get_last_error(), c.error)
+            << c.code_page << " " << c.flags << " " << c.length << " " << c.out_length;
     }
 }
 
@@ -99,11 +99,15 @@ TEST(CodePage, StandInRefusesOtherCodePagesAndFlags) {
         EXPECT_EQ(platform::multi_byte_to_wide_char(c.code_page, c.flags, "abc", 3, out, 3), 0);
         EXPECT_EQ(platform::get_last_error(), c.error);
     }
-    // A negative room is a wrong parameter (Wine says "insufficient buffer"), and a short
-    // buffer is left as it was (Wine fills it as far as it goes).
-    platform::set_last_error(0);
-    EXPECT_EQ(platform::multi_byte_to_wide_char(kCpAcp, 0, "abc", 3, out, -1), 0);
-    EXPECT_EQ(platform::get_last_error(), platform::kErrorInvalidParameter);
+    // A length below -1, a negative room or room without a buffer is a wrong parameter (Wine
+    // says "insufficient buffer"), and a short buffer is left as it was (Wine fills it as far
+    // as it goes).
+    const std::tuple<int, char16_t*, int> wrong[] = {{-2, out, 3}, {3, out, -1}, {3, nullptr, 3}};
+    for (const auto& [length, buffer, room] : wrong) {
+        platform::set_last_error(0);
+        EXPECT_EQ(platform::multi_byte_to_wide_char(kCpAcp, 0, "abc", length, buffer, room), 0);
+        EXPECT_EQ(platform::get_last_error(), platform::kErrorInvalidParameter);
+    }
     EXPECT_EQ(platform::multi_byte_to_wide_char(kCpAcp, 0, "abcd", -1, out, 3), 0);
     EXPECT_EQ(std::u16string(out, 3), u"###");
 }

@@ -91,7 +91,6 @@ vrn::Status main(const InstallerCli& cli, const std::vector<std::string>& args) 
 
 int run_process(const std::vector<std::string>& args) {
     vrn::platform::report_broken_pipes_as_errors();
-    if (auto st = init_crypto_provider(); !st) return report_error(st.error());
 
     if (auto st = check_arguments_are_utf8(args); !st) {
         write_stderr(vrn::format_error_report(st.error()));
@@ -119,6 +118,9 @@ int run_process(const std::vector<std::string>& args) {
         return 0;
     }
 
+    // Only a run that may reach the network needs the TLS layer: the answers above start
+    // without it.
+    if (auto st = init_crypto_provider(); !st) return report_error(st.error());
     // From here on files are opened; none may land on a closed standard stream.
     vrn::platform::ensure_standard_streams_open();
     const vrn::Status result = main(cli, args);
