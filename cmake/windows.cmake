@@ -51,22 +51,6 @@ function(vrn_windows_finish_programs)
       target_link_libraries(${t} PRIVATE ${layer_deps})
     endif()
   endforeach()
-  # The programs users get and the benchmarks keep their debug information in a file beside
-  # them (<program>.exe.debug, named in the program's .gnu_debuglink for debuggers). In the
-  # image it would double its size, and Wine reads an image whole: 70 MB more resident memory
-  # for every process of the program.
-  foreach(t IN LISTS targets)
-    get_target_property(type ${t} TYPE)
-    get_target_property(out ${t} RUNTIME_OUTPUT_DIRECTORY)
-    if(type STREQUAL "EXECUTABLE" AND (t MATCHES "^(varnel-installer|release_builder)$" OR
-                                       out STREQUAL "${CMAKE_BINARY_DIR}/bench"))
-      add_custom_command(TARGET ${t} POST_BUILD
-        COMMAND ${CMAKE_OBJCOPY} --only-keep-debug $<TARGET_FILE:${t}> $<TARGET_FILE:${t}>.debug
-        COMMAND ${CMAKE_OBJCOPY} --strip-debug --add-gnu-debuglink=$<TARGET_FILE:${t}>.debug
-                $<TARGET_FILE:${t}>
-        WORKING_DIRECTORY $<TARGET_FILE_DIR:${t}> VERBATIM)
-    endif()
-  endforeach()
   # Every Windows program built imports only system DLLs and none of the layer's functions.
   add_test(NAME windows_imports
     COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/check-windows-imports.sh ${CMAKE_BINARY_DIR})
