@@ -62,6 +62,7 @@ WINDOWS_BUILD ?= build-windows
 .PHONY: windows windows-configure windows-test
 windows-configure: deps
 	@bash scripts/build-windows-deps.sh $(WINDOWS_BUILD)/deps $(JOBS)
+	@bash scripts/relocate-windows-deps.sh $(WINDOWS_BUILD)/deps
 	@# A new prefix makes the configure step's cached library lookups stale.
 	@if [ $(WINDOWS_BUILD)/deps.key -nt $(WINDOWS_BUILD)/CMakeCache.txt ]; then rm -f $(WINDOWS_BUILD)/CMakeCache.txt; fi
 	@cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/windows-toolchain.cmake -DVRN_WINDOWS_PREFIX=$(abspath $(WINDOWS_BUILD))/deps -DVRN_WERROR=$(if $(CI),ON,OFF) $(CMAKE_FLAGS) >/dev/null

@@ -2,7 +2,8 @@
 # The Windows program under Wine, when the Windows build exists (`make windows`); each row on one
 # line with ours, the peer, the ratio with its range over interleaved rounds, and the goal:
 #  - start-up: `varnel-installer.exe --version-json` against a static hello-world program built
-#    by the same toolchain with the same link, both in the same Wine prefix;
+#    by the same toolchain with the same link, both in the same Wine prefix, and against that
+#    program importing the same system DLLs (what Wine's loader costs before main);
 #  - an offline install of a ~2 GB package (engine_bench's first row) under Wine against the
 #    Linux build installing the same package (Wine's file layer is the peer's);
 #  - the size of the exe, as built and stripped.
@@ -23,8 +24,10 @@ if [ ! -f "$exe" ]; then
   echo "windows: no Windows build in $win (make windows); skipped"
   exit 0
 fi
-cmake --build "$win" --target hello_world -j 4 >/dev/null
+cmake --build "$win" --target hello_world import_floor -j 4 >/dev/null
 hello=$win/bench/hello_world.exe
+floor=$win/bench/import_floor.exe
+imports() { x86_64-w64-mingw32-objdump -p "$1" | awk '/DLL Name/ { print tolower($3) }' | sort; }
 
 # "ratio R (lo-hi over N rounds)" of two lists of per-round times (ours first), the best of
 # each against the other.
@@ -45,6 +48,7 @@ now() { date +%s%N; }
 # --- start-up, in the Windows build's own prefix --------------------------------------------
 bash "$run" "$exe" --version-json >/dev/null
 bash "$run" "$hello" >/dev/null
+bash "$run" "$floor" >/dev/null
 export HOME=$win/wine/home WINEPREFIX=$win/wine/prefix WINEDEBUG=-all WINEARCH=win64
 export WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY
@@ -56,15 +60,25 @@ time_runs() {
 }
 ours=()
 peer=()
+dlls=()
 for ((r = 0; r < rounds; r++)); do
   ours+=("$(time_runs "$exe" --version-json)")
   peer+=("$(time_runs "$hello")")
+  dlls+=("$(time_runs "$floor")")
 done
 o=$(best "${ours[*]}")
 p=$(best "${peer[*]}")
+f=$(best "${dlls[*]}")
 ratio=$(ratio_text "${ours[*]}" "${peer[*]}")
 awk -v o="$o" -v p="$p" -v n="$runs" -v ratio="$ratio" 'BEGIN {
-  printf "varnel-installer.exe --version-json under Wine: ours %.1f ms per run, static hello-world %.1f ms, %s of %d runs (goal <= 1.20)%s\n", o / n / 1e6, p / n / 1e6, ratio, n, (o <= 1.2 * p ? "" : "  ABOVE GOAL")
+  printf "varnel-installer.exe --version-json under Wine: ours %.1f ms per run, static hello-world %.1f ms, %s, %d runs a round (goal <= 1.20)%s\n", o / n / 1e6, p / n / 1e6, ratio, n, (o <= 1.2 * p ? "" : "  ABOVE GOAL")
+}'
+# What of that is Wine attaching the system DLLs the program imports, and what is our own.
+same=" (the same $(imports "$exe" | wc -l) DLLs)"
+[ "$(imports "$exe")" = "$(imports "$floor")" ] || same=" (NOT the same DLLs: update bench/import_floor.cpp)"
+ratio=$(ratio_text "${ours[*]}" "${dlls[*]}")
+awk -v o="$o" -v f="$f" -v n="$runs" -v ratio="$ratio" -v same="$same" 'BEGIN {
+  printf "varnel-installer.exe --version-json under Wine: ours %.1f ms per run, hello-world importing the system DLLs ours imports%s %.1f ms, %s (no goal: our own start-up work over the loader'"'"'s floor)\n", o / n / 1e6, same, f / n / 1e6, ratio
 }'
 
 # --- size --------------------------------------------------------------------------------------

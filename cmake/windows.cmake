@@ -20,8 +20,14 @@ foreach(component uc i18n)
       INTERFACE_COMPILE_DEFINITIONS U_STATIC_IMPLEMENTATION)
   endif()
 endforeach()
-find_library(VRN_ICU_DATA_LIB NAMES icudt REQUIRED)
-set_property(TARGET ICU::uc APPEND PROPERTY INTERFACE_LINK_LIBRARIES ${VRN_ICU_DATA_LIB})
+# ICU's install puts the real data archive in bin/sicudt.a; lib/libicudt.a can be the empty
+# stub, with which every data lookup (the line-break rules, for one) fails.
+find_file(VRN_ICU_DATA_ARCHIVE NAMES sicudt.a PATHS ${VRN_WINDOWS_PREFIX}/bin NO_DEFAULT_PATH
+  NO_CMAKE_FIND_ROOT_PATH)
+if(NOT VRN_ICU_DATA_ARCHIVE)
+  find_library(VRN_ICU_DATA_ARCHIVE NAMES icudt REQUIRED)
+endif()
+set_property(TARGET ICU::uc APPEND PROPERTY INTERFACE_LINK_LIBRARIES ${VRN_ICU_DATA_ARCHIVE})
 
 # The system libraries the static OpenSSL and curl call into.
 set_property(TARGET OpenSSL::Crypto APPEND PROPERTY INTERFACE_LINK_LIBRARIES ws2_32 crypt32 bcrypt)

@@ -276,7 +276,8 @@ flatten_pkgconfig() {
   done
   # SDL's own entry point would rename every main() and make each test a windowed program;
   # the program chooses its entry point and subsystem itself.
-  sed -i -e 's/-Dmain=SDL_main/-DSDL_MAIN_HANDLED/' -e 's/ -lSDL2main//' -e 's/ -mwindows//' \
+  # Libs holds -mwindows twice once Libs.private is merged into it.
+  sed -i -e 's/-Dmain=SDL_main/-DSDL_MAIN_HANDLED/g' -e 's/ -lSDL2main//g' -e 's/ -mwindows//g' \
     "$prefix/lib/pkgconfig/sdl2.pc"
   # libcurl.pc does not say that the library is static.
   sed -i 's/^Cflags: \(.*\)/Cflags: \1 -DCURL_STATICLIB/' "$prefix/lib/pkgconfig/libcurl.pc"

@@ -12,6 +12,8 @@ src/ (quoted includes only; system and library headers in angle brackets are not
   src/installer/gui/picker/       also the platform's folder listings and places and the
                                   Windows 7 layer (the folder picker reads folders itself)
   src/installer/tui/              also the platform's interrupts (Ctrl+C cancels a run)
+  src/installer/gui/text/         also the platform's console (a fatal font error must reach
+                                  the user of a windowed program)
 
 usage: check_includes.py <source root>    prints each breach as file:line, exits 1 on any
        check_includes.py --self-test      checks the rules against a made-up tree
@@ -29,6 +31,7 @@ FRONT_END_ALLOWED = ('installer/workflow/', 'installer/feature/', 'installer/dow
 PICKER_ALLOWED = ('platform/dir_listing/dir_listing.h', 'platform/places/places.h',
                   'win7compat/win7compat.h')
 TUI_ALLOWED = ('platform/interrupts/interrupts.h',)
+GUI_TEXT_ALLOWED = ('platform/console/console.h',)
 
 
 
@@ -49,6 +52,8 @@ def breaches_of(rel, target):
         if rel.startswith('installer/gui/picker/') and target in PICKER_ALLOWED:
             continue
         if rel.startswith('installer/tui/') and target in TUI_ALLOWED:
+            continue
+        if rel.startswith('installer/gui/text/') and target in GUI_TEXT_ALLOWED:
             continue
         if not own and not target.startswith(FRONT_END_ALLOWED):
             found.append('a front end uses only the engine API, localisation and utilities')
@@ -90,8 +95,11 @@ def self_test():
                                      'utilities/https/https.h', 'installer/signing/signing.h'],
         'installer/gui/picker/picker_model.cpp': ['platform/places/places.h', 'win7compat/win7compat.h',
                                                   'platform/file.h'],
+        'installer/gui/text/fonts.cpp': ['platform/console/console.h'],
+        'installer/gui/app/app.cpp': ['platform/console/console.h'],
     }
     expected = [
+        'src/installer/gui/app/app.cpp:1: includes "platform/console/console.h": a front end uses only the engine API, localisation and utilities',
         'src/installer/gui/picker.cpp:4: includes "installer/signing/signing.h": a front end uses only the engine API, localisation and utilities',
         'src/installer/gui/picker/picker_model.cpp:3: includes "platform/file.h": a front end uses only the engine API, localisation and utilities',
         'src/installer/manifest/manifest.cpp:2: includes "tools/release_builder/release_builder.h": code under src/ never includes the tools',

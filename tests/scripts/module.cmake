@@ -8,5 +8,9 @@ if(NOT VRN_FUZZ)
   add_test(NAME fuzz_script
     COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/fuzz_script_test.sh ${CMAKE_SOURCE_DIR}
       ${CMAKE_BINARY_DIR}/test-tmp/fuzz-script)
-  set_tests_properties(include_rules include_rules_self_test fuzz_script PROPERTIES LABELS "scripts")
+  add_test(NAME relocate_windows_deps
+    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/relocate_windows_deps_test.sh ${CMAKE_SOURCE_DIR}
+      ${CMAKE_BINARY_DIR}/test-tmp/relocate-windows-deps)
+  set_tests_properties(include_rules include_rules_self_test fuzz_script relocate_windows_deps
+    PROPERTIES LABELS "scripts")
 endif()

@@ -286,6 +286,19 @@ TEST_F(PickerTest, NavigationRefusals) {
     EXPECT_EQ(picker.error_message, std::nullopt);
 }
 
+// A drive that did not answer when the places were built is asked again on the way there; one
+// that answers now is listed as usual and no longer taken for silent.
+TEST_F(PickerTest, ASilentDriveThatAnswersIsListedAgain) {
+    FilePicker picker{GuiState{}};
+    EXPECT_TRUE(picker.silent_drives.empty());
+    picker.silent_drives = {"/"};
+    picker.navigate_to(home_ / "Documents", true);
+    EXPECT_TRUE(picker.silent_drives.empty());
+    EXPECT_EQ(picker.error_message, std::nullopt);
+    EXPECT_EQ(column_paths(picker).back(), home_ / "Documents");
+    EXPECT_EQ(picker.back_history.size(), 1u);
+}
+
 TEST_F(PickerTest, RelativeTargetIsTakenFromTheWorkingFolder) {
     fs::create_directories(home_ / "Documents/sub");
     const fs::path old = fs::current_path();

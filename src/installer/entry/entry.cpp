@@ -9,6 +9,7 @@
 #include <exception>
 
 #include "build_info/build_info.h"
+#include "platform/console/console.h"
 #include "platform/folders/process.h"
 #include "utilities/invocation_settings/invocation_settings.h"
 #include "utilities/logging/logging.h"
@@ -18,10 +19,8 @@ namespace {
 
 namespace inv = vrn_utilities::invocation_settings;
 
-void write_stderr(std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), stderr);
-    std::fflush(stderr);
-}
+// Standard error, or a message box when a windowed program has nowhere to write it.
+void write_stderr(std::string_view text) { vrn::platform::write_error_text(text); }
 
 // Writes all of `text` to standard output and flushes it; a failed or short write is an
 // error, so a run whose output was lost never reports success.
@@ -51,8 +50,7 @@ vrn::Status init_crypto_provider() {
 }
 
 [[noreturn]] void exit_on_fault(const std::string& what) {
-    std::fprintf(stderr, "fatal: internal fault on the main thread: %s\n", what.c_str());
-    std::fflush(stderr);
+    write_stderr("fatal: internal fault on the main thread: " + what + "\n");
     vrn_utilities::logging::flush_logs_for_exit();
     std::_Exit(kFaultExitCode);
 }
@@ -61,8 +59,7 @@ vrn::Status init_crypto_provider() {
 [[noreturn]] void on_terminate() {
     std::string what = "terminate called";
     if (std::current_exception()) what = vrn::describe_current_exception();
-    std::fprintf(stderr, "fatal: internal fault: %s\n", what.c_str());
-    std::fflush(stderr);
+    write_stderr("fatal: internal fault: " + what + "\n");
     vrn_utilities::logging::flush_logs_for_exit();
     std::_Exit(kFaultExitCode);
 }

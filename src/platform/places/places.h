@@ -9,8 +9,10 @@
 // media.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -43,5 +45,32 @@ std::vector<std::filesystem::path> removable_media_folders();
 // nothing.
 std::vector<std::filesystem::path> list_drive_roots(
     std::span<const std::filesystem::path> media_folders);
+
+enum class DriveKind : std::uint8_t { Fixed, Removable, Network, Optical, Other };
+
+struct Drive {
+    std::filesystem::path root;
+    DriveKind kind = DriveKind::Fixed;
+    // The root answered as a folder in time. A drive that did not answer (a network share
+    // that is asleep, a disc spinning up) is kept all the same, to be shown without contents.
+    bool answered = true;
+};
+
+// How long the picker waits for a drive's root to answer.
+inline constexpr std::chrono::milliseconds kDriveProbeTimeout{300};
+
+// The drives with their kinds. On Windows the letters that GetLogicalDrives reports: every
+// root is probed at once, each on a thread of its own with the system's "insert a disk"
+// prompts off, and waited for until `timeout` has passed; a root that answers as a folder is
+// kept, one that answers otherwise (an empty drive) is left out, one that has not answered is
+// kept with `answered` false. On Linux the roots of list_drive_roots, "/" fixed and the media
+// removable, probed as it probes them.
+std::vector<Drive> list_drives(std::span<const std::filesystem::path> media_folders,
+                               std::chrono::milliseconds timeout);
+
+// One metadata read of `path`, waited for at most `timeout` on Windows: whether it answered as
+// a folder, or nothing when it has not answered in time. On Linux the read is waited for.
+std::optional<bool> probe_folder(const std::filesystem::path& path,
+                                 std::chrono::milliseconds timeout);
 
 }  // namespace vrn::platform

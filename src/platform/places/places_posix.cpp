@@ -193,4 +193,17 @@ std::vector<fs::path> list_drive_roots(std::span<const fs::path> media_folders) 
     return roots;
 }
 
+std::vector<Drive> list_drives(std::span<const fs::path> media_folders, std::chrono::milliseconds) {
+    std::vector<Drive> drives;
+    for (fs::path& root : list_drive_roots(media_folders)) {
+        const DriveKind kind = root == "/" ? DriveKind::Fixed : DriveKind::Removable;
+        drives.push_back(Drive{std::move(root), kind, true});
+    }
+    return drives;
+}
+
+std::optional<bool> probe_folder(const fs::path& path, std::chrono::milliseconds) {
+    return is_folder(path);
+}
+
 }  // namespace vrn::platform

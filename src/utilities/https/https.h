@@ -19,8 +19,9 @@
 // CONNECT with a status of its own fails the GET at once; the status a caller sees is always
 // the origin server's.
 //
-// Trust: the system store stands in for the Windows certificate store as OpenSSL's default
-// verify paths, which honour SSL_CERT_FILE and SSL_CERT_DIR (read when a client is built).
+// Trust: the system store is the Windows ROOT store (the roots a user added included), and
+// on Linux OpenSSL's default verify paths, which honour SSL_CERT_FILE and SSL_CERT_DIR; it is
+// read when a client is built.
 // OpenSSL checks the chain, validity and host name; only then does the revocation check of
 // crlite/ judge the server certificate, for clients that check revocation. TLS sessions are
 // never resumed, so every handshake runs the whole verification.

@@ -13,7 +13,7 @@ vrn_library(vrn_https SOURCES
   ${CMAKE_BINARY_DIR}/generated/https_roots.S
   ${VRN_CRLITE_SOURCES}
   PUBLIC_DEPS vrn_runtime vrn_error
-  DEPS vrn_invocation_settings vrn_pc_settings vrn_testing vrn_unasync vrn_branding vrn_strings ${VRN_CRLITE_DEPS} CURL::libcurl ICU::uc Threads::Threads)
+  DEPS vrn_invocation_settings vrn_pc_settings vrn_platform_cert_store vrn_testing vrn_unasync vrn_branding vrn_strings ${VRN_CRLITE_DEPS} CURL::libcurl ICU::uc Threads::Threads)
 vrn_unit_test(https_test SOURCES ${CMAKE_SOURCE_DIR}/tests/unit/https_test.cpp
   DEPS vrn_https vrn_invocation_settings vrn_pc_settings vrn_testing LABELS tsan windows)
 if(NOT VRN_FUZZ)

@@ -1,5 +1,6 @@
 // Root stores and the trust rule. The compiled-in roots are a PEM snapshot (resources/certs/)
-// linked into the program; the system store is OpenSSL's default verify paths.
+// linked into the program; the system store is the platform's (the Windows ROOT store, or
+// OpenSSL's default verify paths on Linux).
 #include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
@@ -9,10 +10,12 @@
 
 #include <climits>
 
+#include "platform/cert_store/cert_store.h"
 #include "utilities/https/crlite/crlite_internal.h"
 #include "utilities/https/https_internal.h"
 #include "utilities/https/tls_internal.h"
 #include "utilities/invocation_settings/invocation_settings.h"
+#include "utilities/logging/log.h"
 #include "utilities/pc_settings/pc_settings.h"
 
 // The PEM snapshot, placed in the read-only data by the assembler (see module.cmake).
@@ -25,6 +28,8 @@ namespace {
 
 namespace inv = vrn_utilities::invocation_settings;
 namespace pcs = vrn_utilities::pc_settings;
+
+constexpr std::string_view kTarget = "vrn_utilities::https";
 
 struct BioFree {
     void operator()(BIO* b) const { BIO_free(b); }
@@ -79,9 +84,12 @@ vrn::Result<std::shared_ptr<TlsClientConfig::Store>> builtin_roots_store() {
 std::shared_ptr<TlsClientConfig::Store> system_store() {
     auto store = std::make_shared<TlsClientConfig::Store>();
     store->store = X509_STORE_new();
-    if (store->store != nullptr) X509_STORE_set_default_paths(store->store);
-    // Missing default files only leave the store without roots; connections then fail
+    // A store that cannot be read only leaves this one without roots; connections then fail
     // verification, as on a machine whose store is empty.
+    if (store->store != nullptr) {
+        if (auto added = vrn::platform::add_system_roots(store->store); !added)
+            VRN_WARN(kTarget, "No system root certificates: {}", added.error().full_text());
+    }
     ERR_clear_error();
     return store;
 }

@@ -9,6 +9,8 @@ target_link_libraries(vrn_gui_picker PRIVATE vrn_i18n vrn_strings vrn_platform_d
 
 vrn_unit_test(picker_model_test SOURCES ${CMAKE_SOURCE_DIR}/tests/unit/picker_model_test.cpp
   DEPS vrn_gui_picker vrn_platform_file)
+vrn_unit_test(picker_paths_test SOURCES ${CMAKE_SOURCE_DIR}/tests/unit/picker_paths_test.cpp
+  DEPS vrn_gui_picker vrn_strings LABELS windows)
 vrn_unit_test(picker_places_test SOURCES ${CMAKE_SOURCE_DIR}/tests/unit/picker_places_test.cpp
   DEPS vrn_platform_places vrn_platform_dir_listing vrn_win7compat)
 vrn_bench(picker_navigate_bench SOURCES ${CMAKE_SOURCE_DIR}/bench/picker_navigate_bench.cpp

@@ -71,6 +71,17 @@ struct FilePickerResult {
     static FilePickerResult pending() { return {}; }
 };
 
+// The components that name a folder, root-most first: the root ("/", "C:\\") as one, then
+// each name; empty ones (a trailing separator) and "." after the first are left out, and
+// either separator counts on Windows, so "/a/./b/" and "/a/b" are the same folder there too.
+std::vector<std::filesystem::path> path_components(const std::filesystem::path& path);
+
+// The folder a text typed into the path field names: the UTF-8 text as a path (on Windows
+// with either separator, given as "\\"), a relative one taken against `working_folder`
+// ("docs" below it; "\\docs" on its drive). Nothing for an empty text.
+std::optional<std::filesystem::path> typed_path(std::string_view text,
+                                                const std::filesystem::path& working_folder);
+
 // The folder's entries: unreadable items skipped, hidden ones only with `show_hidden`, then a
 // stable sort with folders first and, within each group, the names in full Unicode lower
 // case compared as UTF-8 bytes (equal lower-case names keep the listing's order). A folder
@@ -133,6 +144,9 @@ struct FilePicker {
     bool path_field_editing = false;
     // The new-folder editor has just opened: its field takes the keyboard focus.
     bool focus_new_folder_field = false;
+    // Roots of drives among the places that did not answer in time (Windows: a network share
+    // asleep, a disc spinning up); asked again, briefly, whenever one is navigated to.
+    std::vector<std::filesystem::path> silent_drives;
 
     // Places (the four known folders that exist, then the drives), the start folder (the
     // profile folder, else "/") and its columns.
@@ -194,6 +208,9 @@ struct FilePicker {
     std::optional<EntryRef> last_row_click;
 
     void push_back_history(std::filesystem::path path);
+    // Whether `path` lies on a silent drive that does not answer now either (one that answers
+    // is silent no longer).
+    bool drive_stays_silent(const std::filesystem::path& path);
     std::optional<std::size_t> deepest_place_containing(const std::filesystem::path& path) const;
 
     // The view's parts (picker_view.cpp).

@@ -28,17 +28,6 @@ std::string display_text(const fs::path& path) {
     return utf8_lossy(vrn_utilities::strings::path_to_utf8(path));
 }
 
-// The components that name the folder: empty ones (a trailing separator) and "." after the
-// first are left out, so "/a/./b/" and "/a/b" are the same folder.
-std::vector<fs::path> components(const fs::path& path) {
-    std::vector<fs::path> out;
-    for (const fs::path& c : path) {
-        if (c.empty() || (c == "." && !out.empty())) continue;
-        out.push_back(c);
-    }
-    return out;
-}
-
 fs::path from_components(std::vector<fs::path>::const_iterator first,
                          std::vector<fs::path>::const_iterator last) {
     fs::path out;
@@ -47,7 +36,7 @@ fs::path from_components(std::vector<fs::path>::const_iterator first,
 }
 
 bool same_components(const fs::path& a, const fs::path& b) {
-    return components(a) == components(b);
+    return path_components(a) == path_components(b);
 }
 
 bool is_component_prefix(const std::vector<fs::path>& prefix, const std::vector<fs::path>& of) {
@@ -115,7 +104,7 @@ bool has_dot_name(std::string_view name) { return !name.empty() && name.front() 
 // The last component of a path by the naming rules above; nothing for the root, "..", or an
 // empty path.
 std::optional<fs::path> last_component(const fs::path& path) {
-    auto parts = components(path);
+    auto parts = path_components(path);
     if (parts.empty()) return std::nullopt;
     const fs::path& last = parts.back();
     if (last == ".." || last == "." || last.has_root_directory() || last.has_root_name()) {
@@ -154,7 +143,9 @@ std::optional<fs::path> known_folder(vrn::platform::PlaceFolder folder) {
     return path;
 }
 
-std::vector<SidebarLocation> build_places() {
+// The known folders, then the drives; the roots of drives that did not answer in time go to
+// `silent_drives` as well.
+std::vector<SidebarLocation> build_places(std::vector<fs::path>& silent_drives) {
     std::vector<SidebarLocation> places;
     for (const PlaceLookup& lookup : kPlaceLookups) {
         if (auto path = known_folder(lookup.folder)) {
@@ -162,8 +153,11 @@ std::vector<SidebarLocation> build_places() {
         }
     }
     const auto media = vrn::platform::removable_media_folders();
-    for (fs::path& root : vrn::platform::list_drive_roots(media)) {
-        places.push_back({display_text(root), std::string(kDriveIcon), std::move(root)});
+    for (vrn::platform::Drive& drive :
+         vrn::platform::list_drives(media, vrn::platform::kDriveProbeTimeout)) {
+        if (!drive.answered) silent_drives.push_back(drive.root);
+        places.push_back(
+            {display_text(drive.root), std::string(kDriveIcon), std::move(drive.root)});
     }
     return places;
 }
@@ -185,6 +179,47 @@ std::string fresh_scope_name(std::string_view prefix) {
 }
 
 }  // namespace
+
+// ---- Paths ---------------------------------------------------------------------------------
+
+namespace {
+
+// The path with the system's own separator only. Built afresh from the text: make_preferred
+// of this standard library leaves the parsed root ("C:/") as it was.
+fs::path with_preferred_separators(const fs::path& path) {
+    fs::path::string_type text = path.native();
+    std::replace(text.begin(), text.end(), fs::path::value_type('/'),
+                 fs::path::value_type(fs::path::preferred_separator));
+    return fs::path(std::move(text));
+}
+
+}  // namespace
+
+std::vector<fs::path> path_components(const fs::path& path) {
+    const fs::path preferred = with_preferred_separators(path);
+    std::vector<fs::path> out;
+    if (preferred.has_root_path()) out.push_back(preferred.root_path());
+    for (const fs::path& c : preferred.relative_path()) {
+        if (c.empty() || (c == "." && !out.empty())) continue;
+        out.push_back(c);
+    }
+    return out;
+}
+
+std::optional<fs::path> typed_path(std::string_view text, const fs::path& working_folder) {
+    if (text.empty()) return std::nullopt;
+    fs::path path = with_preferred_separators(vrn_utilities::strings::path_from_utf8(text));
+    if (path.is_absolute()) return path;
+    // A path without a root goes below the working folder; one with only a root directory
+    // ("\\x" on Windows) goes to that folder's drive.
+    fs::path joined = working_folder / path;
+    if (!joined.is_absolute()) {
+        std::error_code ec;
+        fs::path absolute = fs::absolute(joined, ec);
+        if (!ec) joined = std::move(absolute);
+    }
+    return joined;
+}
 
 // ---- Listing -------------------------------------------------------------------------------
 
@@ -212,7 +247,8 @@ std::vector<DirEntry> read_directory(const fs::path& path, bool show_hidden) {
         if (hidden && !show_hidden) continue;
         DirEntry entry;
         entry.name = utf8_lossy(item.name);
-        entry.path = path / item.name;
+        // The listing's names are UTF-8 text, which a path takes only through the conversion.
+        entry.path = path / vrn_utilities::strings::path_from_utf8(item.name);
         entry.is_dir = item.metadata && item.metadata->is_directory;
         entry.hidden = hidden;
         listed.push_back(std::move(entry));
@@ -257,7 +293,7 @@ FilePicker::FilePicker(GuiState state)
       gui_state(std::move(state)),
       sidebar_scope("file_picker_sidebar_scope:"),
       columns_scope("file_picker_columns_scope:") {
-    sidebar_locations = build_places();
+    sidebar_locations = build_places(silent_drives);
     const fs::path start = known_folder(vrn::platform::PlaceFolder::Profile).value_or("/");
     for (std::size_t i = 0; i < sidebar_locations.size(); ++i) {
         if (same_components(sidebar_locations[i].path, start)) {
@@ -312,11 +348,11 @@ void FilePicker::open() {
 // ---- Navigation ----------------------------------------------------------------------------
 
 std::optional<std::size_t> FilePicker::deepest_place_containing(const fs::path& path) const {
-    const auto target = components(path);
+    const auto target = path_components(path);
     std::optional<std::size_t> best;
     std::size_t best_depth = 0;
     for (std::size_t i = 0; i < sidebar_locations.size(); ++i) {
-        const auto place = components(sidebar_locations[i].path);
+        const auto place = path_components(sidebar_locations[i].path);
         if (place.empty() || !is_component_prefix(place, target)) continue;
         if (!best || place.size() > best_depth) {
             best = i;
@@ -328,7 +364,35 @@ std::optional<std::size_t> FilePicker::deepest_place_containing(const fs::path& 
 
 void FilePicker::push_back_history(fs::path path) { push_bounded(back_history, std::move(path)); }
 
+bool FilePicker::drive_stays_silent(const fs::path& path) {
+    const auto parts = path_components(path);
+    if (parts.empty()) return false;
+    const auto silent = std::find_if(silent_drives.begin(), silent_drives.end(),
+                                     [&](const fs::path& root) { return root == parts.front(); });
+    if (silent == silent_drives.end()) return false;
+    if (vrn::platform::probe_folder(*silent, vrn::platform::kDriveProbeTimeout)) {
+        silent_drives.erase(silent);
+        return false;
+    }
+    return true;
+}
+
 void FilePicker::navigate_to(const fs::path& path, bool with_history) {
+    // A drive that still does not answer is shown as its root without contents; nothing on it
+    // is read, so the window does not wait for it.
+    if (drive_stays_silent(path)) {
+        const fs::path root = path_components(path).front();
+        if (with_history) {
+            if (const fs::path* current = current_folder()) push_back_history(*current);
+            forward_history.clear();
+        }
+        columns.assign(1, Column{std::nullopt, root, {}});
+        active_column = 0;
+        error_message.reset();
+        scroll_to_end = true;
+        sync_sidebar_focus_index_to_current_path();
+        return;
+    }
     if (!is_folder(path)) {
         error_message = "Cannot access: " + display_text(path);
         return;
@@ -338,7 +402,7 @@ void FilePicker::navigate_to(const fs::path& path, bool with_history) {
     std::error_code ec;
     fs::path absolute = path.is_absolute() ? path : fs::absolute(path, ec);
     if (ec) absolute = path;
-    const auto target = components(absolute);
+    const auto target = path_components(absolute);
 
     if (with_history) {
         if (const fs::path* current = current_folder()) push_back_history(*current);
@@ -351,7 +415,7 @@ void FilePicker::navigate_to(const fs::path& path, bool with_history) {
     std::size_t first = 1;
     fs::path folder = target.empty() ? fs::path{} : target.front();
     if (auto place = deepest_place_containing(absolute)) {
-        first = components(sidebar_locations[*place].path).size();
+        first = path_components(sidebar_locations[*place].path).size();
         folder = from_components(target.begin(), target.begin() + static_cast<long>(first));
     }
     columns.push_back(Column{std::nullopt, folder, read_directory(folder, show_hidden)});
@@ -474,7 +538,7 @@ std::optional<fs::path> FilePicker::accept_selected_path() const {
         case FilePickerMode::SaveFile: {
             const std::string name = trim_white_space(file_name);
             if (name.empty()) return std::nullopt;
-            return columns.back().path / name;
+            return columns.back().path / vrn_utilities::strings::path_from_utf8(name);
         }
     }
     return std::nullopt;
@@ -528,7 +592,7 @@ void FilePicker::create_folder() {
         return;
     }
     // An absolute name replaces the folder; separators inside the name make a deeper path.
-    const fs::path path = *current / name;
+    const fs::path path = *current / vrn_utilities::strings::path_from_utf8(name);
     if (vrn::platform::read_metadata(path)) {
         error_message = t_args("file-picker-folder-exists", {{"name", name}});
         return;

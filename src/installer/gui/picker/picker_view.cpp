@@ -417,15 +417,12 @@ void FilePicker::draw_path_row(Context& ctx) {
 
 void FilePicker::open_typed_path(const std::string& text) {
     // The column chain and the places' prefix test need an absolute path.
-    fs::path path(text);
-    if (!text.empty() && path.is_relative()) {
-        std::error_code ec;
-        fs::path absolute = fs::absolute(path, ec);
-        if (!ec) path = std::move(absolute);
-    }
-    auto metadata = vrn::platform::read_metadata(path);
-    if (!text.empty() && metadata && metadata->is_directory) {
-        navigate_to(path, true);
+    std::error_code ec;
+    const fs::path working_folder = fs::current_path(ec);
+    const std::optional<fs::path> path = typed_path(text, working_folder);
+    auto metadata = path ? vrn::platform::read_metadata(*path) : std::nullopt;
+    if (metadata && metadata->is_directory) {
+        navigate_to(*path, true);
     } else {
         error_message = t_args("file-picker-invalid-path", {{"path", text}});
     }

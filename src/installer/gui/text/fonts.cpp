@@ -1,9 +1,9 @@
-#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
 
 #include "installer/gui/text/text.h"
+#include "platform/console/console.h"
 
 // Generated at build time by resources/fonts/embed_fonts.cmake.
 extern const vrn_utilities::embedded::EmbeddedFile vrn_gui_font_files[];
@@ -64,8 +64,7 @@ constexpr std::string_view kMonospace[] = {
 };
 
 [[noreturn]] void fatal(const std::string& message) {
-    std::fprintf(stderr, "%s\n", message.c_str());
-    std::fflush(stderr);
+    vrn::platform::write_error_text(message + "\n");
     std::exit(1);
 }
 

@@ -25,4 +25,6 @@ vrn_library(vrn_gui_text SOURCES
   ${_vrn_gui_fonts_asm}
   ${_vrn_gui_chars_gen}
   PUBLIC_DEPS vrn_embedded
-  DEPS vrn_error vrn_imgui PkgConfig::VRN_HARFBUZZ ICU::uc)
+  DEPS vrn_error vrn_imgui vrn_platform_console PkgConfig::VRN_HARFBUZZ ICU::uc)
+vrn_unit_test(icu_data_test SOURCES ${CMAKE_SOURCE_DIR}/tests/unit/icu_data_test.cpp
+  DEPS ICU::uc LABELS windows)

@@ -1,0 +1,22 @@
+// The program's terminal. On Windows varnel-installer is a windowed (GUI-subsystem) program,
+// so Explorer starts it without a console window; started from a terminal it joins that
+// terminal's console, so the text mode, --help, --version-json and error lines appear there.
+// On Linux the standard streams are the terminal's already and nothing is done.
+#pragma once
+
+#include <string_view>
+
+namespace vrn::platform {
+
+// Joins the console of the process that started this one, when it has one, and gives each
+// standard stream that has no handle of its own (none was inherited) that console's input or
+// output. Handles inherited as files, pipes or a console stay as they are. Call it first
+// thing in main, before anything is read or written.
+void attach_parent_console();
+
+// Writes an error text to standard error and flushes it. When standard error reaches nobody
+// (a windowed program started without a console, its error output not redirected), the text
+// is shown in a message box instead.
+void write_error_text(std::string_view text);
+
+}  // namespace vrn::platform

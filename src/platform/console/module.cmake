@@ -1,0 +1,4 @@
+# The program's terminal: joining the parent's console on Windows, where the program is
+# windowed, and error texts that reach the user with or without one.
+vrn_platform_library(vrn_platform_console TWINS console
+  WINDOWS_DEPS vrn_platform_win32 user32)
