@@ -78,7 +78,7 @@ if(NOT VRN_FUZZ AND WIN32)
     "looks:test_licence_dialog_darkens_the_window_and_escape_closes_it,test_theme_from_the_registry,test_scripts_are_drawn_like_pango"
     "server:test_quick_install_from_the_server_shows_the_bar_grow,test_closing_mid_run_leaves_the_earlier_installation"
     "modes:test_repair_and_uninstall_windows,test_started_without_a_console_shows_the_window_alone")
-  add_dependencies(vrn_windows_tests varnel-installer release_builder smoke_launched)
+  add_dependencies(vrn_windows_tests varnel-installer release_builder smoke_launched add_root_cert)
   foreach(group IN LISTS _vrn_wine_groups)
     string(REPLACE ":" ";" parts "${group}")
     list(GET parts 0 name)

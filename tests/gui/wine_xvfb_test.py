@@ -8,7 +8,8 @@ the prefix, is removed before each case. Releases come from the Windows release 
 
 usage: wine_xvfb_test.py EXE RELEASE_BUILDER_EXE LAUNCHED_EXE TESTS_DIR [unittest args]
 LAUNCHED_EXE is the installed program of the releases: it notes its start in the file that
-VRN_SMOKE_LAUNCHED names.
+VRN_SMOKE_LAUNCHED names. The local HTTPS server's test CA is added to the prefix's Root store
+by add_root_cert.exe of the same build folder as EXE.
 """
 
 import glob
@@ -105,6 +106,8 @@ class WineSandbox(T.Sandbox):
 
     def env(self, display, extra=None):
         env = super().env(display)
+        # Trust comes from the prefix's Root store alone.
+        del env["SSL_CERT_FILE"]
         env.update({k: v for k, v in self.wine.env.items() if k != "DISPLAY"})
         env.update({"VRN_TEST_STORAGE_DIR": winpath(self.storage), "VRN_SMOKE_LAUNCHED": winpath(self.launched)})
         env.update(extra or {})
@@ -155,6 +158,11 @@ class WineWindowTest(T.WindowTest):
             cls.a = wine_release(cls.root, "1.0.0", 1)
             cls.b = wine_release(cls.root, "1.1.0", 2)
             cls.server = T.Server(cls.root)
+            # The test CA in the user's Root store, which --use-system-tls-validator reads.
+            der = os.path.join(cls.server.ca, "ca.der")
+            subprocess.run(["openssl", "x509", "-in", os.path.join(cls.server.ca, "ca.pem"), "-outform", "der",
+                            "-out", der], check=True, capture_output=True)
+            cls.wine.run(os.path.join(build, "add_root_cert.exe"), winpath(der))
         except BaseException:
             cls.tearDownClass()
             raise
