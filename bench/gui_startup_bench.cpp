@@ -4,16 +4,19 @@
 // built too), and the peak resident memory of it all. Runs on SDL's offscreen driver with the
 // software renderer. Prints the time and the memory against their goals (1 s, 200 MB) and the
 // atlas size.
-#include <sys/resource.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
+#include <string>
+#include <utility>
 
 #include "installer/gui/app/app.h"
 #include "installer/i18n/i18n.h"
+#include "platform/environment/environment.h"
+#include "platform/folders/process.h"
+#include "utilities/strings/strings.h"
 
 namespace {
 
@@ -35,11 +38,15 @@ int main() {
         std::filesystem::temp_directory_path() / "vrn-gui-startup-bench";
     std::filesystem::remove_all(home);
     std::filesystem::create_directories(home);
-    ::setenv("HOME", home.c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (home / ".local/share").c_str(), 1);
-    ::setenv("VRN_TEST_STORAGE_DIR", (home / "storage").c_str(), 1);
-    ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    using vrn_utilities::strings::path_to_utf8;
+    for (const auto& [name, value] :
+         {std::pair<const char*, std::string>{"HOME", path_to_utf8(home)},
+          {"XDG_CONFIG_HOME", path_to_utf8(home / ".config")},
+          {"XDG_DATA_HOME", path_to_utf8(home / ".local" / "share")},
+          {"VRN_TEST_STORAGE_DIR", path_to_utf8(home / "storage")},
+          {"SDL_VIDEODRIVER", "offscreen"}}) {
+        if (!vrn::platform::set_environment_variable(name, value)) return 1;
+    }
 
     const auto t0 = std::chrono::steady_clock::now();
     gui::shell::WindowOptions options;
@@ -68,9 +75,8 @@ int main() {
             settle(w);
         }
     }
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const double peak_mb = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    const double peak_mb =
+        static_cast<double>(vrn::platform::peak_resident_bytes()) / (1024.0 * 1024.0);
     const auto stats = w.context().text().stats();
     std::printf(
         "gui start-up: first frame %.3f s (goal <= 1 s)%s, peak RSS %.0f MB after every page in 22 "

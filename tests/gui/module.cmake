@@ -74,10 +74,11 @@ if(NOT VRN_FUZZ AND WIN32)
   # The Windows program under Wine on a private Xvfb, in groups of cases that run side by
   # side, each with a Wine prefix and an Xvfb of its own.
   set(_vrn_wine_groups
-    "install:test_quick_install_from_an_offline_package,test_customize_options_components_install,test_german_environment"
+    "install:test_quick_install_from_an_offline_package,test_customize_options_components_install,test_german_environment,test_browse_a_drive_and_a_folder_and_install_there"
     "looks:test_licence_dialog_darkens_the_window_and_escape_closes_it,test_theme_from_the_registry,test_scripts_are_drawn_like_pango"
-    "modes:test_repair_and_uninstall_windows")
-  add_dependencies(vrn_windows_tests varnel-installer release_builder smoke_launched)
+    "server:test_quick_install_from_the_server_shows_the_bar_grow,test_closing_mid_run_leaves_the_earlier_installation"
+    "modes:test_repair_and_uninstall_windows,test_started_without_a_console_shows_the_window_alone")
+  add_dependencies(vrn_windows_tests varnel-installer release_builder smoke_launched add_root_cert)
   foreach(group IN LISTS _vrn_wine_groups)
     string(REPLACE ":" ";" parts "${group}")
     list(GET parts 0 name)
@@ -128,7 +129,11 @@ endif()
 vrn_bench(gui_progress_bench SOURCES ${CMAKE_SOURCE_DIR}/bench/gui_progress_bench.cpp
   DEPS vrn_gui_harness vrn_gui_app)
 vrn_bench(gui_startup_bench SOURCES ${CMAKE_SOURCE_DIR}/bench/gui_startup_bench.cpp
-  DEPS vrn_gui_app vrn_i18n)
+  DEPS vrn_gui_app vrn_i18n vrn_platform_environment vrn_platform_folders vrn_strings)
+if(TARGET gui_startup_bench)
+  # Its own main(), not SDL's renamed one (SDL.h turns main into SDL_main on Windows).
+  target_compile_definitions(gui_startup_bench PRIVATE SDL_MAIN_HANDLED)
+endif()
 if(TARGET gui_progress_bench)
   target_include_directories(gui_progress_bench PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 endif()

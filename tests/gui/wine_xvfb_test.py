@@ -8,7 +8,8 @@ the prefix, is removed before each case. Releases come from the Windows release 
 
 usage: wine_xvfb_test.py EXE RELEASE_BUILDER_EXE LAUNCHED_EXE TESTS_DIR [unittest args]
 LAUNCHED_EXE is the installed program of the releases: it notes its start in the file that
-VRN_SMOKE_LAUNCHED names.
+VRN_SMOKE_LAUNCHED names. The local HTTPS server's test CA is added to the prefix's Root store
+by add_root_cert.exe of the same build folder as EXE.
 """
 
 import glob
@@ -23,9 +24,15 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import xvfb_test as T  # noqa: E402
+from Xlib import X  # noqa: E402
 
 EXE = BUILDER_EXE = LAUNCHED = None
 PERSONALIZE = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Themes\Personalize"
+# Points in the picker (540 x 380, centred in the 600 x 500 window) as it lays itself out with
+# the compiled-in fonts: drive C: in Places (after Home, Desktop, Documents and Downloads), and
+# the first row of the first folder column.
+PICKER_DRIVE_C = (65, 254)
+PICKER_FIRST_FOLDER = (185, 156)
 
 
 def winpath(p):
@@ -49,7 +56,9 @@ class Wine:
         subprocess.run(["wine", "wineboot", "--init"], env=made, check=True, timeout=120, **quiet)
         subprocess.run(["wineserver", "--wait"], env=made, timeout=120, **quiet)
         full = dict(base, **self.env)
-        subprocess.run(["wineserver", "--persistent"], env=full, check=True, timeout=30, **quiet)
+        # Kept for a while after its last process, not for ever: a run killed half-way leaves
+        # no server behind for long.
+        subprocess.run(["wineserver", "--persistent=30"], env=full, check=True, timeout=30, **quiet)
         # The prefix's own processes (services, the desktop) start now, with no pipe of a case
         # to inherit and hold open after the case's program has ended.
         subprocess.run(["wine", "cmd", "/c", "exit"], env=full, timeout=60, **quiet)
@@ -97,10 +106,17 @@ class WineSandbox(T.Sandbox):
 
     def env(self, display, extra=None):
         env = super().env(display)
+        # Trust comes from the prefix's Root store alone.
+        del env["SSL_CERT_FILE"]
         env.update({k: v for k, v in self.wine.env.items() if k != "DISPLAY"})
         env.update({"VRN_TEST_STORAGE_DIR": winpath(self.storage), "VRN_SMOKE_LAUNCHED": winpath(self.launched)})
         env.update(extra or {})
         return env
+
+    def forget_launch(self):
+        if not self.was_launched():
+            raise AssertionError("the installed program noted no launch")
+        os.remove(self.launched)
 
     def was_launched(self, timeout=10):
         deadline = time.time() + timeout
@@ -134,17 +150,29 @@ class WineWindowTest(T.WindowTest):
         build = os.path.dirname(EXE)
         os.makedirs(os.path.join(build, "test-tmp"), exist_ok=True)
         cls.root = tempfile.mkdtemp(prefix="gui-wine-", dir=os.path.join(build, "test-tmp"))
-        cls.wine = Wine(os.path.join(cls.root, "wine"), cls.xvfb.name)
-        T.BINARY = cls.wine.wrapper("varnel-installer", EXE)
-        T.BUILDER = cls.wine.wrapper("release_builder", BUILDER_EXE)
-        cls.a = wine_release(cls.root, "1.0.0", 1)
-        cls.b = wine_release(cls.root, "1.1.0", 2)
-        cls.server = T.Server(cls.root)
+        cls.wine = cls.server = None
+        try:
+            cls.wine = Wine(os.path.join(cls.root, "wine"), cls.xvfb.name)
+            T.BINARY = cls.wine.wrapper("varnel-installer", EXE)
+            T.BUILDER = cls.wine.wrapper("release_builder", BUILDER_EXE)
+            cls.a = wine_release(cls.root, "1.0.0", 1)
+            cls.b = wine_release(cls.root, "1.1.0", 2)
+            cls.server = T.Server(cls.root)
+            # The test CA in the user's Root store, which --use-system-tls-validator reads.
+            der = os.path.join(cls.server.ca, "ca.der")
+            subprocess.run(["openssl", "x509", "-in", os.path.join(cls.server.ca, "ca.pem"), "-outform", "der",
+                            "-out", der], check=True, capture_output=True)
+            cls.wine.run(os.path.join(build, "add_root_cert.exe"), winpath(der))
+        except BaseException:
+            cls.tearDownClass()
+            raise
 
     @classmethod
     def tearDownClass(cls):
-        cls.server.stop()
-        cls.wine.stop()
+        if cls.server:
+            cls.server.stop()
+        if cls.wine:
+            cls.wine.stop()
         cls.xvfb.stop()
         shutil.rmtree(cls.root, ignore_errors=True)
 
@@ -195,6 +223,130 @@ class WineWindowTest(T.WindowTest):
             self.assertEqual(self.box.record()["config"]["theme"], "auto")
         finally:
             self.wine.run("reg", "delete", PERSONALIZE, "/v", "AppsUseLightTheme", "/f", check=False)
+
+
+    def test_browse_a_drive_and_a_folder_and_install_there(self):
+        """Browse on the Options page opens the picker over it; a double click on drive C: in
+        Places lists the drive's folders, a double click on one enters it, OK puts it in the
+        Options field, and the installation lands there."""
+        drive_c = os.path.join(self.wine.env["WINEPREFIX"], "drive_c")
+        target = os.path.join(drive_c, "0chosen")  # first of the folders in C:\
+        os.makedirs(target)
+        self.addCleanup(shutil.rmtree, target, True)
+        self.box.use_offline(self.a)
+        self.box.settings(key=self.a.public_key)
+        w = self.open()
+        w.keys("alt+c")
+        options = T.settled(w, "the Options page")
+        corner = options.px(3, options.h - 3)
+        w.keys("alt+b")
+        w.wait_for(lambda s: s and s.px(3, s.h - 3) != corner, "the picker's backdrop")
+        picker = T.settled(w, "the picker")
+        drive = self.double_click(w, PICKER_DRIVE_C, "the folders of C:")
+        self.assertNotEqual(drive.data, picker.data, "the drive was opened")
+        entered = self.double_click(w, PICKER_FIRST_FOLDER, "the double click on a folder")
+        self.assertNotEqual(entered.data, drive.data, "the folder was entered")
+        w.keys("alt+o")
+        w.wait_for(lambda s: s and s.px(3, s.h - 3) == corner, "the picker to close")
+        chosen = T.settled(w, "the Options page again")
+        self.assertNotEqual(chosen.data, options.data, "the folder field shows the new folder")
+        w.keys("alt+n")
+        time.sleep(0.5)
+        w.keys("alt+i")
+        w.wait_for(lambda s: s and s.has_check(), "the completion page's check")
+        self.finish_and_exit(w)
+        self.assertEqual(self.box.record()["config"]["install_dir"], "C:\\0chosen")
+        self.box.install = target
+        self.assert_installed(self.a)
+
+    @staticmethod
+    def double_click(w, point, what):
+        w.run(["xdotool", "mousemove", "--window", str(w.win.id), str(point[0]), str(point[1]),
+               "click", "--repeat", "2", "--delay", "80", "1"])
+        return T.settled(w, what)
+
+    def test_started_without_a_console_shows_the_window_alone(self):
+        """Started as Explorer starts a double-clicked program (`wine start`, no console): the
+        wizard's window shows, no console window with it, and it installs."""
+        self.box.use_offline(self.a)
+        self.box.settings(key=self.a.public_key)
+        w = StartedWindow(self, self.box, T.TITLE)
+        self.windows.append(w)
+        others = [window_title(self.xvfb.x, o) for o in viewable_windows(self.xvfb.x) if o.id != w.win.id]
+        self.assertEqual(others, [], "windows besides the wizard's")
+        w.keys("alt+q")
+        w.wait_for(lambda s: s and s.has_check(), "the completion page's check")
+        w.keys("alt+f")
+        w.wait_closed()
+        self.assert_installed(self.a)
+        self.assertTrue(self.box.was_launched(), "Finish started the installed program")
+
+
+class StartedWindow(T.Window):
+    """The window of a program that `wine start` started, as Explorer starts a double-clicked
+    one: no console to attach to, and a process of its own (found by the window's title)."""
+
+    def __init__(self, test, box, title):
+        self.test = test
+        self.xvfb = test.xvfb
+        self.title_wanted = title
+        self.proc = subprocess.Popen(["wine", "start", winpath(EXE)], cwd=box.work, env=box.env(self.xvfb.name),
+                                     stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.win = self.find()
+        geometry = self.win.get_geometry()
+        self.width, self.height = geometry.width, geometry.height
+        T.settled(self, "the first frames")
+        self.run(["xdotool", "windowfocus", "--sync", str(self.win.id)])
+
+    def find(self):
+        x = self.xvfb.x
+        deadline = time.time() + 30
+        while time.time() < deadline:
+            for w in viewable_windows(x):
+                if window_title(x, w) == self.title_wanted:
+                    return w
+            time.sleep(0.05)
+        self.test.fail("no window titled %r appeared; shown: %r" % (
+            self.title_wanted, [window_title(x, w) for w in viewable_windows(x)]))
+
+    def ended(self):
+        # `wine start` itself ends at once; the program runs on, no child of ours.
+        return False
+
+    def is_shown(self):
+        return any(w.id == self.win.id for w in viewable_windows(self.xvfb.x))
+
+    def wait_closed(self, timeout=40):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            if not self.is_shown():
+                return
+            time.sleep(0.05)
+        self.test.fail("the window did not close")
+
+    def kill(self):
+        # The program is no child of ours; the window manager's close request ends it.
+        if self.is_shown():
+            self.close()
+
+
+def viewable_windows(x):
+    out = []
+    for w in x.screen().root.query_tree().children:
+        try:
+            if w.get_attributes().map_state == X.IsViewable:
+                out.append(w)
+        except Exception:
+            pass
+    return out
+
+
+def window_title(x, w):
+    try:
+        prop = w.get_full_property(x.intern_atom("_NET_WM_NAME"), x.intern_atom("UTF8_STRING"))
+    except Exception:
+        return None
+    return prop.value.decode() if prop else None
 
 
 def winpath_of_prefix(wine, host_path):

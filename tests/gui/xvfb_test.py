@@ -191,6 +191,10 @@ class Sandbox:
                     out[os.path.relpath(p, self.install)] = f.read()
         return out
 
+    def forget_launch(self):
+        """Removes the installed program's note of its launch (which Finish had started)."""
+        os.remove(os.path.join(self.install, "launched.txt"))
+
     def remove(self):
         shutil.rmtree(self.root, ignore_errors=True)
 
@@ -278,10 +282,14 @@ class Window:
             s = self.shot()
             if predicate(s):
                 return s
-            if self.proc.poll() is not None:
+            if self.ended():
                 self.test.fail("the installer ended while waiting for %s: %r" % (what, self.proc.communicate()))
             time.sleep(0.1)
         self.test.fail("timed out waiting for " + what)
+
+    def ended(self):
+        """Whether the installer's process has ended (waiting for its window is over then)."""
+        return self.proc.poll() is not None
 
     def wait_exit(self, timeout=40):
         try:
@@ -619,7 +627,7 @@ class WindowTest(SandboxedWindows, unittest.TestCase):
     def test_closing_mid_run_leaves_the_earlier_installation(self):
         self.install_offline(self.a)
         record = self.box.record()
-        os.remove(os.path.join(self.box.install, "launched.txt"))
+        self.box.forget_launch()
         for n in ("manifest.json", "chunks"):
             p = os.path.join(self.box.work, n)
             shutil.rmtree(p) if os.path.isdir(p) else os.remove(p)

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
 #include <filesystem>
+#include <memory>
 
 #include "platform/folders/known_folders.h"
 #include "platform/folders/process.h"
@@ -45,6 +47,21 @@ TEST(Process, IdAndExecutablePath) {
     EXPECT_TRUE(exe->is_absolute());
     EXPECT_EQ(exe->stem(), "platform_folders_test");
     EXPECT_TRUE(fs::is_regular_file(*exe));
+}
+
+TEST(PeakResidentBytes, GrowsWithMemoryTouchedAndNeverShrinks) {
+    const std::uint64_t before = vrn::platform::peak_resident_bytes();
+    EXPECT_GT(before, 0u);
+    constexpr std::size_t kSize = 64 << 20;
+    {
+        const auto block = std::make_unique<volatile unsigned char[]>(kSize);
+        for (std::size_t i = 0; i < kSize; i += 4096) block[i] = 1;
+    }
+    // Whatever the process held before, the touched block was resident at once.
+    const std::uint64_t after = vrn::platform::peak_resident_bytes();
+    EXPECT_GE(after, before);
+    EXPECT_GE(after, kSize) << after;
+    EXPECT_GE(vrn::platform::peak_resident_bytes(), after) << "a peak stays after the block goes";
 }
 
 TEST(Random, FillsTheBuffer) {

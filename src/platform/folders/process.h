@@ -14,6 +14,10 @@ std::uint32_t current_process_id();
 // Whether a process with this id runs now (one of another user counts too).
 bool process_is_running(std::uint32_t id);
 
+// The most memory the process has held resident so far, in bytes (the peak resident set on
+// Linux, the peak working set on Windows).
+std::uint64_t peak_resident_bytes();
+
 // The absolute path of the running executable.
 vrn::Result<std::filesystem::path> current_exe_path();
 

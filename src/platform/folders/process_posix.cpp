@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,6 +15,12 @@ std::uint32_t current_process_id() { return static_cast<std::uint32_t>(getpid())
 bool process_is_running(std::uint32_t id) {
     if (id == 0 || id > static_cast<std::uint32_t>(INT32_MAX)) return false;
     return ::kill(static_cast<pid_t>(id), 0) == 0 || errno == EPERM;
+}
+
+std::uint64_t peak_resident_bytes() {
+    rusage usage{};
+    if (getrusage(RUSAGE_SELF, &usage) != 0) return 0;
+    return static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;  // Linux counts kilobytes
 }
 
 vrn::Result<std::filesystem::path> current_exe_path() {

@@ -1,6 +1,8 @@
 #include <windows.h>
-// After windows.h: the C runtime's descriptor functions.
+// After windows.h: the C runtime's descriptor functions and the process status functions
+// (kernel32's K32 forms, which Windows 7 has).
 #include <io.h>
+#include <psapi.h>
 
 #include <cstdio>
 #include <string>
@@ -21,6 +23,13 @@ bool process_is_running(std::uint32_t id) {
     const BOOL ok = GetExitCodeProcess(process, &code);
     CloseHandle(process);
     return ok && code == STILL_ACTIVE;
+}
+
+std::uint64_t peak_resident_bytes() {
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    if (K32GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters) == 0) return 0;
+    return counters.PeakWorkingSetSize;
 }
 
 vrn::Result<std::filesystem::path> current_exe_path() {
