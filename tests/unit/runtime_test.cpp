@@ -456,6 +456,27 @@ TEST(TaskSet, AThreadTakenOverFromAnEarlierSetKeepsNoneOfItsTestContext) {
     }
 }
 
+TEST(TaskSet, ALoneJobsPostedWorkRunsOnTheOwnerBeforeItsResult) {
+    rt::TaskSet<int> set(4);
+    const auto owner = std::this_thread::get_id();
+    std::vector<int> events;  // touched only on the owner thread
+    std::vector<int> expected;
+    for (int i = 0; i < 3; ++i) {
+        set.spawn([&, i](const rt::JobContext& ctx) {
+            ctx.post_to_owner([&, i] {
+                EXPECT_EQ(std::this_thread::get_id(), owner);
+                events.push_back(i);
+            });
+            return i;
+        });
+        auto r = set.join_next();
+        ASSERT_TRUE(r && *r);
+        EXPECT_EQ(**r, i);
+        expected.push_back(i);
+        EXPECT_EQ(events, expected);
+    }
+}
+
 TEST(TaskSet, TwoSetsAtOnceEachRunTheirJobs) {
     // The first set's job waits for the second set's: both must be running at once.
     Gate second_ran;

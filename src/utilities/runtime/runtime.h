@@ -267,8 +267,9 @@ class JobContext {
 };
 
 // A bounded set of jobs: at most `max_concurrent` run at once, each on a thread of the
-// process's worker pool (threads are kept a while for the next set, not started per set); the
-// rest wait in spawn order. The owner collects results with join_next in the
+// process's worker pool (threads are kept a while for the next set, not started per set), or,
+// when it is the set's only job and has not started, on the owner's thread inside join_next;
+// the rest wait in spawn order. The owner collects results with join_next in the
 // order the jobs finish. abort() requests a stop, which running jobs see at their waiting
 // points (JobContext::stop_requested, sleep_for); jobs that had not started are reported as
 // task_cancelled_error. A job ending by a fault or exception is reported as
@@ -307,6 +308,8 @@ class TaskSet {
     struct State;
 
     void start_worker();
+    static JobContext job_context(const std::shared_ptr<State>& shared);
+    static vrn::Result<T> run_job(Pending& p, const JobContext& ctx);
     static void work(const std::shared_ptr<State>& shared);
 
     std::shared_ptr<State> state_;

@@ -254,6 +254,18 @@ std::optional<vrn::Result<T>> TaskSet<T>::join_next() {
             return r;
         }
         if (state_->outstanding == 0) return std::nullopt;
+        // The set's only job has not started: rather than wait for a pool thread to run it,
+        // the owner runs it here, which saves two thread hand-offs. Only then: with more jobs
+        // the owner must stay free to collect results and start the next ones.
+        if (state_->outstanding == 1 && state_->running == 0 && state_->pending.size() == 1) {
+            Pending p = std::move(state_->pending.front());
+            state_->pending.pop_front();
+            lock.unlock();
+            vrn::Result<T> result = run_job(p, job_context(state_));
+            lock.lock();
+            state_->done.push_back(std::move(result));
+            continue;
+        }
         state_->owner_cv.wait(lock, [&] {
             return !state_->done.empty() || !state_->posted.empty() || state_->outstanding == 0;
         });
@@ -306,7 +318,7 @@ void TaskSet<T>::start_worker() {
 // One loop of the set on a pool thread: runs pending jobs until none is left, then hands the
 // thread back to the pool.
 template <typename T>
-void TaskSet<T>::work(const std::shared_ptr<State>& shared) {
+JobContext TaskSet<T>::job_context(const std::shared_ptr<State>& shared) {
     // A copy of the JobContext may outlive the set: it posts only while the set lives.
     auto post = [weak = std::weak_ptr<State>(shared)](std::move_only_function<void()> fn) {
         const std::shared_ptr<State> alive = weak.lock();
@@ -317,7 +329,26 @@ void TaskSet<T>::work(const std::shared_ptr<State>& shared) {
         }
         alive->owner_cv.notify_all();
     };
-    JobContext ctx(shared->stop, std::move(post));
+    return JobContext(shared->stop, std::move(post));
+}
+
+template <typename T>
+vrn::Result<T> TaskSet<T>::run_job(Pending& p, const JobContext& ctx) {
+    std::optional<vrn::Result<T>> result;
+    {
+        CarriedTestContext::Scope scope(p.ctx);
+        auto call = [&]() -> T { return p.job(ctx); };
+        result.emplace(detail::run_catching(call));
+    }
+    p.job = nullptr;  // the job's captures go before its result is handed over
+    return std::move(*result);
+}
+
+// One loop of the set on a pool thread: runs pending jobs until none is left, then hands the
+// thread back to the pool.
+template <typename T>
+void TaskSet<T>::work(const std::shared_ptr<State>& shared) {
+    const JobContext ctx = job_context(shared);
     State& state = *shared;
     std::unique_lock lock(state.mutex);
     while (!state.pending.empty()) {
@@ -325,16 +356,10 @@ void TaskSet<T>::work(const std::shared_ptr<State>& shared) {
         state.pending.pop_front();
         ++state.running;
         lock.unlock();
-        std::optional<vrn::Result<T>> result;
-        {
-            CarriedTestContext::Scope scope(p.ctx);
-            auto call = [&]() -> T { return p.job(ctx); };
-            result.emplace(detail::run_catching(call));
-        }
-        p.job = nullptr;  // the job's captures go before its result is handed over
+        vrn::Result<T> result = run_job(p, ctx);
         lock.lock();
         --state.running;
-        state.done.push_back(std::move(*result));
+        state.done.push_back(std::move(result));
         state.owner_cv.notify_all();
     }
     --state.workers;
