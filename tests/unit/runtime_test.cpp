@@ -367,18 +367,23 @@ TEST(TaskSet, DestructorStopsAndJoinsRunningJobs) {
     EXPECT_TRUE(finished.load());
 }
 
+// Spawns a job that returns `i` and posts to the owner a note of `i` in `events`, checking
+// that the note is made on the thread that spawned the job.
+void spawn_posting_job(rt::TaskSet<int>& set, int i, std::vector<int>& events) {
+    set.spawn([&events, i, owner = std::this_thread::get_id()](const rt::JobContext& ctx) {
+        ctx.post_to_owner([&events, i, owner] {
+            EXPECT_EQ(std::this_thread::get_id(), owner);
+            events.push_back(i);
+        });
+        return i;
+    });
+}
+
 TEST(TaskSet, RunsPostedWorkOnTheOwnerThread) {
     rt::TaskSet<int> set(2);
-    const auto owner = std::this_thread::get_id();
     std::vector<int> events;  // touched only on the owner thread
     for (int i = 0; i < 4; ++i) {
-        set.spawn([&, i](const rt::JobContext& ctx) {
-            ctx.post_to_owner([&, i] {
-                EXPECT_EQ(std::this_thread::get_id(), owner);
-                events.push_back(i);
-            });
-            return i;
-        });
+        spawn_posting_job(set, i, events);
     }
     int results = 0;
     while (auto r = set.join_next()) ++results;
@@ -458,17 +463,10 @@ TEST(TaskSet, AThreadTakenOverFromAnEarlierSetKeepsNoneOfItsTestContext) {
 
 TEST(TaskSet, ALoneJobsPostedWorkRunsOnTheOwnerBeforeItsResult) {
     rt::TaskSet<int> set(4);
-    const auto owner = std::this_thread::get_id();
     std::vector<int> events;  // touched only on the owner thread
     std::vector<int> expected;
     for (int i = 0; i < 3; ++i) {
-        set.spawn([&, i](const rt::JobContext& ctx) {
-            ctx.post_to_owner([&, i] {
-                EXPECT_EQ(std::this_thread::get_id(), owner);
-                events.push_back(i);
-            });
-            return i;
-        });
+        spawn_posting_job(set, i, events);
         auto r = set.join_next();
         ASSERT_TRUE(r && *r);
         EXPECT_EQ(**r, i);
