@@ -315,8 +315,7 @@ void TaskSet<T>::start_worker() {
     state_->owner_cv.notify_all();
 }
 
-// One loop of the set on a pool thread: runs pending jobs until none is left, then hands the
-// thread back to the pool.
+// What a job of the set gets: the set's stop flag and a way to post to the owner.
 template <typename T>
 JobContext TaskSet<T>::job_context(const std::shared_ptr<State>& shared) {
     // A copy of the JobContext may outlive the set: it posts only while the set lives.
