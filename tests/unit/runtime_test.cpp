@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -364,18 +367,23 @@ TEST(TaskSet, DestructorStopsAndJoinsRunningJobs) {
     EXPECT_TRUE(finished.load());
 }
 
+// Spawns a job that returns `i` and posts to the owner a note of `i` in `events`, checking
+// that the note is made on the thread that spawned the job.
+void spawn_posting_job(rt::TaskSet<int>& set, int i, std::vector<int>& events) {
+    set.spawn([&events, i, owner = std::this_thread::get_id()](const rt::JobContext& ctx) {
+        ctx.post_to_owner([&events, i, owner] {
+            EXPECT_EQ(std::this_thread::get_id(), owner);
+            events.push_back(i);
+        });
+        return i;
+    });
+}
+
 TEST(TaskSet, RunsPostedWorkOnTheOwnerThread) {
     rt::TaskSet<int> set(2);
-    const auto owner = std::this_thread::get_id();
     std::vector<int> events;  // touched only on the owner thread
     for (int i = 0; i < 4; ++i) {
-        set.spawn([&, i](const rt::JobContext& ctx) {
-            ctx.post_to_owner([&, i] {
-                EXPECT_EQ(std::this_thread::get_id(), owner);
-                events.push_back(i);
-            });
-            return i;
-        });
+        spawn_posting_job(set, i, events);
     }
     int results = 0;
     while (auto r = set.join_next()) ++results;
@@ -411,6 +419,79 @@ TEST(TaskSet, JobsSeeTheSpawningThreadsTestContext) {
     ASSERT_TRUE(r && *r);
     EXPECT_EQ((*r)->first, "runtime_test.task_set");
     EXPECT_EQ((*r)->second, std::filesystem::path("/tmp/task-set-dir"));
+}
+
+// Jobs run on one thread each counted here; trivially destructible, so nothing runs at thread
+// end.
+thread_local int t_jobs_on_this_thread = 0;
+
+TEST(TaskSet, SetsOneAfterAnotherRunOnThreadsOfEarlierSets) {
+    int most_on_one_thread = 0;
+    for (int i = 0; i < 20; ++i) {
+        rt::TaskSet<int> set(1);
+        set.spawn([](const rt::JobContext&) { return ++t_jobs_on_this_thread; });
+        auto r = set.join_next();
+        ASSERT_TRUE(r && *r);
+        most_on_one_thread = std::max(most_on_one_thread, **r);
+    }
+    EXPECT_GT(most_on_one_thread, 1);
+}
+
+TEST(TaskSet, AThreadTakenOverFromAnEarlierSetKeepsNoneOfItsTestContext) {
+    const auto owner_name = vt::try_get_current_test_name();
+    const auto owner_dir = vt::try_get_test_storage_dir();
+    {
+        auto name = vt::push_current_test_name("runtime_test.earlier_set");
+        auto dir = vt::set_test_storage_dir_sync(std::filesystem::path("/tmp/earlier-set-dir"));
+        rt::TaskSet<int> set(4);
+        for (int i = 0; i < 4; ++i) set.spawn([](const rt::JobContext&) { return 0; });
+        while (set.join_next()) {
+        }
+    }
+    rt::TaskSet<std::pair<std::optional<std::string>, std::optional<std::filesystem::path>>> set(4);
+    for (int i = 0; i < 4; ++i) {
+        set.spawn([](const rt::JobContext&) {
+            return std::make_pair(vt::try_get_current_test_name(), vt::try_get_test_storage_dir());
+        });
+    }
+    while (auto r = set.join_next()) {
+        ASSERT_TRUE(*r);
+        EXPECT_EQ((*r)->first, owner_name);
+        EXPECT_EQ((*r)->second, owner_dir);
+    }
+}
+
+TEST(TaskSet, ALoneJobsPostedWorkRunsOnTheOwnerBeforeItsResult) {
+    rt::TaskSet<int> set(4);
+    std::vector<int> events;  // touched only on the owner thread
+    std::vector<int> expected;
+    for (int i = 0; i < 3; ++i) {
+        spawn_posting_job(set, i, events);
+        auto r = set.join_next();
+        ASSERT_TRUE(r && *r);
+        EXPECT_EQ(**r, i);
+        expected.push_back(i);
+        EXPECT_EQ(events, expected);
+    }
+}
+
+TEST(TaskSet, TwoSetsAtOnceEachRunTheirJobs) {
+    // The first set's job waits for the second set's: both must be running at once.
+    Gate second_ran;
+    rt::TaskSet<int> first(1);
+    first.spawn([&](const rt::JobContext&) {
+        second_ran.wait();
+        return 1;
+    });
+    rt::TaskSet<int> second(1);
+    second.spawn([&](const rt::JobContext&) {
+        second_ran.open();
+        return 2;
+    });
+    auto b = second.join_next();
+    auto a = first.join_next();
+    ASSERT_TRUE(a && *a && b && *b);
+    EXPECT_EQ(**a + **b, 3);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <atomic>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <system_error>
 #include <vector>
@@ -147,14 +148,21 @@ class InOrderDigest {
 
   private:
     void hash(const manifest::ChunkInfo& chunk) {
-        if (buffer_.empty()) buffer_.resize(kPiece);
+        // No bigger than the biggest chunk, and not cleared first: a file of small chunks
+        // pays for neither a large allocation nor zeroing it.
+        if (!buffer_) {
+            std::uint64_t largest = 0;
+            for (const manifest::ChunkInfo& c : chunks_) largest = std::max(largest, c.length);
+            buffer_size_ = static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, largest));
+            buffer_ = std::make_unique_for_overwrite<char[]>(buffer_size_);
+        }
         for (std::uint64_t at = 0; at < chunk.length && ok_;) {
             const std::size_t want =
-                static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, chunk.length - at));
-            auto n = file::read_at(file_, chunk.offset + at, buffer_.data(), want);
+                static_cast<std::size_t>(std::min<std::uint64_t>(buffer_size_, chunk.length - at));
+            auto n = file::read_at(file_, chunk.offset + at, buffer_.get(), want);
             ok_ = n && *n > 0;
             if (!ok_) return;
-            sha_.update(buffer_.data(), *n);
+            sha_.update(buffer_.get(), *n);
             at += *n;
         }
     }
@@ -166,7 +174,8 @@ class InOrderDigest {
     bool ok_ = true;
     file::File file_;
     vrn_utilities::digest::Sha256 sha_;
-    std::vector<char> buffer_;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t buffer_size_ = 0;
 };
 
 // Names of the siblings cache files are written to; unique within the process, so two tasks

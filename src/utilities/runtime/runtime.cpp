@@ -1,5 +1,8 @@
 #include "utilities/runtime/runtime.h"
 
+#include <deque>
+#include <system_error>
+
 #include "platform/thread/thread_name.h"
 #include "utilities/logging/log.h"
 #include "utilities/runtime/runtime_internal.h"
@@ -69,6 +72,73 @@ std::chrono::steady_clock::time_point deadline_after(std::chrono::nanoseconds d)
     const auto room = Clock::time_point::max() - now;
     if (d >= room) return Clock::time_point::max();
     return now + std::chrono::duration_cast<Clock::duration>(d);
+}
+
+namespace {
+
+// Threads kept for the jobs of task sets. A set's worker loop runs on one of them and gives it
+// back when the set has nothing pending, so a run that makes a task set per file starts
+// threads once, not per file. The pool is never destroyed: an idle thread may still wait on it
+// while the process exits.
+class WorkerPool {
+  public:
+    std::optional<std::error_code> run(std::move_only_function<void()> work) {
+        {
+            std::lock_guard lock(mutex_);
+            // Every idle thread takes one queued piece of work before it may end.
+            if (idle_ > queue_.size()) {
+                queue_.push_back(std::move(work));
+                cv_.notify_one();
+                return std::nullopt;
+            }
+        }
+        try {
+            std::thread([this, work = std::move(work)]() mutable {
+                work();
+                work = nullptr;
+                serve();
+            }).detach();
+        } catch (const std::system_error& e) {
+            return e.code();
+        }
+        return std::nullopt;
+    }
+
+  private:
+    // Idle time after which a thread ends.
+    static constexpr std::chrono::seconds kIdleLimit{10};
+
+    void serve() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            ++idle_;
+            const bool got = cv_.wait_for(lock, kIdleLimit, [&] { return !queue_.empty(); });
+            --idle_;
+            if (!got) return;
+            std::move_only_function<void()> work = std::move(queue_.front());
+            queue_.pop_front();
+            lock.unlock();
+            work();
+            work = nullptr;
+            lock.lock();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    std::deque<std::move_only_function<void()>> queue_;
+    std::size_t idle_ = 0;
+};
+
+WorkerPool& worker_pool() {
+    static WorkerPool* const pool = new WorkerPool();
+    return *pool;
+}
+
+}  // namespace
+
+std::optional<std::error_code> run_on_worker_thread(std::move_only_function<void()> work) {
+    return worker_pool().run(std::move(work));
 }
 
 void report_fault(const char* where, const std::string& what) noexcept {

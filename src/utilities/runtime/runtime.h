@@ -266,14 +266,17 @@ class JobContext {
     std::function<void(std::move_only_function<void()>)> post_;
 };
 
-// A bounded set of jobs: at most `max_concurrent` run at once, each on a worker thread of
-// the set; the rest wait in spawn order. The owner collects results with join_next in the
+// A bounded set of jobs: at most `max_concurrent` run at once, each on a thread of the
+// process's worker pool (threads are kept a while for the next set, not started per set), or,
+// when it is the set's only job and has not started, on the owner's thread inside join_next;
+// the rest wait in spawn order. The owner collects results with join_next in the
 // order the jobs finish. abort() requests a stop, which running jobs see at their waiting
 // points (JobContext::stop_requested, sleep_for); jobs that had not started are reported as
 // task_cancelled_error. A job ending by a fault or exception is reported as
-// task_fault_error and never ends the process. The destructor aborts what is left and joins
-// every worker, so no job outlives the set. Jobs inherit the test context of the thread
-// that spawned them. Meant for one owning thread; jobs touch the set only via JobContext.
+// task_fault_error and never ends the process. The destructor aborts what is left and waits
+// until every running job has ended and its captures are gone, so no job outlives the set.
+// Jobs inherit the test context of the thread that spawned them. Meant for one owning thread;
+// jobs touch the set only via JobContext.
 template <typename T>
 class TaskSet {
   public:
@@ -305,10 +308,11 @@ class TaskSet {
     struct State;
 
     void start_worker();
+    static JobContext job_context(const std::shared_ptr<State>& shared);
+    static vrn::Result<T> run_job(Pending& p, const JobContext& ctx);
     static void work(const std::shared_ptr<State>& shared);
 
     std::shared_ptr<State> state_;
-    std::vector<std::thread> workers_;
     std::size_t max_workers_ = 1;
 };
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <deque>
+#include <system_error>
 
 #include "utilities/runtime/runtime.h"
 
@@ -17,6 +18,11 @@ std::chrono::steady_clock::time_point deadline_after(std::chrono::nanoseconds d)
 
 // Logs a fault that ended a job or a thread (ERROR, target vrn_utilities::runtime).
 void report_fault(const char* where, const std::string& what) noexcept;
+
+// Runs `work` on a thread of the process's pool: an idle one when there is one, else a new
+// one. A pool thread that has had nothing to do for a while ends. Nothing on success; the
+// system's error when no thread could be started (`work` is then dropped unrun).
+std::optional<std::error_code> run_on_worker_thread(std::move_only_function<void()> work);
 
 // Runs `f` and turns a fault or any exception it throws into task_fault_error.
 template <typename F>
@@ -188,14 +194,13 @@ struct TaskSet<T>::Pending {
 template <typename T>
 struct TaskSet<T>::State {
     mutable std::mutex mutex;
-    std::condition_variable work_cv;
     std::condition_variable owner_cv;
     std::deque<Pending> pending;
     std::deque<vrn::Result<T>> done;
     std::deque<std::move_only_function<void()>> posted;
     std::size_t outstanding = 0;  // spawned, not yet returned by join_next
-    std::size_t idle_workers = 0;
-    bool closing = false;
+    std::size_t workers = 0;      // loops of this set on pool threads, running a job or about to
+    std::size_t running = 0;      // jobs in progress
     StopFlag stop;
 };
 
@@ -208,12 +213,9 @@ TaskSet<T>::TaskSet(std::size_t max_concurrent) : state_(std::make_shared<State>
 template <typename T>
 TaskSet<T>::~TaskSet() {
     abort();
-    {
-        std::lock_guard lock(state_->mutex);
-        state_->closing = true;
-    }
-    state_->work_cv.notify_all();
-    for (auto& w : workers_) w.join();
+    // Every loop of this set ends once it finds nothing pending, after its last job is gone.
+    std::unique_lock lock(state_->mutex);
+    state_->owner_cv.wait(lock, [&] { return state_->workers == 0; });
 }
 
 template <typename T>
@@ -225,11 +227,13 @@ void TaskSet<T>::spawn(Job job) {
         return;
     }
     state_->pending.push_back(Pending{std::move(job), CarriedTestContext::capture()});
-    const bool need_worker =
-        state_->idle_workers < state_->pending.size() && workers_.size() < max_workers_;
+    // A loop that runs no job takes the next pending one before it ends.
+    const bool need_worker = state_->workers < max_workers_ &&
+                             state_->workers - state_->running < state_->pending.size();
+    if (!need_worker) return;
+    ++state_->workers;
     lock.unlock();
-    if (need_worker) start_worker();
-    state_->work_cv.notify_one();
+    start_worker();
 }
 
 template <typename T>
@@ -250,6 +254,18 @@ std::optional<vrn::Result<T>> TaskSet<T>::join_next() {
             return r;
         }
         if (state_->outstanding == 0) return std::nullopt;
+        // The set's only job has not started: rather than wait for a pool thread to run it,
+        // the owner runs it here, which saves two thread hand-offs. Only then: with more jobs
+        // the owner must stay free to collect results and start the next ones.
+        if (state_->outstanding == 1 && state_->running == 0 && state_->pending.size() == 1) {
+            Pending p = std::move(state_->pending.front());
+            state_->pending.pop_front();
+            lock.unlock();
+            vrn::Result<T> result = run_job(p, job_context(state_));
+            lock.lock();
+            state_->done.push_back(std::move(result));
+            continue;
+        }
         state_->owner_cv.wait(lock, [&] {
             return !state_->done.empty() || !state_->posted.empty() || state_->outstanding == 0;
         });
@@ -282,25 +298,26 @@ const StopFlag& TaskSet<T>::stop_flag() const {
 
 template <typename T>
 void TaskSet<T>::start_worker() {
-    try {
-        workers_.emplace_back([state = state_] { work(state); });
-    } catch (const std::system_error& e) {
-        // With no worker at all nothing would ever run the queued jobs: fail them.
-        if (!workers_.empty()) return;
-        std::deque<Pending> dropped;
-        {
-            std::lock_guard lock(state_->mutex);
-            dropped.swap(state_->pending);
-            for (std::size_t i = 0; i < dropped.size(); ++i)
-                state_->done.push_back(vrn::Error(vrn::os_error(e.code().value()))
-                                           .context("Failed to start task worker thread"));
-        }
-        state_->owner_cv.notify_all();
+    const std::optional<std::error_code> failed =
+        detail::run_on_worker_thread([state = state_] { work(state); });
+    if (!failed) return;
+    std::deque<Pending> dropped;  // destroyed outside the lock
+    {
+        std::lock_guard lock(state_->mutex);
+        --state_->workers;
+        // The set's other loops take the queued jobs; with none, nothing ever would: fail them.
+        if (state_->workers != 0) return;
+        dropped.swap(state_->pending);
+        for (std::size_t i = 0; i < dropped.size(); ++i)
+            state_->done.push_back(vrn::Error(vrn::os_error(failed->value()))
+                                       .context("Failed to start task worker thread"));
     }
+    state_->owner_cv.notify_all();
 }
 
+// What a job of the set gets: the set's stop flag and a way to post to the owner.
 template <typename T>
-void TaskSet<T>::work(const std::shared_ptr<State>& shared) {
+JobContext TaskSet<T>::job_context(const std::shared_ptr<State>& shared) {
     // A copy of the JobContext may outlive the set: it posts only while the set lives.
     auto post = [weak = std::weak_ptr<State>(shared)](std::move_only_function<void()> fn) {
         const std::shared_ptr<State> alive = weak.lock();
@@ -311,28 +328,41 @@ void TaskSet<T>::work(const std::shared_ptr<State>& shared) {
         }
         alive->owner_cv.notify_all();
     };
-    JobContext ctx(shared->stop, std::move(post));
+    return JobContext(shared->stop, std::move(post));
+}
+
+template <typename T>
+vrn::Result<T> TaskSet<T>::run_job(Pending& p, const JobContext& ctx) {
+    std::optional<vrn::Result<T>> result;
+    {
+        CarriedTestContext::Scope scope(p.ctx);
+        auto call = [&]() -> T { return p.job(ctx); };
+        result.emplace(detail::run_catching(call));
+    }
+    p.job = nullptr;  // the job's captures go before its result is handed over
+    return std::move(*result);
+}
+
+// One loop of the set on a pool thread: runs pending jobs until none is left, then hands the
+// thread back to the pool.
+template <typename T>
+void TaskSet<T>::work(const std::shared_ptr<State>& shared) {
+    const JobContext ctx = job_context(shared);
     State& state = *shared;
     std::unique_lock lock(state.mutex);
-    for (;;) {
-        ++state.idle_workers;
-        state.work_cv.wait(lock, [&] { return state.closing || !state.pending.empty(); });
-        --state.idle_workers;
-        if (state.pending.empty()) return;  // closing
+    while (!state.pending.empty()) {
         Pending p = std::move(state.pending.front());
         state.pending.pop_front();
+        ++state.running;
         lock.unlock();
-        std::optional<vrn::Result<T>> result;
-        {
-            CarriedTestContext::Scope scope(p.ctx);
-            auto call = [&]() -> T { return p.job(ctx); };
-            result.emplace(detail::run_catching(call));
-        }
-        p.job = nullptr;  // the job's captures go before its result is handed over
+        vrn::Result<T> result = run_job(p, ctx);
         lock.lock();
-        state.done.push_back(std::move(*result));
+        --state.running;
+        state.done.push_back(std::move(result));
         state.owner_cv.notify_all();
     }
+    --state.workers;
+    state.owner_cv.notify_all();
 }
 
 }  // namespace vrn_utilities::runtime
