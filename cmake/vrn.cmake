@@ -44,6 +44,32 @@ function(vrn_platform_library name)
   vrn_library(${name} SOURCES ${sources} PUBLIC_DEPS ${A_PUBLIC_DEPS} DEPS ${A_DEPS})
 endfunction()
 
+# vrn_test_executable(<name> <registered-var> SOURCES <files...> [DEPS <targets...>]
+#                     [LABELS <labels...>])
+# A GoogleTest program of the test set. Tests outside the Windows set are still defined for
+# Windows (module files add to them), but neither built by default nor registered:
+# <registered-var> tells the caller whether to register it with CTest.
+function(vrn_test_executable name out)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS;LABELS" ${ARGN})
+  set(registered TRUE)
+  if(WIN32 AND NOT "windows" IN_LIST A_LABELS)
+    set(registered FALSE)
+  endif()
+  if(registered)
+    add_executable(${name} ${A_SOURCES})
+  else()
+    add_executable(${name} EXCLUDE_FROM_ALL ${A_SOURCES})
+  endif()
+  if(WIN32 AND registered)
+    add_dependencies(vrn_windows_tests ${name})
+  endif()
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
+  target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE
+    VRN_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VRN_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  set(${out} ${registered} PARENT_SCOPE)
+endfunction()
+
 # vrn_unit_test(<name> SOURCES <files...> [DEPS <targets...>] [LABELS <labels...>]
 #               [RESOURCE_LOCK <name>] [LINUX_ONLY <gtest filter>])
 # A GoogleTest executable registered with CTest; with RESOURCE_LOCK its cases never run at
@@ -61,24 +87,7 @@ function(vrn_unit_test name)
   if(A_RESOURCE_LOCK)
     set(lock "\n    RESOURCE_LOCK ${A_RESOURCE_LOCK}")
   endif()
-  # Tests outside the Windows set are still defined for Windows (module files add to them),
-  # but neither built by default nor registered.
-  set(registered TRUE)
-  if(WIN32 AND NOT "windows" IN_LIST A_LABELS)
-    set(registered FALSE)
-  endif()
-  if(registered)
-    add_executable(${name} ${A_SOURCES})
-  else()
-    add_executable(${name} EXCLUDE_FROM_ALL ${A_SOURCES})
-  endif()
-  if(WIN32 AND registered)
-    add_dependencies(vrn_windows_tests ${name})
-  endif()
-  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
-  target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
-  target_compile_definitions(${name} PRIVATE
-    VRN_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VRN_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  vrn_test_executable(${name} registered SOURCES ${A_SOURCES} DEPS ${A_DEPS} LABELS ${A_LABELS})
   # List-valued properties do not survive gtest_discover_tests' argument passing (each
   # element would become an argument of its own), so they are set by an include file that
   # CTest reads after the discovered tests.
