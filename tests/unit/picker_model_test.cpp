@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <deque>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -299,6 +300,53 @@ TEST_F(PickerTest, ASilentDriveThatAnswersIsListedAgain) {
     EXPECT_EQ(picker.back_history.size(), 1u);
 }
 
+// A folder named by the user (typed into the path field, or the folder a Browse button opens
+// at) may lie on a drive taken for silent: that drive is asked before anything reads the path.
+// Here "/" answers, so it is silent no longer, and what is missing is refused as usual.
+TEST_F(PickerTest, ANamedFolderAsksASilentDriveFirst) {
+    const struct {
+        const char* what;
+        void (*name)(FilePicker&, const fs::path&);
+        std::string error_prefix;
+    } cases[] = {
+        {"typed", [](FilePicker& p, const fs::path& f) { p.open_typed_path(f.string()); },
+         "Invalid path: "},
+        {"initial", [](FilePicker& p, const fs::path& f) { p = FilePicker(p).directory(f); }, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FilePicker picker{GuiState{}};
+        const auto before = column_paths(picker);
+        picker.silent_drives = {"/"};
+        c.name(picker, home_ / "missing");
+        EXPECT_TRUE(picker.silent_drives.empty());
+        EXPECT_EQ(column_paths(picker), before);
+        if (!c.error_prefix.empty()) {
+            EXPECT_EQ(picker.error_message,
+                      c.error_prefix + "\u2068" + (home_ / "missing").string() + "\u2069");
+        }
+        picker.silent_drives = {"/"};
+        c.name(picker, home_ / "Documents");
+        EXPECT_TRUE(picker.silent_drives.empty());
+        EXPECT_EQ(picker.error_message, std::nullopt);
+        EXPECT_EQ(column_paths(picker), std::vector<fs::path>{home_ / "Documents"});
+    }
+}
+
+TEST_F(PickerTest, TypedPathIsOpenedWithHistory) {
+    fs::create_directories(home_ / "Documents/sub");
+    FilePicker picker{GuiState{}};
+    picker.open_typed_path((home_ / "Documents/sub").string());
+    EXPECT_EQ(column_paths(picker).back(), home_ / "Documents/sub");
+    EXPECT_EQ(picker.back_history, std::deque<fs::path>{home_});
+    touch(home_ / "file");
+    for (const std::string& text : {std::string(), (home_ / "file").string()}) {
+        picker.open_typed_path(text);
+        EXPECT_EQ(picker.error_message, "Invalid path: \u2068" + text + "\u2069");
+        EXPECT_EQ(column_paths(picker).back(), home_ / "Documents/sub");
+    }
+}
+
 TEST_F(PickerTest, RelativeTargetIsTakenFromTheWorkingFolder) {
     fs::create_directories(home_ / "Documents/sub");
     const fs::path old = fs::current_path();
@@ -553,9 +601,22 @@ TEST_F(PickerTest, CopyGetsNewIdentities) {
     EXPECT_EQ(copy.back_history, original.back_history);
     EXPECT_EQ(copy.open_count, original.open_count);
 
+    // The Options page's picker lists its places (and probes the drives) only when it first
+    // opens, so a window that never opens it does not wait for a drive; it then has the places
+    // and the column chain of a picker built at once.
     FolderPickerState state{GuiState{}};
+    EXPECT_TRUE(state.picker.sidebar_locations.empty());
+    EXPECT_TRUE(state.picker.columns.empty());
+    EXPECT_FALSE(state.picker.modal.is_open());
     const ImGuiID before = state.picker.modal.id();
     state.open(home_ / "Documents");
+    ASSERT_EQ(state.picker.sidebar_locations.size(), original.sidebar_locations.size());
+    for (std::size_t i = 0; i < original.sidebar_locations.size(); ++i) {
+        EXPECT_EQ(state.picker.sidebar_locations[i].path, original.sidebar_locations[i].path);
+        EXPECT_EQ(state.picker.sidebar_locations[i].label, original.sidebar_locations[i].label);
+    }
+    EXPECT_EQ(column_paths(state.picker), std::vector<fs::path>{home_ / "Documents"});
+    EXPECT_EQ(state.picker.sidebar_focus_index, place_index(state.picker, home_ / "Documents"));
     EXPECT_NE(state.picker.modal.id(), before);
     EXPECT_TRUE(state.picker.modal.is_open());
     EXPECT_EQ(state.picker.columns.back().path, home_ / "Documents");

@@ -9,7 +9,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "platform/places/places.h"
 #include "win7compat/win7compat.h"
@@ -38,6 +40,15 @@ Lookup look_up(PlaceFolder folder) {
     if (buffer != nullptr) out.path = fs::path(buffer);
     CoTaskMemFree(buffer);
     return out;
+}
+
+std::vector<fs::path> drive_roots(std::span<const fs::path> media_folders) {
+    std::vector<fs::path> roots;
+    for (const vrn::platform::Drive& drive :
+         vrn::platform::list_drives(media_folders, vrn::platform::kDriveProbeTimeout)) {
+        roots.push_back(drive.root);
+    }
+    return roots;
 }
 
 class PlacesTest : public ::testing::Test {
@@ -160,8 +171,15 @@ TEST_F(PlacesTest, DriveRootsUnderMediaFolders) {
 
     const fs::path folders[] = {media, root_ / "missing", root_ / "media-file"};
     const std::vector<fs::path> expected = {"/", media / "USB", media / "link", media / "zip"};
-    EXPECT_EQ(vrn::platform::list_drive_roots(folders), expected);
-    EXPECT_EQ(vrn::platform::list_drive_roots({}), std::vector<fs::path>{"/"});
+    EXPECT_EQ(drive_roots(folders), expected);
+    EXPECT_EQ(drive_roots({}), std::vector<fs::path>{"/"});
+    // "/" is the fixed drive, the media are removable; on Linux every root answers.
+    for (const vrn::platform::Drive& drive : vrn::platform::list_drives(folders, {})) {
+        EXPECT_EQ(drive.kind, drive.root == "/" ? vrn::platform::DriveKind::Fixed
+                                                : vrn::platform::DriveKind::Removable)
+            << drive.root;
+        EXPECT_TRUE(drive.answered) << drive.root;
+    }
 }
 
 TEST_F(PlacesTest, RemovableMediaFoldersFollowUser) {

@@ -53,13 +53,6 @@ TEST(WindowsPlaces, DrivesWithTheirKinds) {
     // In letter order, each root once.
     EXPECT_TRUE(std::is_sorted(drives.begin(), drives.end(),
                                [](const Drive& a, const Drive& b) { return a.root < b.root; }));
-
-    // The roots the places list offers are the drives that answered.
-    std::vector<fs::path> answered;
-    for (const Drive& d : drives) {
-        if (d.answered) answered.push_back(d.root);
-    }
-    EXPECT_EQ(vrn::platform::list_drive_roots({}), answered);
 }
 
 TEST(WindowsPlaces, ProbeAnswers) {

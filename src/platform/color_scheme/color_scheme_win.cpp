@@ -38,35 +38,32 @@ vrn::Result<ColorScheme> read_system_color_scheme(std::chrono::milliseconds) {
 namespace color_scheme_internal {
 
 vrn::Result<std::optional<StoredThemeValue>> read_stored_theme_value() {
-    DWORD type = 0;
-    DWORD size = 0;
-    LSTATUS status = RegGetValueW(HKEY_CURRENT_USER, kKey, kValue, RRF_RT_ANY | RRF_NOEXPAND, &type,
-                                  nullptr, &size);
-    if (status == ERROR_FILE_NOT_FOUND) return std::optional<StoredThemeValue>();
-    StoredThemeValue stored;
-    stored.bytes.resize(size);
-    if (status == ERROR_SUCCESS && size > 0) {
-        status = RegGetValueW(HKEY_CURRENT_USER, kKey, kValue, RRF_RT_ANY | RRF_NOEXPAND, &type,
-                              stored.bytes.data(), &size);
-        stored.bytes.resize(size);
-    }
-    if (status != ERROR_SUCCESS)
-        return vrn::fail(registry_error(status, "Failed to read the value"));
-    stored.type = type;
-    return std::optional<StoredThemeValue>(std::move(stored));
+    win32::RegistryKey key;
+    const LSTATUS opened = RegOpenKeyExW(HKEY_CURRENT_USER, kKey, 0, KEY_QUERY_VALUE, &key.handle);
+    if (opened == ERROR_FILE_NOT_FOUND) return std::optional<StoredThemeValue>();
+    if (opened != ERROR_SUCCESS) return vrn::fail(registry_error(opened, "Failed to open the key"));
+    auto value = win32::read_registry_value(key.handle, kValue);
+    if (!value) return vrn::fail(std::move(value.error()).context("Failed to read the value"));
+    if (!*value) return std::optional<StoredThemeValue>();
+    return std::optional<StoredThemeValue>(
+        StoredThemeValue{(*value)->type, std::move((*value)->bytes)});
 }
 
 vrn::Status write_stored_theme_value(const std::optional<StoredThemeValue>& value) {
-    LSTATUS status = ERROR_SUCCESS;
-    if (!value) {
-        status = RegDeleteKeyValueW(HKEY_CURRENT_USER, kKey, kValue);
-        if (status == ERROR_FILE_NOT_FOUND) status = ERROR_SUCCESS;
-    } else {
-        status = RegSetKeyValueW(HKEY_CURRENT_USER, kKey, kValue, value->type, value->bytes.data(),
-                                 static_cast<DWORD>(value->bytes.size()));
+    win32::RegistryKey key;
+    // Deleting from a key that is not there has nothing to do; a value is written into the key,
+    // made when missing.
+    const LSTATUS opened =
+        value ? RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                                &key.handle, nullptr)
+              : RegOpenKeyExW(HKEY_CURRENT_USER, kKey, 0, KEY_SET_VALUE, &key.handle);
+    if (!value && opened == ERROR_FILE_NOT_FOUND) return vrn::ok();
+    if (opened != ERROR_SUCCESS) return vrn::fail(registry_error(opened, "Failed to open the key"));
+    std::optional<win32::RegistryValue> raw;
+    if (value) raw = win32::RegistryValue{value->type, value->bytes};
+    if (auto written = win32::write_registry_value(key.handle, kValue, raw); !written) {
+        return vrn::fail(std::move(written.error()).context("Failed to write the value"));
     }
-    if (status != ERROR_SUCCESS)
-        return vrn::fail(registry_error(status, "Failed to write the value"));
     return vrn::ok();
 }
 

@@ -37,6 +37,11 @@ struct ListedItem {
 // error while reading ends the listing with the entries read so far.
 vrn::Result<std::vector<ListedItem>> list_directory(const std::filesystem::path& dir);
 
+// Whether two names (path components) name the same entry as the file system compares them:
+// byte for byte on Linux; on Windows without regard to case (ordinal, as NTFS compares names),
+// so "C:\\Users" and "c:\\users" are one folder there.
+bool same_entry_name(const std::filesystem::path& a, const std::filesystem::path& b);
+
 // Creates exactly one folder (its parent must exist) with the usual permissions for a folder a
 // user makes (0777 less the umask). The error is the system's: "File exists (os error 17)".
 vrn::Status create_directory(const std::filesystem::path& path);

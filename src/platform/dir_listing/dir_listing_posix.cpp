@@ -25,6 +25,10 @@ struct DirCloser {
 
 }  // namespace
 
+bool same_entry_name(const std::filesystem::path& a, const std::filesystem::path& b) {
+    return a.native() == b.native();
+}
+
 std::optional<EntryMetadata> read_metadata(const std::filesystem::path& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return std::nullopt;

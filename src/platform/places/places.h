@@ -39,13 +39,6 @@ std::int32_t get_known_folder_path(PlaceFolder folder, PathChar** path);
 // /run/media/$USER ($USER, else the account database's name), in this order.
 std::vector<std::filesystem::path> removable_media_folders();
 
-// The drive roots: "/" first, then, for each folder of `media_folders` in turn, each entry
-// directly under it in name (byte) order. Each root is probed by one metadata read (links
-// followed) and kept only when that finds a directory; a folder that cannot be listed adds
-// nothing.
-std::vector<std::filesystem::path> list_drive_roots(
-    std::span<const std::filesystem::path> media_folders);
-
 enum class DriveKind : std::uint8_t { Fixed, Removable, Network, Optical, Other };
 
 struct Drive {
@@ -63,8 +56,10 @@ inline constexpr std::chrono::milliseconds kDriveProbeTimeout{300};
 // root is probed at once, each on a thread of its own with the system's "insert a disk"
 // prompts off, and waited for until `timeout` has passed; a root that answers as a folder is
 // kept, one that answers otherwise (an empty drive) is left out, one that has not answered is
-// kept with `answered` false. On Linux the roots of list_drive_roots, "/" fixed and the media
-// removable, probed as it probes them.
+// kept with `answered` false. On Linux "/" (fixed) first, then, for each folder of
+// `media_folders` in turn, each entry directly under it (removable) in name (byte) order; each
+// root is probed by one metadata read (links followed) and kept only when that finds a folder,
+// and a folder that cannot be listed adds nothing.
 std::vector<Drive> list_drives(std::span<const std::filesystem::path> media_folders,
                                std::chrono::milliseconds timeout);
 

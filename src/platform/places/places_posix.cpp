@@ -178,26 +178,21 @@ std::vector<fs::path> removable_media_folders() {
     return {fs::path("/media") / *user, fs::path("/run/media") / *user};
 }
 
-std::vector<fs::path> list_drive_roots(std::span<const fs::path> media_folders) {
-    std::vector<fs::path> roots;
-    if (is_folder("/")) roots.emplace_back("/");
+// The root first, then the media folders' entries that are folders, each folder's in name
+// (byte) order. Every read here is waited for.
+std::vector<Drive> list_drives(std::span<const fs::path> media_folders, std::chrono::milliseconds) {
+    std::vector<Drive> drives;
+    if (is_folder("/")) drives.push_back(Drive{"/", DriveKind::Fixed, true});
     for (const fs::path& folder : media_folders) {
         auto items = list_directory(folder);
         if (!items) continue;
         std::sort(items->begin(), items->end(),
                   [](const ListedItem& a, const ListedItem& b) { return a.name < b.name; });
         for (const ListedItem& item : *items) {
-            if (item.metadata && item.metadata->is_directory) roots.push_back(folder / item.name);
+            if (item.metadata && item.metadata->is_directory) {
+                drives.push_back(Drive{folder / item.name, DriveKind::Removable, true});
+            }
         }
-    }
-    return roots;
-}
-
-std::vector<Drive> list_drives(std::span<const fs::path> media_folders, std::chrono::milliseconds) {
-    std::vector<Drive> drives;
-    for (fs::path& root : list_drive_roots(media_folders)) {
-        const DriveKind kind = root == "/" ? DriveKind::Fixed : DriveKind::Removable;
-        drives.push_back(Drive{std::move(root), kind, true});
     }
     return drives;
 }

@@ -116,16 +116,6 @@ std::vector<Drive> list_drives(std::span<const fs::path>, std::chrono::milliseco
     return drives;
 }
 
-// The drive roots that answer as folders in time; the media folders are a Linux notion and
-// play no part here.
-std::vector<fs::path> list_drive_roots(std::span<const fs::path> media_folders) {
-    std::vector<fs::path> roots;
-    for (Drive& drive : list_drives(media_folders, kDriveProbeTimeout)) {
-        if (drive.answered) roots.push_back(std::move(drive.root));
-    }
-    return roots;
-}
-
 std::optional<bool> probe_folder(const fs::path& path, std::chrono::milliseconds timeout) {
     return Probe(path).wait_until(std::chrono::steady_clock::now() + timeout);
 }

@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,18 +22,15 @@ struct WideValue {
     std::wstring text;
 };
 
-vrn::Error registry_error(LSTATUS status, std::string_view what) {
-    return win32::error_from_code(static_cast<std::uint32_t>(status))
-        .context(std::string(what) + " the user's Path (HKCU\\Environment)");
+vrn::Error with_context(vrn::Error error, std::string_view what) {
+    return std::move(error).context(std::string(what) + " the user's Path (HKCU\\Environment)");
 }
 
-// Closes the key however the function leaves.
-struct Key {
-    HKEY handle = nullptr;
-    ~Key() {
-        if (handle != nullptr) RegCloseKey(handle);
-    }
-};
+vrn::Error registry_error(LSTATUS status, std::string_view what) {
+    return with_context(win32::error_from_code(static_cast<std::uint32_t>(status)), what);
+}
+
+using Key = win32::RegistryKey;
 
 vrn::Status open_key(Key& key) {
     const LSTATUS status =
@@ -42,39 +41,34 @@ vrn::Status open_key(Key& key) {
 }
 
 vrn::Result<WideValue> read_value(HKEY key) {
-    WideValue value;
-    std::vector<BYTE> bytes(1024);
-    for (;;) {
-        DWORD size = static_cast<DWORD>(bytes.size());
-        const LSTATUS status =
-            RegQueryValueExW(key, kValueName, nullptr, &value.type, bytes.data(), &size);
-        if (status == ERROR_FILE_NOT_FOUND) return WideValue{};
-        if (status == ERROR_MORE_DATA) {
-            bytes.resize(size + sizeof(wchar_t));
-            continue;
-        }
-        if (status != ERROR_SUCCESS) return vrn::fail(registry_error(status, "Failed to read"));
-        if (value.type != REG_SZ && value.type != REG_EXPAND_SZ) {
-            return vrn::fail("The user's Path (HKCU\\Environment) is not a text value");
-        }
-        value.exists = true;
-        value.text.assign(reinterpret_cast<const wchar_t*>(bytes.data()), size / sizeof(wchar_t));
-        // The stored text usually ends with its terminating null.
-        while (!value.text.empty() && value.text.back() == L'\0') value.text.pop_back();
-        return value;
+    auto stored = win32::read_registry_value(key, kValueName);
+    if (!stored) return vrn::fail(with_context(std::move(stored.error()), "Failed to read"));
+    if (!*stored) return WideValue{};
+    const win32::RegistryValue& raw = **stored;
+    if (raw.type != REG_SZ && raw.type != REG_EXPAND_SZ) {
+        return vrn::fail("The user's Path (HKCU\\Environment) is not a text value");
     }
+    WideValue value{.exists = true, .type = raw.type, .text = {}};
+    value.text.resize(raw.bytes.size() / sizeof(wchar_t));
+    std::memcpy(value.text.data(), raw.bytes.data(), value.text.size() * sizeof(wchar_t));
+    // The stored text usually ends with its terminating null.
+    while (!value.text.empty() && value.text.back() == L'\0') value.text.pop_back();
+    return value;
 }
 
 vrn::Status write_value(HKEY key, const WideValue& value) {
-    if (!value.exists) {
-        const LSTATUS status = RegDeleteValueW(key, kValueName);
-        if (status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND) return vrn::ok();
-        return vrn::fail(registry_error(status, "Failed to remove"));
+    std::optional<win32::RegistryValue> raw;
+    if (value.exists) {
+        raw.emplace();
+        raw->type = value.type;
+        const std::size_t bytes = (value.text.size() + 1) * sizeof(wchar_t);
+        raw->bytes.resize(bytes);
+        std::memcpy(raw->bytes.data(), value.text.c_str(), bytes);
     }
-    const DWORD bytes = static_cast<DWORD>((value.text.size() + 1) * sizeof(wchar_t));
-    const LSTATUS status = RegSetValueExW(key, kValueName, 0, value.type,
-                                          reinterpret_cast<const BYTE*>(value.text.c_str()), bytes);
-    if (status != ERROR_SUCCESS) return vrn::fail(registry_error(status, "Failed to write"));
+    if (auto written = win32::write_registry_value(key, kValueName, raw); !written) {
+        return vrn::fail(with_context(std::move(written.error()),
+                                      value.exists ? "Failed to write" : "Failed to remove"));
+    }
     return vrn::ok();
 }
 

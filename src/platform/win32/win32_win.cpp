@@ -1,6 +1,8 @@
 #include <fmt/format.h>
 #include <windows.h>
 
+#include <algorithm>
+
 #include "platform/win32/win32.h"
 
 namespace vrn::platform::win32 {
@@ -71,5 +73,44 @@ vrn::Error error_from_code(std::uint32_t code) {
 }
 
 vrn::Error last_error() { return error_from_code(GetLastError()); }
+
+RegistryKey::~RegistryKey() {
+    if (handle != nullptr) RegCloseKey(handle);
+}
+
+vrn::Result<std::optional<RegistryValue>> read_registry_value(HKEY key, const wchar_t* name) {
+    RegistryValue value;
+    // Most values fit at once; a larger one reports its size and is read again.
+    value.bytes.resize(1024);
+    for (;;) {
+        DWORD type = 0;
+        DWORD size = static_cast<DWORD>(value.bytes.size());
+        const LSTATUS status =
+            RegQueryValueExW(key, name, nullptr, &type, value.bytes.data(), &size);
+        if (status == ERROR_FILE_NOT_FOUND) return std::optional<RegistryValue>();
+        if (status == ERROR_MORE_DATA) {
+            value.bytes.resize(std::max<std::size_t>(size, value.bytes.size() + 1));
+            continue;
+        }
+        if (status != ERROR_SUCCESS) return vrn::fail(error_from_code(static_cast<DWORD>(status)));
+        value.type = type;
+        value.bytes.resize(size);
+        return std::optional<RegistryValue>(std::move(value));
+    }
+}
+
+vrn::Status write_registry_value(HKEY key, const wchar_t* name,
+                                 const std::optional<RegistryValue>& value) {
+    LSTATUS status = ERROR_SUCCESS;
+    if (!value) {
+        status = RegDeleteValueW(key, name);
+        if (status == ERROR_FILE_NOT_FOUND) status = ERROR_SUCCESS;
+    } else {
+        status = RegSetValueExW(key, name, 0, value->type, value->bytes.data(),
+                                static_cast<DWORD>(value->bytes.size()));
+    }
+    if (status != ERROR_SUCCESS) return vrn::fail(error_from_code(static_cast<DWORD>(status)));
+    return vrn::ok();
+}
 
 }  // namespace vrn::platform::win32

@@ -129,7 +129,9 @@ class InstallerApp final : public shell::App {
     Modal license_modal{"License"};
     std::optional<std::string> license_text;
     GuiState gui_state;
-    // The two Browse buttons' pickers, sharing the theme cells (built after gui_state).
+    // The two Browse buttons' pickers, sharing the theme cells (built after gui_state). Each
+    // lists its places, drives among them, when it first opens: the repair and uninstall
+    // windows, which never open one, and the first frame do not wait for a drive.
     picker::FolderPickerState install_dir_picker{gui_state};
     picker::FolderPickerState storage_dir_picker{gui_state};
     download::CancelFlag cancel_flag;  // null: no run active

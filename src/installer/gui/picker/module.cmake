@@ -11,6 +11,10 @@ vrn_unit_test(picker_model_test SOURCES ${CMAKE_SOURCE_DIR}/tests/unit/picker_mo
   DEPS vrn_gui_picker vrn_platform_file)
 vrn_unit_test(picker_paths_test SOURCES ${CMAKE_SOURCE_DIR}/tests/unit/picker_paths_test.cpp
   DEPS vrn_gui_picker vrn_strings LABELS windows)
+if(WIN32)
+  vrn_unit_test(picker_windows_test SOURCES ${CMAKE_SOURCE_DIR}/tests/unit/picker_windows_test.cpp
+    DEPS vrn_gui_picker LABELS windows)
+endif()
 vrn_unit_test(picker_places_test SOURCES ${CMAKE_SOURCE_DIR}/tests/unit/picker_places_test.cpp
   DEPS vrn_platform_places vrn_platform_dir_listing vrn_win7compat)
 vrn_bench(picker_navigate_bench SOURCES ${CMAKE_SOURCE_DIR}/bench/picker_navigate_bench.cpp

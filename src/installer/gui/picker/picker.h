@@ -151,6 +151,13 @@ struct FilePicker {
     // Places (the four known folders that exist, then the drives), the start folder (the
     // profile folder, else "/") and its columns.
     explicit FilePicker(GuiState gui_state);
+    // A picker with no places and no columns yet: list_places (which the first opening, and
+    // directory, run) builds them. Probing the drives costs time, up to the probe's time-out
+    // for a drive that does not answer, which a window that never opens its picker should not
+    // pay.
+    static FilePicker with_places_later(GuiState gui_state);
+    // Builds the places, the start folder and its columns as the constructor does, once.
+    void list_places();
 
     // Sets the mode and the title of that mode (and the dialog's title with it).
     FilePicker with_mode(FilePickerMode new_mode) &&;
@@ -168,6 +175,10 @@ struct FilePicker {
     // "Cannot access: {path}". With history, the current folder goes onto back_history and
     // forward_history is emptied.
     void navigate_to(const std::filesystem::path& path, bool with_history);
+    // The path field's text, once the field lost focus: the folder it names (relative to the
+    // working folder) is navigated to with history, else the error "Invalid path: {text}". On a
+    // drive that does not answer, as navigate_to does, nothing on it is read.
+    void open_typed_path(const std::string& text);
     // Reads every column again; a selection index stays while it is still in range.
     void refresh();
     void handle_entry_click(std::size_t column, std::size_t entry);
@@ -207,7 +218,18 @@ struct FilePicker {
     // column on the right).
     std::optional<EntryRef> last_row_click;
 
+    struct PlacesLater {};
+    FilePicker(GuiState gui_state, PlacesLater);
+    bool places_listed_ = true;
+
     void push_back_history(std::filesystem::path path);
+    // navigate_to without its error: false, with nothing changed, when the path is no folder.
+    bool show_folder(const std::filesystem::path& path, bool with_history);
+    // The root of the silent drive `path` lies on, as the only column, without contents.
+    void show_silent_root(const std::filesystem::path& path, bool with_history);
+    // directory's and open's navigation to initial_directory (set): when it can be read, or
+    // when it lies on a drive that still does not answer.
+    void go_to_initial_directory();
     // Whether `path` lies on a silent drive that does not answer now either (one that answers
     // is silent no longer).
     bool drive_stays_silent(const std::filesystem::path& path);
@@ -219,7 +241,6 @@ struct FilePicker {
     void draw_toolbar(Context& ctx);
     void draw_bottom_panel(Context& ctx, FilePickerResult& result);
     void draw_path_row(Context& ctx);
-    void open_typed_path(const std::string& text);
     void draw_central_panel(Context& ctx, float height);
     void draw_column(Context& ctx, std::size_t index, float width, float height,
                      std::optional<EntryRef>& clicked);

@@ -35,12 +35,16 @@ fs::path from_components(std::vector<fs::path>::const_iterator first,
     return out;
 }
 
-bool same_components(const fs::path& a, const fs::path& b) {
-    return path_components(a) == path_components(b);
+// Components compare as the file system compares names (on Windows regardless of case).
+bool is_component_prefix(const std::vector<fs::path>& prefix, const std::vector<fs::path>& of) {
+    return prefix.size() <= of.size() &&
+           std::equal(prefix.begin(), prefix.end(), of.begin(), vrn::platform::same_entry_name);
 }
 
-bool is_component_prefix(const std::vector<fs::path>& prefix, const std::vector<fs::path>& of) {
-    return prefix.size() <= of.size() && std::equal(prefix.begin(), prefix.end(), of.begin());
+bool same_components(const fs::path& a, const fs::path& b) {
+    const auto x = path_components(a);
+    const auto y = path_components(b);
+    return x.size() == y.size() && is_component_prefix(x, y);
 }
 
 bool is_folder(const fs::path& path) {
@@ -287,12 +291,25 @@ PickerScope& PickerScope::operator=(const PickerScope& other) {
 
 // ---- Building ------------------------------------------------------------------------------
 
-FilePicker::FilePicker(GuiState state)
+FilePicker::FilePicker(GuiState state) : FilePicker(std::move(state), PlacesLater{}) {
+    list_places();
+}
+
+FilePicker::FilePicker(GuiState state, PlacesLater)
     : title(t(title_key(FilePickerMode::SelectFolder))),
       modal(t(title_key(FilePickerMode::SelectFolder))),
       gui_state(std::move(state)),
       sidebar_scope("file_picker_sidebar_scope:"),
-      columns_scope("file_picker_columns_scope:") {
+      columns_scope("file_picker_columns_scope:"),
+      places_listed_(false) {}
+
+FilePicker FilePicker::with_places_later(GuiState gui_state) {
+    return FilePicker(std::move(gui_state), PlacesLater{});
+}
+
+void FilePicker::list_places() {
+    if (places_listed_) return;
+    places_listed_ = true;
     sidebar_locations = build_places(silent_drives);
     const fs::path start = known_folder(vrn::platform::PlaceFolder::Profile).value_or("/");
     for (std::size_t i = 0; i < sidebar_locations.size(); ++i) {
@@ -316,12 +333,23 @@ FilePicker FilePicker::with_mode(FilePickerMode new_mode) && {
 }
 
 FilePicker FilePicker::directory(fs::path path) && {
-    initial_directory = path;
-    if (vrn::platform::read_metadata(path)) navigate_to(path, false);
+    list_places();
+    initial_directory = std::move(path);
+    go_to_initial_directory();
     return std::move(*this);
 }
 
+void FilePicker::go_to_initial_directory() {
+    // Asked before the folder is read: a read on a silent drive would hold the window.
+    if (drive_stays_silent(*initial_directory)) {
+        show_silent_root(*initial_directory, false);
+    } else if (vrn::platform::read_metadata(*initial_directory)) {
+        navigate_to(*initial_directory, false);
+    }
+}
+
 void FilePicker::open() {
+    list_places();
     modal.open();
     error_message.reset();
     creating_folder = false;
@@ -329,9 +357,7 @@ void FilePicker::open() {
     new_folder_name.clear();
     if (open_count < std::numeric_limits<std::uint64_t>::max()) ++open_count;
     path_field_editing = false;
-    if (initial_directory && vrn::platform::read_metadata(*initial_directory)) {
-        navigate_to(*initial_directory, false);
-    }
+    if (initial_directory) go_to_initial_directory();
     if (const fs::path* current = current_folder()) {
         for (std::size_t i = 0; i < sidebar_locations.size(); ++i) {
             if (same_components(sidebar_locations[i].path, *current)) {
@@ -367,8 +393,10 @@ void FilePicker::push_back_history(fs::path path) { push_bounded(back_history, s
 bool FilePicker::drive_stays_silent(const fs::path& path) {
     const auto parts = path_components(path);
     if (parts.empty()) return false;
-    const auto silent = std::find_if(silent_drives.begin(), silent_drives.end(),
-                                     [&](const fs::path& root) { return root == parts.front(); });
+    const auto silent =
+        std::find_if(silent_drives.begin(), silent_drives.end(), [&](const fs::path& root) {
+            return vrn::platform::same_entry_name(with_preferred_separators(root), parts.front());
+        });
     if (silent == silent_drives.end()) return false;
     if (vrn::platform::probe_folder(*silent, vrn::platform::kDriveProbeTimeout)) {
         silent_drives.erase(silent);
@@ -377,26 +405,43 @@ bool FilePicker::drive_stays_silent(const fs::path& path) {
     return true;
 }
 
+void FilePicker::show_silent_root(const fs::path& path, bool with_history) {
+    const fs::path root = path_components(path).front();
+    if (with_history) {
+        if (const fs::path* current = current_folder()) push_back_history(*current);
+        forward_history.clear();
+    }
+    columns.assign(1, Column{std::nullopt, root, {}});
+    active_column = 0;
+    error_message.reset();
+    scroll_to_end = true;
+    sync_sidebar_focus_index_to_current_path();
+}
+
 void FilePicker::navigate_to(const fs::path& path, bool with_history) {
+    if (!show_folder(path, with_history)) {
+        error_message = "Cannot access: " + display_text(path);
+    }
+}
+
+void FilePicker::open_typed_path(const std::string& text) {
+    // The column chain and the places' prefix test need an absolute path.
+    std::error_code ec;
+    const fs::path working_folder = fs::current_path(ec);
+    const std::optional<fs::path> path = typed_path(text, working_folder);
+    if (!path || !show_folder(*path, true)) {
+        error_message = t_args("file-picker-invalid-path", {{"path", text}});
+    }
+}
+
+bool FilePicker::show_folder(const fs::path& path, bool with_history) {
     // A drive that still does not answer is shown as its root without contents; nothing on it
     // is read, so the window does not wait for it.
     if (drive_stays_silent(path)) {
-        const fs::path root = path_components(path).front();
-        if (with_history) {
-            if (const fs::path* current = current_folder()) push_back_history(*current);
-            forward_history.clear();
-        }
-        columns.assign(1, Column{std::nullopt, root, {}});
-        active_column = 0;
-        error_message.reset();
-        scroll_to_end = true;
-        sync_sidebar_focus_index_to_current_path();
-        return;
+        show_silent_root(path, with_history);
+        return true;
     }
-    if (!is_folder(path)) {
-        error_message = "Cannot access: " + display_text(path);
-        return;
-    }
+    if (!is_folder(path)) return false;
     // The chain and the places' prefix test work on absolute paths; a relative one is taken
     // against the working folder.
     std::error_code ec;
@@ -423,7 +468,7 @@ void FilePicker::navigate_to(const fs::path& path, bool with_history) {
         const fs::path& name = target[i];
         Column& parent = columns.back();
         for (std::size_t e = 0; e < parent.entries.size(); ++e) {
-            if (parent.entries[e].path.filename().native() == name.native()) {
+            if (vrn::platform::same_entry_name(parent.entries[e].path.filename(), name)) {
                 parent.selected = e;
                 break;
             }
@@ -436,6 +481,7 @@ void FilePicker::navigate_to(const fs::path& path, bool with_history) {
     error_message.reset();
     scroll_to_end = true;
     sync_sidebar_focus_index_to_current_path();
+    return true;
 }
 
 void FilePicker::refresh() {
@@ -626,9 +672,11 @@ void FilePicker::toggle_show_hidden() {
 // ---- The Options page's picker -------------------------------------------------------------
 
 FolderPickerState::FolderPickerState(GuiState gui_state)
-    : picker(FilePicker(std::move(gui_state)).with_mode(FilePickerMode::SelectFolder)) {}
+    : picker(FilePicker::with_places_later(std::move(gui_state))
+                 .with_mode(FilePickerMode::SelectFolder)) {}
 
 void FolderPickerState::open(const std::optional<fs::path>& initial) {
+    picker.list_places();
     if (initial) picker = FilePicker(picker).directory(*initial);
     picker.open();
 }

@@ -14,7 +14,6 @@
 
 #include "installer/gui/picker/picker.h"
 #include "installer/i18n/i18n.h"
-#include "platform/dir_listing/dir_listing.h"
 #include "utilities/strings/strings.h"
 
 namespace vrn_installer::gui::picker {
@@ -413,19 +412,6 @@ void FilePicker::draw_path_row(Context& ctx) {
     }
     ImGui::SetCursorScreenPos(top);
     ImGui::Dummy(ImVec2(width, height));
-}
-
-void FilePicker::open_typed_path(const std::string& text) {
-    // The column chain and the places' prefix test need an absolute path.
-    std::error_code ec;
-    const fs::path working_folder = fs::current_path(ec);
-    const std::optional<fs::path> path = typed_path(text, working_folder);
-    auto metadata = path ? vrn::platform::read_metadata(*path) : std::nullopt;
-    if (metadata && metadata->is_directory) {
-        navigate_to(*path, true);
-    } else {
-        error_message = t_args("file-picker-invalid-path", {{"path", text}});
-    }
 }
 
 void FilePicker::draw_bottom_panel(Context& ctx, FilePickerResult& result) {
