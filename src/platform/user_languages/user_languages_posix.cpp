@@ -1,6 +1,7 @@
 #include <cstdlib>
 
 #include "platform/user_languages/user_languages.h"
+#include "platform/user_languages/user_languages_internal.h"
 
 namespace vrn::platform {
 
@@ -11,5 +12,11 @@ std::vector<std::string> user_languages() {
     }
     return found;
 }
+
+namespace user_languages_internal {
+
+void answer_for_tests(std::optional<std::vector<std::string>>) {}
+
+}  // namespace user_languages_internal
 
 }  // namespace vrn::platform

@@ -1,13 +1,31 @@
 #include <windows.h>
 
+#include <algorithm>
+#include <optional>
 #include <string_view>
+#include <utility>
 
 #include "platform/user_languages/user_languages.h"
+#include "platform/user_languages/user_languages_internal.h"
 #include "platform/win32/win32.h"
 
 namespace vrn::platform {
+namespace {
+
+std::optional<std::vector<std::string>> g_answer_for_tests;
+
+}  // namespace
+
+namespace user_languages_internal {
+
+void answer_for_tests(std::optional<std::vector<std::string>> languages) {
+    g_answer_for_tests = std::move(languages);
+}
+
+}  // namespace user_languages_internal
 
 std::vector<std::string> user_languages() {
+    if (g_answer_for_tests) return *g_answer_for_tests;
     ULONG count = 0;
     ULONG size = 0;
     if (!GetUserPreferredUILanguages(MUI_LANGUAGE_NAME, &count, nullptr, &size) || size == 0) {
