@@ -12,26 +12,11 @@
 #include <string>
 #include <string_view>
 
+#include "windows/command_line.h"
+
 namespace {
 
-std::wstring quoted(std::wstring_view arg) {
-    if (!arg.empty() && arg.find_first_of(L" \t\"") == std::wstring_view::npos) {
-        return std::wstring(arg);
-    }
-    std::wstring out = L"\"";
-    std::size_t backslashes = 0;
-    for (const wchar_t c : arg) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        out.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-        backslashes = 0;
-        out += c;
-    }
-    out.append(backslashes * 2, L'\\');
-    return out + L"\"";
-}
+using windows_test::quoted;
 
 void write_utf8(HANDLE out, std::wstring_view text) {
     const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
