@@ -4,7 +4,10 @@
 # varnel-installer.exe is a windowed program (the test programs and the release builder stay
 # console ones); started with its output redirected it writes to the pipe or the file it was
 # given; started with no standard streams and no console, an error comes up in a message
-# box with the same text (checked on a private Xvfb display when Xvfb and xdotool exist).
+# box with the same text and --version in one of its own (checked on a private Xvfb display);
+# started from a terminal with no standard streams of its own, it writes into that terminal's
+# console; the window outlives the terminal's Ctrl+C; a fault ends the program at once, with
+# no message box. The Wine prefix is removed when every check passed.
 set -euo pipefail
 build=$(realpath "$1")
 here=$(dirname "$(realpath "$0")")
@@ -43,9 +46,11 @@ cmp -s "$box/version-pipe.txt" "$box/version-file.txt" || fail "the pipe and the
 
 # A refused command line (exit code 2) and an error of the entry (exit code 1), their
 # standard error through a pipe and into a file.
-status=0
-bash "$run" "$exe" --no-such-flag 2>&1 >"$box/refused-out.txt" | cat >"$box/refused-pipe.txt" ||
-  status=$?
+set +e
+bash "$run" "$exe" --no-such-flag 2>&1 >"$box/refused-out.txt" | cat >"$box/refused-pipe.txt"
+status=${PIPESTATUS[0]}
+set -e
+[ "$status" = 2 ] || fail "a refused command line through a pipe exited with $status"
 status=0
 bash "$run" "$exe" --no-such-flag >>"$box/refused-out.txt" 2>"$box/refused-file.txt" || status=$?
 [ "$status" = 2 ] || fail "a refused command line exited with $status"
@@ -60,40 +65,109 @@ VRN_TEST_STORAGE_DIR=$(winpath "$box/storage") bash "$run" "$exe" --repair --uni
 grep -q -- '^Error: --repair and --uninstall cannot be used together' "$box/conflict-err.txt" ||
   fail "the conflict error is not on standard error"
 
-# No standard streams at all and no console: the refusal in a message box.
-if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
-  display=:$((200 + RANDOM % 600))
-  Xvfb "$display" -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb=$!
-  trap 'kill $xvfb 2>/dev/null || true' EXIT
-  for _ in $(seq 1 50); do
-    DISPLAY=$display xdotool getmouselocation >/dev/null 2>&1 && break
-    sleep 0.1
-  done
-  # wine-run.sh runs Wine without a display: its server (and the desktop it keeps) must end
-  # before Wine starts again with one.
-  export HOME=$box/wine/home WINEPREFIX=$box/wine/prefix WINEDEBUG=-all WINEARCH=win64
-  export WINEDLLOVERRIDES="mscoree,mshtml="
-  wineserver -w
-  # As Explorer starts it: through the shell, with no standard handles and no console to
-  # join. start /wait hands back its exit code.
-  DISPLAY=$display timeout 120 wine start /wait /unix "$exe" --no-such-flag \
-    </dev/null >/dev/null 2>&1 &
-  program=$!
-  closed=""
-  for _ in $(seq 1 150); do
-    for window in $(DISPLAY=$display xdotool search --name '^varnel-installer$' 2>/dev/null); do
-      # Its text cannot be read through X; its title can, and Enter closes it.
-      DISPLAY=$display xdotool windowfocus --sync "$window" key Return >/dev/null 2>&1 &&
-        closed=yes
+# The rest needs a display (Wine reads no screen of a console without a window): a private
+# Xvfb on a display number of its own choosing.
+for tool in Xvfb xdotool; do
+  command -v "$tool" >/dev/null || fail "$tool is missing (scripts/install-deps.sh installs it)"
+done
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$box/display.txt" >/dev/null 2>&1 &
+xvfb=$!
+trap 'kill $xvfb 2>/dev/null || true' EXIT
+for _ in $(seq 1 200); do
+  grep -q '^[0-9][0-9]*$' "$box/display.txt" 2>/dev/null && break
+  kill -0 $xvfb 2>/dev/null || break
+  sleep 0.1
+done
+grep -q '^[0-9][0-9]*$' "$box/display.txt" || fail "Xvfb did not start"
+display=:$(cat "$box/display.txt")
+# wine-run.sh runs Wine without a display: its server (and the desktop it keeps) must end
+# before Wine starts again with one.
+export HOME=$box/wine/home WINEPREFIX=$box/wine/prefix WINEARCH=win64
+export WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEDEBUG=-all
+wineserver -w
+export DISPLAY=$display
+trap 'wineserver -k >/dev/null 2>&1 || true; kill $xvfb 2>/dev/null || true' EXIT
+
+# Started from a terminal without standard handles of its own (as a windowed program is): it
+# joins the terminal's console and writes there.
+status=0
+timeout 120 wine "$build/console_screen.exe" "$(winpath "$exe")" --version-json \
+  >"$box/screen.txt" 2>"$box/screen-err.txt" || status=$?
+[ "$status" = 0 ] || fail "--version-json in the terminal's console exited with $status"
+grep -q '^ *"version": ' "$box/screen.txt" || fail "--version-json did not reach the console"
+grep -q '^}$' "$box/screen.txt" || fail "--version-json reached the console only in part"
+
+# Starts the command with no standard handles and no console, as Explorer does, through the
+# shell (start /wait hands back its exit code); Wine's trace of message boxes goes to
+# $box/<name>-trace.txt. Each message box that comes up is closed with Enter. Sets `status`.
+without_console() {
+  local name=$1
+  shift
+  WINEDEBUG=trace+msgbox timeout 120 wine start /wait /unix "$@" </dev/null >/dev/null \
+    2>"$box/$name-trace.txt" &
+  local program=$!
+  while kill -0 $program 2>/dev/null; do
+    for window in $(xdotool search --name '^(varnel-installer|fault_exit)$' 2>/dev/null); do
+      xdotool windowfocus --sync "$window" key Return >/dev/null 2>&1 || true
     done
-    [ -n "$closed" ] && break
     sleep 0.2
   done
-  [ -n "$closed" ] || fail "no message box came up"
   status=0
   wait "$program" || status=$?
-  [ "$status" = 2 ] || fail "the program behind the message box exited with $status"
-  wineserver -k || true
-fi
+}
+# The texts of the message boxes that came up, in order (Wine traces each box's text).
+box_texts() { grep -a 'trace:msgbox:MSGBOX_OnInit' "$box/$1-trace.txt" || true; }
+
+# The refusal in one message box with the refusal's text.
+without_console refused "$exe" --no-such-flag
+[ "$status" = 2 ] || fail "the program behind the message box exited with $status"
+box_texts refused >"$box/refused-boxes.txt"
+[ "$(grep -c '' "$box/refused-boxes.txt")" = 1 ] || fail "not one message box for the refusal"
+grep -q "unexpected argument\|not expected: --no-such-flag" "$box/refused-boxes.txt" ||
+  fail "the message box does not show the refusal"
+
+# --version: its line in one message box, exit code 0; no box for the empty error text.
+without_console version "$exe" --version
+[ "$status" = 0 ] || fail "--version without a console exited with $status"
+box_texts version >"$box/version-boxes.txt"
+[ "$(grep -c '' "$box/version-boxes.txt")" = 1 ] || fail "not one message box for --version"
+grep -q 'varnel-installer [^ ]* (build ' "$box/version-boxes.txt" ||
+  fail "the message box does not show the version"
+
+# A fault ends the process at once with code 101: no message box that would keep its
+# threads running while it waits.
+without_console fault "$build/fault_exit.exe"
+[ "$status" = 101 ] || fail "the faulted program exited with $status"
+[ -z "$(box_texts fault)" ] || fail "a fault brought up a message box"
+
+# The window, started from a terminal, outlives the terminal's Ctrl+C (console_ctrl_c sends
+# it once the window is up), then ends through its own close path when asked to close.
+trigger=$box/ctrl-c
+VRN_TEST_STORAGE_DIR=$(winpath "$box/storage") timeout 120 wine "$build/console_ctrl_c.exe" \
+  "$(winpath "$trigger")" "$(winpath "$exe")" </dev/null >"$box/window-out.txt" \
+  2>"$box/window-err.txt" &
+helper=$!
+up=""
+for _ in $(seq 1 300); do
+  [ -n "$(xdotool search --name 'Selvane' 2>/dev/null)" ] && up=yes && break
+  kill -0 $helper 2>/dev/null || break
+  sleep 0.2
+done
+[ -n "$up" ] || fail "the window did not come up"
+touch "$trigger"
+# The default handling ends the process within about two seconds of the event.
+for _ in $(seq 1 50); do
+  kill -0 $helper 2>/dev/null || fail "the window ended on the terminal's Ctrl+C"
+  sleep 0.1
+done
+wine taskkill /im varnel-installer.exe >/dev/null 2>&1 || true
+status=0
+wait "$helper" || status=$?
+[ "$status" = 0 ] || fail "the window closed after Ctrl+C exited with $status"
+
+wineserver -k || true
+kill $xvfb 2>/dev/null || true
+trap - EXIT
+rm -rf "$box"
 echo "windows_console: passed"

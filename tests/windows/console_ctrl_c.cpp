@@ -14,27 +14,11 @@
 #include <string>
 #include <string_view>
 
+#include "windows/command_line.h"
+
 namespace {
 
-// One argument as the C runtime's parser reads it back.
-std::wstring quoted(std::wstring_view arg) {
-    if (!arg.empty() && arg.find_first_of(L" \t\"") == std::wstring_view::npos) {
-        return std::wstring(arg);
-    }
-    std::wstring out = L"\"";
-    std::size_t backslashes = 0;
-    for (const wchar_t c : arg) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        out.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-        backslashes = 0;
-        out += c;
-    }
-    out.append(backslashes * 2, L'\\');
-    return out + L"\"";
-}
+using windows_test::quoted;
 
 // Starts the command with this process's standard handles; its exit code once it ends, or 102
 // when it cannot start. `on_started` runs while it runs and may give an exit code of its own.

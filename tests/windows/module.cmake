@@ -8,6 +8,7 @@ if(WIN32)
   add_executable(add_root_cert ${CMAKE_CURRENT_LIST_DIR}/add_root_cert.cpp)
   target_link_libraries(add_root_cert PRIVATE crypt32)
   add_executable(console_ctrl_c ${CMAKE_CURRENT_LIST_DIR}/console_ctrl_c.cpp)
+  target_include_directories(console_ctrl_c PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_link_options(console_ctrl_c PRIVATE -municode)
   add_executable(seed_revoking_filter ${CMAKE_CURRENT_LIST_DIR}/seed_revoking_filter.cpp)
   target_link_libraries(seed_revoking_filter PRIVATE vrn_crlite_test_support vrn_https
@@ -22,9 +23,20 @@ if(WIN32)
     COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/e2e.py ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR}/tests)
   set_tests_properties(windows_e2e PROPERTIES LABELS windows TIMEOUT 600)
 endif()
-# Its standard streams: pipes, files, a message box without a console.
+# Its standard streams: pipes, files, a message box without a console, the console of the
+# terminal that started it (console_screen reads that console's screen), the terminal's Ctrl+C
+# while the window runs, and a fault's diagnostic (fault_exit, a windowed program whose main
+# thread faults inside the installer's entry).
 if(WIN32)
-  add_dependencies(vrn_windows_tests error_test picker_paths_test)
+  add_executable(console_screen ${CMAKE_CURRENT_LIST_DIR}/console_screen.cpp)
+  target_include_directories(console_screen PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  target_link_options(console_screen PRIVATE -municode)
+  add_executable(fault_exit ${CMAKE_CURRENT_LIST_DIR}/fault_exit.cpp)
+  target_include_directories(fault_exit PRIVATE ${CMAKE_SOURCE_DIR}/src)
+  target_link_libraries(fault_exit PRIVATE vrn_entry vrn_platform_console)
+  target_link_options(fault_exit PRIVATE -mwindows)
+  add_dependencies(vrn_windows_tests error_test picker_paths_test console_screen fault_exit
+    console_ctrl_c varnel-installer)
   add_test(NAME windows_console
     COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/console.sh ${CMAKE_BINARY_DIR})
   set_tests_properties(windows_console PROPERTIES LABELS windows TIMEOUT 300)

@@ -23,8 +23,10 @@ namespace inv = vrn_utilities::invocation_settings;
 void write_stderr(std::string_view text) { vrn::platform::write_error_text(text); }
 
 // Writes all of `text` to standard output and flushes it; a failed or short write is an
-// error, so a run whose output was lost never reports success.
+// error, so a run whose output was lost never reports success. A windowed program started
+// without a console and without redirected output shows the text in a message box instead.
 vrn::Status write_stdout(std::string_view text) {
+    if (vrn::platform::show_output_text_without_console(text)) return vrn::ok();
     errno = 0;
     const std::size_t n = std::fwrite(text.data(), 1, text.size(), stdout);
     const int write_errno = errno;
@@ -49,19 +51,25 @@ vrn::Status init_crypto_provider() {
     return vrn::ok();
 }
 
-[[noreturn]] void exit_on_fault(const std::string& what) {
-    write_stderr("fatal: internal fault on the main thread: " + what + "\n");
+// The end of a faulted process: the queued log lines are written first, then the diagnostic
+// goes to standard error alone, never into a message box, which would keep the broken process
+// and its other threads running for as long as it waits.
+[[noreturn]] void end_faulted_process(const std::string& diagnostic) {
     vrn_utilities::logging::flush_logs_for_exit();
+    std::fwrite(diagnostic.data(), 1, diagnostic.size(), stderr);
+    std::fflush(stderr);
     std::_Exit(kFaultExitCode);
+}
+
+[[noreturn]] void exit_on_fault(const std::string& what) {
+    end_faulted_process("fatal: internal fault on the main thread: " + what + "\n");
 }
 
 // Backstop for a fault that escapes another thread or a noexcept boundary.
 [[noreturn]] void on_terminate() {
     std::string what = "terminate called";
     if (std::current_exception()) what = vrn::describe_current_exception();
-    write_stderr("fatal: internal fault: " + what + "\n");
-    vrn_utilities::logging::flush_logs_for_exit();
-    std::_Exit(kFaultExitCode);
+    end_faulted_process("fatal: internal fault: " + what + "\n");
 }
 
 int report_error(const vrn::Error& e) {
@@ -83,7 +91,21 @@ vrn::Status main(const InstallerCli& cli, const std::vector<std::string>& args) 
         return vrn::fail("--repair and --uninstall cannot be used together",
                          vrn::ErrorKind::InvalidInput);
     }
-    return run_front_end(choose_front_end(cli));
+    const FrontEndChoice choice = choose_front_end(cli);
+    switch (choice.front_end) {
+        case FrontEnd::GuiInstaller:
+        case FrontEnd::GuiRepair:
+        case FrontEnd::GuiUninstall:
+            // The window outlives the terminal's interrupts as a windowed program does; the
+            // text mode keeps the console and handles Ctrl+C itself.
+            vrn::platform::detach_console();
+            break;
+        case FrontEnd::TuiInstaller:
+        case FrontEnd::TuiRepair:
+        case FrontEnd::TuiUninstall:
+            break;
+    }
+    return run_front_end(choice);
 }
 
 int run_process(const std::vector<std::string>& args) {

@@ -14,9 +14,22 @@ namespace vrn::platform {
 // thing in main, before anything is read or written.
 void attach_parent_console();
 
+// Leaves the console joined by attach_parent_console(), before the window opens: the window
+// then lives on as one started from Explorer, which the terminal's Ctrl+C, Ctrl+Break and
+// closing do not end (the shell does not wait for a windowed program, so the user is back at
+// its prompt). The terminal gets its code pages back; the standard streams that were the
+// console's reach nobody from here on (later error texts come up in a message box), those
+// inherited as files or pipes stay. Nothing happens when no console was joined.
+void detach_console();
+
 // Writes an error text to standard error and flushes it. When standard error reaches nobody
 // (a windowed program started without a console, its error output not redirected), the text
-// is shown in a message box instead.
+// is shown in a message box instead; an empty text shows nothing.
 void write_error_text(std::string_view text);
+
+// For the answers that end a run with text for standard output (--help, --version): when
+// standard output reaches nobody, as above, shows the text in a message box and returns true;
+// otherwise returns false and the caller writes it.
+bool show_output_text_without_console(std::string_view text);
 
 }  // namespace vrn::platform
