@@ -6,7 +6,6 @@
 #include "installer/i18n/i18n.h"
 #include "platform/environment/environment.h"
 #include "platform/folders/process.h"
-#include "platform/user_languages/user_languages_internal.h"
 #include "utilities/strings/strings.h"
 
 namespace gui_test {
@@ -21,14 +20,6 @@ void set_env(const std::string& name, const std::string& value) {
 void unset_env(const std::string& name) {
     const vrn::Status unset = vrn::platform::unset_environment_variable(name);
     if (!unset) throw std::runtime_error(unset.error().full_text());
-}
-
-void set_system_language(const std::optional<std::string>& value) {
-    for (const char* v : {"LANG", "LC_ALL", "LC_MESSAGES"}) unset_env(v);
-    if (value) set_env("LANG", *value);
-    namespace stand_in = vrn::platform::user_languages_internal;
-    stand_in::answer_for_tests(value ? std::vector<std::string>{*value}
-                                     : std::vector<std::string>{});
 }
 
 namespace {

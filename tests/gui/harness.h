@@ -24,10 +24,6 @@ namespace gui = vrn_installer::gui;
 void set_env(const std::string& name, const std::string& value);
 void unset_env(const std::string& name);
 
-// The language the system states for the user, as a LANG value ("de_DE.UTF-8"), or none: LANG
-// (LC_ALL and LC_MESSAGES are cleared) and, on Windows, the system's answer in its stead.
-void set_system_language(const std::optional<std::string>& value);
-
 class Harness {
   public:
     // The process's harness; the first call opens the offscreen window.

@@ -4,8 +4,7 @@ if(NOT VRN_FUZZ)
   add_library(vrn_gui_harness STATIC ${CMAKE_CURRENT_LIST_DIR}/harness.cpp)
   target_include_directories(vrn_gui_harness PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(vrn_gui_harness PUBLIC vrn_gui_shell
-    PRIVATE vrn_i18n vrn_platform_environment vrn_platform_folders vrn_platform_user_languages
-    vrn_strings)
+    PRIVATE vrn_i18n vrn_platform_environment vrn_platform_folders vrn_strings)
 
   # vrn_gui_test(<name> SOURCES <files...> [DEPS <targets...>] [LABELS <labels...>])
   # The label `windows` puts the program into the Windows test set, run whole under Wine and

@@ -39,13 +39,6 @@ def sha(data):
     return hashlib.sha256(data).hexdigest()
 
 
-def language_env(value):
-    """The environment that names the user's language: LANG, which the Linux program reads first,
-    and LC_ALL, which Wine turns into the Windows user's display language that the Windows program
-    asks for (Wine reads LANG only when the host has that locale installed)."""
-    return {"LANG": value, "LC_ALL": value}
-
-
 class Xvfb:
     """A server on a display number of its own choosing (-displayfd), so runs never collide."""
 
@@ -624,7 +617,7 @@ class WindowTest(SandboxedWindows, unittest.TestCase):
     def test_german_environment(self):
         self.box.use_offline(self.a)
         self.box.settings(key=self.a.public_key)
-        w = self.open(env=language_env("de_DE.UTF-8"))
+        w = self.open(env={"LANG": "de_DE.UTF-8"})
         self.assertEqual(w.title(), TITLE, "the title is taken before the language is detected")
         w.keys("alt+q")
         w.wait_for(lambda s: s and s.has_check(), "the completion page's check")
@@ -668,7 +661,7 @@ class WindowTest(SandboxedWindows, unittest.TestCase):
         for code, font in fonts.items():
             with self.subTest(language=code):
                 text = catalogue_message(code, "welcome-message")
-                w = self.open(env=language_env(code + ".UTF-8"))
+                w = self.open(env={"LANG": code + ".UTF-8"})
                 shot = w.shot()
                 w.kill()
                 # The text blocks from the top: the product name, then the Welcome message.

@@ -47,7 +47,7 @@ class PagesTest : public ::testing::Test {
   protected:
     void SetUp() override {
         h.reset();
-        gui_test::set_system_language(std::nullopt);
+        for (const char* v : {"LANG", "LC_ALL", "LC_MESSAGES"}) gui_test::unset_env(v);
     }
     void TearDown() override {
         h.set_app(nullptr);
@@ -142,7 +142,7 @@ TEST_F(PagesTest, WelcomeTexts) {
     };
     for (const auto& c : cases) {
         h.reset();
-        gui_test::set_system_language(c.locale == Locale::De ? "de_DE.UTF-8" : "en_US.UTF-8");
+        gui_test::set_env("LANG", c.locale == Locale::De ? "de_DE.UTF-8" : "en_US.UTF-8");
         InstallerApp& app = start();
         EXPECT_EQ(app.app_state.config.language, c.locale == Locale::De ? "de" : "en-us");
         EXPECT_EQ(shown(), c.want);
@@ -189,7 +189,7 @@ TEST_F(PagesTest, OptionsTexts) {
     };
     for (const auto& c : cases) {
         h.reset();
-        gui_test::set_system_language(c.locale == Locale::De ? "de_DE.UTF-8" : "C");
+        gui_test::set_env("LANG", c.locale == Locale::De ? "de_DE.UTF-8" : "C");
         InstallerApp& app = start();
         show(WizardPage::Options);
         const std::string install = app.app_state.config.install_dir.string();

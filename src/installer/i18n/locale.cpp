@@ -1,11 +1,10 @@
 #include <unicode/ustring.h>
 
+#include <cstdlib>
 #include <mutex>
 #include <shared_mutex>
-#include <utility>
 
 #include "installer/i18n/i18n.h"
-#include "platform/user_languages/user_languages.h"
 #include "utilities/strings/strings.h"
 
 namespace vrn_installer::i18n {
@@ -120,16 +119,16 @@ bool set_locale_from_code(std::string_view code) {
 }
 
 void detect_system_locale() {
-    // The first language the system states decides, even when it names no language of ours.
-    // From a Linux environment LANG comes first, unlike POSIX's own order (LC_ALL first):
-    // only the graphical wizard asks, and this order is what it has always done.
-    std::string value;
-    for (std::string& stated : vrn::platform::user_languages()) {
-        if (!vrn_utilities::strings::is_valid_utf8(stated)) continue;
-        value = std::move(stated);
+    // LANG comes first here, unlike POSIX's own order (LC_ALL first): only the graphical
+    // wizard asks, and this order is what it has always done.
+    std::string_view value;
+    for (const char* name : {"LANG", "LC_ALL", "LC_MESSAGES"}) {
+        const char* set = std::getenv(name);
+        if (set == nullptr || !vrn_utilities::strings::is_valid_utf8(set)) continue;
+        value = set;
         break;
     }
-    std::string code = value.substr(0, value.find('.'));
+    std::string code(value.substr(0, value.find('.')));
     for (char& c : code) {
         if (c == '_') c = '-';
     }

@@ -16,8 +16,7 @@ vrn_library(vrn_i18n SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/bundles.cpp
   ${_vrn_catalogues_gen}
   PUBLIC_DEPS vrn_ftl)
-target_link_libraries(vrn_i18n PRIVATE vrn_embedded vrn_branding vrn_strings
-  vrn_platform_user_languages ICU::uc)
+target_link_libraries(vrn_i18n PRIVATE vrn_embedded vrn_branding vrn_strings ICU::uc)
 
 vrn_unit_test(i18n_test SOURCES ${CMAKE_SOURCE_DIR}/tests/unit/i18n_test.cpp
   DEPS vrn_i18n ICU::uc)
