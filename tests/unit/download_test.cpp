@@ -324,6 +324,49 @@ TEST_F(Download, AStoredChunkOfAnotherLengthCountsAsAbsent) {
     }
 }
 
+// A chunk read from the offline store goes into the per-run cache only while the run still has
+// a later use of it, which then reads it back from there; a downloaded chunk is always kept.
+TEST_F(Download, OfflineChunksAreCachedOnlyForALaterUse) {
+    const std::string shared = content_of(100, 'p');
+    const std::string a = shared + content_of(100, 'q');
+    const std::string b = shared + content_of(100, 'r') + content_of(100, 's');
+    const auto fa = file_entry("a.bin", a, 100);
+    const auto fb = file_entry("b.bin", b, 100);
+    ASSERT_EQ(fa.chunks[0].hash, fb.chunks[0].hash);
+    auto store = [&](const std::string& bytes) {
+        const std::string h = sha(bytes);
+        write_file(work_.path() / "chunks" / h.substr(0, 2) / h.substr(2, 2) / (h + ".br"),
+                   brotli(bytes));
+    };
+    store(shared);
+    store(content_of(100, 'q'));
+    store(content_of(100, 'r'));
+    // The last chunk of b is only on the server.
+    serve_chunks(*http_, std::string(kBase), fb, b);
+    auto in_cache = [&](const manifest::ChunkInfo& c) {
+        return fs::exists(*download::chunk_cache_path(cache(), c.hash));
+    };
+
+    download::ChunkUses uses = download::count_chunk_uses({fa, fb});
+    EXPECT_EQ(uses.at(fa.chunks[0].hash), 2u);
+    auto ra = downloader().download_file(fa, staged(fa.path), cache(), nullptr, &uses);
+    ASSERT_TRUE(ra) << ra.error().full_text();
+    EXPECT_TRUE(in_cache(fa.chunks[0]));
+    EXPECT_FALSE(in_cache(fa.chunks[1]));
+    // The shared chunk comes back from the cache: its offline file is gone.
+    const std::string h = fa.chunks[0].hash;
+    fs::remove(work_.path() / "chunks" / h.substr(0, 2) / h.substr(2, 2) / (h + ".br"));
+    auto rb = downloader().download_file(fb, staged(fb.path), cache(), nullptr, &uses);
+    ASSERT_TRUE(rb) << rb.error().full_text();
+    EXPECT_EQ(read_file(*ra), a);
+    EXPECT_EQ(read_file(*rb), b);
+    EXPECT_FALSE(in_cache(fb.chunks[1]));
+    EXPECT_TRUE(in_cache(fb.chunks[2]));
+    EXPECT_EQ(http_->requests().size(), 1u);
+    EXPECT_EQ(log_.of<DownloadEvent::ChunkCached>().size(), 4u);
+    EXPECT_EQ(log_.of<DownloadEvent::ChunkProgress>().size(), 1u);
+}
+
 TEST_F(Download, ShortHashesChunksPastTheEndAndChunklessFiles) {
     // A hash of three characters cannot name a server path.
     manifest::FileEntry f;

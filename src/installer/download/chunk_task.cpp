@@ -93,7 +93,7 @@ vrn::Result<chunking::Chunk> get_or_download_chunk(const ChunkDownloader& d,
         // A stored chunk of another length than the manifest's is not this chunk: it counts
         // as absent, as a longer one that the decoder refuses does.
         if (offline && offline->data.size() == in.chunk.length) {
-            (void)d.cache_chunk(in.cache_dir, *offline);
+            if (in.used_again) (void)d.cache_chunk(in.cache_dir, *offline);
             post_event(ctx, d, DownloadEvent::ChunkCached{in.chunk.hash, in.current, in.total});
             return std::move(*offline);
         }
@@ -264,10 +264,19 @@ void spawn_chunk_download_task(ChunkTaskSet& tasks, const ChunkDownloader& downl
     });
 }
 
+ChunkUses count_chunk_uses(const std::vector<manifest::FileEntry>& files) {
+    ChunkUses uses;
+    for (const manifest::FileEntry& f : files) {
+        for (const manifest::ChunkInfo& c : f.chunks) ++uses[c.hash];
+    }
+    return uses;
+}
+
 vrn::Result<fs::path> ChunkDownloader::download_file(const manifest::FileEntry& entry,
                                                      const fs::path& staged,
                                                      const fs::path& cache_dir,
-                                                     const CancelFlag& cancel) const {
+                                                     const CancelFlag& cancel,
+                                                     ChunkUses* uses) const {
     const std::uint64_t count = entry.chunks.size();
     emit(DownloadEvent::FileStarted{entry.path, count});
 
@@ -305,8 +314,15 @@ vrn::Result<fs::path> ChunkDownloader::download_file(const manifest::FileEntry& 
         auto start_next = [&] {
             const manifest::ChunkInfo& chunk = entry.chunks[next];
             ++next;
+            bool used_again = true;
+            if (uses) {
+                const auto it = uses->find(chunk.hash);
+                used_again = it != uses->end() && it->second > 1;
+                if (it != uses->end() && it->second > 0) --it->second;
+            }
             spawn_chunk_download_task(
-                tasks, *this, ChunkTaskInput{chunk, staged, total, cache_dir, next, count, cancel});
+                tasks, *this,
+                ChunkTaskInput{chunk, staged, total, cache_dir, next, count, cancel, used_again});
         };
         while (tasks.len() < kMaxChunkTasksPerFile && next < entry.chunks.size()) start_next();
         while (std::optional<vrn::Result<ChunkTaskOutcome>> done = tasks.join_next()) {

@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -195,6 +196,14 @@ inline constexpr std::uint64_t kPublicKeyBodyLimit = 64 * 1024;
 inline constexpr std::size_t kMaxChunkTasksPerFile = 4;
 
 // Base URL, client and progress callback. Copies share the client and the callback.
+// How many uses of each chunk (by hash) a run still has to come. A chunk read from the offline
+// store is copied into the per-run cache only while a later use of it is to come, since only a
+// later use reads it back; a downloaded chunk is always stored.
+using ChunkUses = std::unordered_map<std::string, std::uint64_t>;
+
+// The uses of every chunk of `files`.
+ChunkUses count_chunk_uses(const std::vector<manifest::FileEntry>& files);
+
 struct ChunkDownloader {
     std::string base_url;  // without trailing '/'
     std::shared_ptr<const HttpClient> http;
@@ -228,9 +237,11 @@ struct ChunkDownloader {
 
     // Assembles `entry` at `staged` from its chunks (at most 4 tasks at once) and checks its
     // digest; sends FileStarted, the chunk events and FileCompleted. A cancellation noticed on
-    // the way is installation_cancelled_error(), after the file's tasks were stopped.
+    // the way is installation_cancelled_error(), after the file's tasks were stopped. With
+    // `uses`, each chunk's count is taken down as its task starts (see ChunkUses).
     vrn::Result<fs::path> download_file(const manifest::FileEntry& entry, const fs::path& staged,
-                                        const fs::path& cache_dir, const CancelFlag& cancel) const;
+                                        const fs::path& cache_dir, const CancelFlag& cancel,
+                                        ChunkUses* uses = nullptr) const;
 };
 
 // ---------------------------------------------------------------------------------------
@@ -268,6 +279,7 @@ struct ChunkTaskInput {
     std::uint64_t current = 0;
     std::uint64_t total = 0;
     CancelFlag cancel;
+    bool used_again = true;  // a later use of the chunk is to come in this run
 };
 
 // Adds one chunk task to `tasks`: cancellation check, then the chunk from the per-run cache,

@@ -55,13 +55,15 @@ vrn::Status sync_journal(const RunContext& ctx) {
     return ctx.journal.sync().context("Failed to write the undo journal");
 }
 
-// Reads: cancel, staging_dir, cache_dir, downloader. Adds the staged file.
-vrn::Result<fs::path> stage_file(const RunContext& ctx, const manifest::FileEntry& entry) {
+// Reads: cancel, staging_dir, cache_dir, downloader; takes the file's chunks off `uses`. Adds
+// the staged file.
+vrn::Result<fs::path> stage_file(const RunContext& ctx, const manifest::FileEntry& entry,
+                                 download::ChunkUses& uses) {
     if (download::is_cancellation_requested(ctx.cancel)) return cancel_run(ctx);
     if (!is_plain_name_path(entry.path))
         return vrn::failf("Refusing to install {}: not a plain relative path", entry.path);
     const fs::path staged = ctx.staging_dir / entry.path;
-    auto done = ctx.downloader.download_file(entry, staged, ctx.cache_dir, ctx.cancel);
+    auto done = ctx.downloader.download_file(entry, staged, ctx.cache_dir, ctx.cancel, &uses);
     if (done) return done;
     if (download::is_installation_cancelled(done.error())) return cancel_run(ctx);
     return vrn::fail(
@@ -115,8 +117,9 @@ vrn::Status save_record(const RunContext& ctx) {
 
 vrn::Status run_steps(RunContext& ctx) {
     VRN_TRY_VOID(verify_manifest(ctx));
+    download::ChunkUses uses = download::count_chunk_uses(ctx.files);
     for (const manifest::FileEntry& entry : ctx.files) {
-        VRN_TRY(const fs::path staged, stage_file(ctx, entry));
+        VRN_TRY(const fs::path staged, stage_file(ctx, entry, uses));
         VRN_TRY(const fs::path installed, install_staged_file(ctx, entry, staged));
         record_file(ctx, installed);
     }
