@@ -13,7 +13,8 @@
 //  - many small files: an offline install of 20,000 files of 64 KiB (one chunk each) against a
 //    peer that does the same steps per file one file after another (read the chunk, decode it
 //    with libbrotli, check its SHA-256, write the cache file in the per-run cache's sharded
-//    layout and the staged file, hash the staged file, install it by rename), and the same on
+//    layout when the package uses the chunk again, write the staged file, hash the staged file,
+//    install it by rename), and the same on
 //    2,000 files for the growth; the peer on four threads is printed beside it.
 //    `--small-files [N]` runs only this row.
 // `--package DIR MIB` only writes the first row's offline package (bench/windows.sh uses it).
@@ -34,8 +35,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -479,10 +482,11 @@ bool write_whole(const fs::path& path, const void* data, std::size_t size) {
 }
 
 // The run's steps for one file, done plainly: every chunk read from the store, decoded,
-// checked and written to the cache and into the staged file; the staged file hashed whole and
-// renamed into the installation folder.
+// checked, written to the cache when the package uses it again (`reused`), and into the staged
+// file; the staged file hashed whole and renamed into the installation folder.
 bool peer_install_file(const manifest::FileEntry& f, const fs::path& chunks, const fs::path& cache,
-                       const fs::path& stage, const fs::path& target) {
+                       const std::set<std::string>& reused, const fs::path& stage,
+                       const fs::path& target) {
     std::vector<std::uint8_t> staged(f.file_size);
     std::string compressed;
     for (const auto& c : f.chunks) {
@@ -495,6 +499,7 @@ bool peer_install_file(const manifest::FileEntry& f, const fs::path& chunks, con
                                     staged.data() + c.offset) != BROTLI_DECODER_RESULT_SUCCESS ||
             size != c.length || sha256_hex_of(staged.data() + c.offset, size) != c.hash)
             return false;
+        if (!reused.contains(c.hash)) continue;
         // The per-run cache's layout: cache/{h[0..2]}/{h[2..4]}/{hash}.
         const fs::path cached = cache / c.hash.substr(0, 2) / c.hash.substr(2, 2) / c.hash;
         std::error_code ec;
@@ -516,6 +521,14 @@ int peer_install(const Package& p, const fs::path& chunks, const fs::path& work,
     fs::remove_all(work);
     fs::remove_all(install_dir);
     std::vector<int> failed(static_cast<std::size_t>(threads), 0);
+    std::map<std::string, int> uses;
+    for (const auto& f : p.manifest.files) {
+        for (const auto& c : f.chunks) ++uses[c.hash];
+    }
+    std::set<std::string> reused;
+    for (const auto& [hash, n] : uses) {
+        if (n > 1) reused.insert(hash);
+    }
     std::vector<std::thread> pool;
     for (int t = 0; t < threads; ++t) {
         pool.emplace_back([&, t] {
@@ -524,8 +537,8 @@ int peer_install(const Package& p, const fs::path& chunks, const fs::path& work,
             for (std::size_t i = static_cast<std::size_t>(t); i < p.manifest.files.size();
                  i += static_cast<std::size_t>(threads)) {
                 const auto& f = p.manifest.files[i];
-                if (!peer_install_file(f, chunks, cache, work / ("staged" + std::to_string(i)),
-                                       install_dir / f.path))
+                if (!peer_install_file(f, chunks, cache, reused,
+                                       work / ("staged" + std::to_string(i)), install_dir / f.path))
                     failed[static_cast<std::size_t>(t)] = 1;
             }
         });
@@ -586,8 +599,9 @@ int small_files_row(const fs::path& root, int many_files = 20000) {
     if (!few || !many) return 1;
     std::printf(
         "offline install of %d files of 64 KiB: %.3f s; sequential peer (read, decode, check, "
-        "cache, stage, hash, rename): %.3f s; ratio %.2f (goal <= 1.2); four-thread peer %.3f s; "
-        "%d files: %.3f s (peer %.3f s), growth for ten times the files %.1f (goal <= 11)\n",
+        "cache when reused, stage, hash, rename): %.3f s; ratio %.2f (goal <= 1.2); four-thread "
+        "peer %.3f s; %d files: %.3f s (peer %.3f s), growth for ten times the files %.1f "
+        "(goal <= 11)\n",
         many_files, many->ours, many->peer, many->ours / many->peer, many->peer4, many_files / 10,
         few->ours, few->peer, many->ours / few->ours);
     std::fflush(stdout);
