@@ -49,16 +49,38 @@ for a in "$@"; do
     --gtest_list_tests | --gtest_output=*) filter="" && break ;;
   esac
 done
+# With the many test programs a test set discovers and runs at once, a Wine program now and then
+# fails at once, with no output and exit code 1 or 53 (seen on fresh and on reused prefixes).
+# A test program's listing or run that left nothing behind is started again, twice at most; one
+# that wrote anything is judged as it is.
+list=""
+for a in "$@"; do [ "$a" = --gtest_list_tests ] && list=1; done
+if [ -n "$list" ]; then
+  out=$(mktemp "$root/list.XXXXXX")
+  trap 'rm -f "$out"' EXIT
+  for attempt in 1 2 3; do
+    set +e
+    wine "$program" "$@" >"$out"
+    rc=$?
+    set -e
+    { [ $rc -eq 0 ] || [ -s "$out" ]; } && break
+  done
+  cat "$out"
+  exit $rc
+fi
 [ -z "$filter" ] && exec wine "$program" "$@"
 
 report=$(mktemp "$root/report.XXXXXX")
 rm -f "$report"
-set +e
-# Wine's drive Z: is the host's root.
-wine "$program" "$@" "--gtest_output=xml:Z:${report//\//\\}.xml"
-rc=$?
-set -e
 trap 'rm -f "$report.xml"' EXIT
+for attempt in 1 2 3; do
+  set +e
+  # Wine's drive Z: is the host's root.
+  wine "$program" "$@" "--gtest_output=xml:Z:${report//\//\\}.xml"
+  rc=$?
+  set -e
+  [ -s "$report.xml" ] && break
+done
 if [ ! -s "$report.xml" ]; then
   echo "wine-run: $filter wrote no test report (exit code $rc): it crashed or was killed" >&2
   exit 1
