@@ -1,7 +1,8 @@
 // The Windows start-up bench's second floor (bench/windows.sh): the static hello-world program
-// that also imports every system DLL varnel-installer.exe imports, so the loader maps and
-// attaches the same DLLs before main. One import cell of each DLL is referenced (a function
-// that the Windows 7 layer does not define itself); the program never calls any of them.
+// that also imports every system DLL varnel-installer.exe imports, bound the same way (at start,
+// or at the first call for the DLLs the installer binds late), so the loader maps and attaches
+// the same DLLs before main. One import cell of each DLL is referenced (a function that the
+// Windows 7 layer does not define itself); the program never calls any of them.
 #include <cstdio>
 
 extern "C" {

@@ -27,7 +27,13 @@ fi
 cmake --build "$win" --target hello_world import_floor -j 4 >/dev/null
 hello=$win/bench/hello_world.exe
 floor=$win/bench/import_floor.exe
-imports() { x86_64-w64-mingw32-objdump -p "$1" | awk '/DLL Name/ { print tolower($3) }' | sort; }
+# The DLLs a program imports: those bound at start, then those bound at the first call.
+imports() {
+  {
+    x86_64-w64-mingw32-objdump -p "$1" | awk '/DLL Name/ { print tolower($3) }'
+    x86_64-w64-mingw32-nm "$1" | sed -n 's/.* __DELAY_IMPORT_DESCRIPTOR_lib\(.*\)_a$/\1.dll late/p'
+  } | sort
+}
 
 # "ratio R (lo-hi over N rounds)" of two lists of per-round times (ours first), the best of
 # each against the other.

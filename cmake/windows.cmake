@@ -63,6 +63,75 @@ function(vrn_windows_finish_programs)
   set_tests_properties(windows_imports PROPERTIES LABELS windows)
 endfunction()
 
+# The system libraries whose DLLs the installer binds late: the window's (SDL's), and those
+# that only folder lookups, the registry, the system certificate store or the TLS layer's
+# random numbers need. kernel32, msvcrt and ws2_32 stay bound at start (ws2_32's import library
+# also holds code of its own, which a delay-import library would lose).
+set(VRN_WINDOWS_LATE_DLLS advapi32 bcrypt crypt32 gdi32 imm32 ole32 oleaut32 setupapi shell32
+  user32 version winmm)
+
+# vrn_windows_delay_load(<target> <system library>...): the program binds these system DLLs
+# at the first call into each, not when it starts. Under Wine a DLL that needs user32 starts
+# the host's font scan (and winmm its audio drivers) before main, tens of milliseconds that
+# `--version-json` or a text-mode run never use. Each import library is rebuilt as a
+# delay-import library of the same name in a folder searched first, so every `-l<name>` of the
+# program's link (the toolchain's own among them) takes it; pkg-config's full paths to the
+# toolchain's import libraries are turned back into names for that. The program also links the
+# hook that loads these DLLs from the system folder only (delay_load_win.cpp).
+function(vrn_windows_delay_load target)
+  set(dir ${CMAKE_BINARY_DIR}/delay-import)
+  set(script ${CMAKE_SOURCE_DIR}/scripts/make-delay-import-lib.sh)
+  set(outputs "")
+  foreach(name IN LISTS ARGN)
+    find_library(VRN_IMPORT_LIB_${name} NAMES ${name} REQUIRED)
+    set(out ${dir}/lib${name}.a)
+    if(NOT TARGET vrn_delay_import_${name})
+      add_custom_command(OUTPUT ${out}
+        COMMAND bash ${script} ${VRN_IMPORT_LIB_${name}} ${name}.dll ${out}
+        DEPENDS ${script} ${VRN_IMPORT_LIB_${name}}
+        COMMENT "Delay-import library for ${name}.dll")
+      add_custom_target(vrn_delay_import_${name} DEPENDS ${out})
+    endif()
+    add_dependencies(${target} vrn_delay_import_${name})
+    list(APPEND outputs ${out})
+    vrn_windows_name_import_library(${VRN_IMPORT_LIB_${name}} ${name})
+  endforeach()
+  # A library left from a longer list would still take its `-l<name>`.
+  file(GLOB present ${dir}/lib*.a)
+  foreach(lib IN LISTS present)
+    if(NOT lib IN_LIST outputs)
+      file(REMOVE ${lib})
+    endif()
+  endforeach()
+  target_link_options(${target} BEFORE PRIVATE -L${dir})
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${outputs})
+  target_sources(${target} PRIVATE
+    ${CMAKE_SOURCE_DIR}/src/platform/system_modules/delay_load_win.cpp)
+  target_link_libraries(${target} PRIVATE vrn_platform_system_modules)
+endfunction()
+
+# Every pkg-config target that names <path> (a toolchain import library) names <name> instead,
+# which the linker then finds along its search folders.
+function(vrn_windows_name_import_library path name)
+  get_property(imported DIRECTORY ${CMAKE_SOURCE_DIR} PROPERTY IMPORTED_TARGETS)
+  foreach(t IN LISTS imported)
+    if(NOT t MATCHES "^PkgConfig::")
+      continue()
+    endif()
+    get_target_property(libs ${t} INTERFACE_LINK_LIBRARIES)
+    if(libs AND path IN_LIST libs)
+      set(named "")
+      foreach(lib IN LISTS libs)
+        if(lib STREQUAL path)
+          set(lib ${name})
+        endif()
+        list(APPEND named ${lib})
+      endforeach()
+      set_target_properties(${t} PROPERTIES INTERFACE_LINK_LIBRARIES "${named}")
+    endif()
+  endforeach()
+endfunction()
+
 # Dear ImGui's SDL_Renderer backend ships as a source; the prefix keeps Debian's copy.
 set(VRN_IMGUI_SDLRENDERER_SRC ${VRN_WINDOWS_PREFIX}/share/imgui/backends/imgui_impl_sdlrenderer.cpp
   CACHE FILEPATH "The SDL_Renderer backend source of Dear ImGui")

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Checks the import tables of the Windows programs in a build folder: each imports only
-# system DLLs, and none imports a function that the Windows 7 compatibility layer supplies
-# (Windows 7 lacks them, or exports them from another module than later versions).
+# Checks the imports of the Windows programs in a build folder, those bound at start and those
+# bound at the first call: each imports only system DLLs, none imports a function that the
+# Windows 7 compatibility layer supplies (Windows 7 lacks them, or exports them from another
+# module than later versions), and DLLs bound late come through the program's own hook.
 #   check-windows-imports.sh <build folder>
 set -euo pipefail
 build=$1
@@ -32,6 +33,25 @@ for exe in "${programs[@]}"; do
   done < <(awk '/^The / { in_dll = 0 } /^\tDLL Name:/ { in_dll = 1; next }
       in_dll && NF >= 3 && $1 ~ /^[0-9a-f]+$/ { print $NF }' <<<"$dump" |
     grep -E "$layer_functions" || true)
+  # DLLs bound at the first call (cmake/windows.cmake, vrn_windows_delay_load) are not in the
+  # import table: the delay-import libraries' symbols name them, and every import cell, bound
+  # at start or late, is an `I __imp_<name>` symbol (the layer's own cells are data).
+  symbols=$(x86_64-w64-mingw32-nm "$exe")
+  late=$(sed -n 's/^[0-9a-f]* [A-Za-z] __DELAY_IMPORT_DESCRIPTOR_lib\(.*\)_a$/\1.dll/p' <<<"$symbols")
+  for dll in $late; do
+    if ! grep -qiE "$system_dlls" <<<"$dll"; then
+      echo "$(basename "$exe"): binds $dll late, which is no system DLL"
+      bad=1
+    fi
+  done
+  if [ -n "$late" ] && ! grep -qE '^[0-9a-f]+ D __pfnDliNotifyHook2$' <<<"$symbols"; then
+    echo "$(basename "$exe"): binds DLLs late without the hook that loads them from the system folder"
+    bad=1
+  fi
+  while read -r fn; do
+    echo "$(basename "$exe"): imports $fn, which the compatibility layer supplies"
+    bad=1
+  done < <(sed -n 's/^[0-9a-f]* I __imp_//p' <<<"$symbols" | grep -E "$layer_functions" | sort -u || true)
 done
 [ $bad -eq 0 ] && echo "check-windows-imports: ${#programs[@]} programs import only system DLLs and none of the layer's functions"
 exit $bad

@@ -89,6 +89,41 @@ wineserver -w
 export DISPLAY=$display
 trap 'wineserver -k >/dev/null 2>&1 || true; kill $xvfb 2>/dev/null || true' EXIT
 
+# --version-json starts with Windows' core DLLs only: the window's, the shell's and the
+# certificate store's DLLs are bound at their first call (under Wine user32 alone starts a
+# scan of the host's fonts).
+# Wine's trace names each line's process first; Wine's own services may start beside it.
+WINEDEBUG=+pid,+loaddll timeout 120 wine "$exe" --version-json >"$box/late-out.txt" \
+  2>"$box/late-trace.txt" || fail "--version-json with Wine's trace of loaded DLLs failed"
+grep -q '"version"' "$box/late-out.txt" || fail "--version-json printed no version"
+pid=$(grep -a 'Loaded L".*\\varnel-installer\.exe"' "$box/late-trace.txt" | cut -d: -f1 | head -n 1)
+[ -n "$pid" ] || fail "no trace of the DLLs the program loaded"
+grep -a "^$pid:" "$box/late-trace.txt" >"$box/late-own.txt" || true
+grep -aq 'Loaded L".*\\kernel32\.dll"' "$box/late-own.txt" || fail "no trace of kernel32.dll"
+late='advapi32|bcrypt|crypt32|gdi32|imm32|ole32|oleaut32|setupapi|shell32|user32|version|winmm'
+started=$(grep -aoiE "\\\\($late)\\.dll\"" "$box/late-own.txt" | sort -u | tr '\n' ' ' || true)
+[ -z "$started" ] || fail "--version-json started DLLs it does not use: $started"
+
+# A DLL bound late comes from the system folder, never from the program's own: with a
+# shell32.dll planted beside a copy of the installer (and Wine told to prefer such a file to
+# its own), an uninstall, which asks the shell for known folders, runs on the system's
+# shell32; a program importing shell32 at start from the same folder takes the planted one.
+mkdir -p "$box/planted"
+cp "$exe" "$build/fault_exit.exe" "$box/planted/"
+cp "$build/planted.dll" "$box/planted/shell32.dll"
+status=0
+WINEDLLOVERRIDES="mscoree,mshtml=;shell32=n,b" WINEDEBUG=+loaddll \
+  VRN_TEST_STORAGE_DIR=$(winpath "$box/storage") timeout 120 \
+  wine "$box/planted/varnel-installer.exe" --uninstall --unattended </dev/null \
+  >"$box/planted-out.txt" 2>"$box/planted-trace.txt" || status=$?
+[ "$status" != 86 ] || fail "the installer loaded the planted shell32.dll"
+grep -aqiF 'Loaded L"C:\\windows\\system32\\shell32.dll"' "$box/planted-trace.txt" ||
+  fail "the uninstall did not load the system's shell32.dll"
+status=0
+WINEDLLOVERRIDES="mscoree,mshtml=;shell32=n,b" timeout 120 wine "$box/planted/fault_exit.exe" \
+  </dev/null >/dev/null 2>&1 || status=$?
+[ "$status" = 86 ] || fail "a program importing shell32 at start did not take the planted one ($status)"
+
 # Started from a terminal without standard handles of its own (as a windowed program is): it
 # joins the terminal's console and writes there.
 status=0

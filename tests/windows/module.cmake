@@ -26,7 +26,8 @@ endif()
 # Its standard streams: pipes, files, a message box without a console, the console of the
 # terminal that started it (console_screen reads that console's screen), the terminal's Ctrl+C
 # while the window runs, and a fault's diagnostic (fault_exit, a windowed program whose main
-# thread faults inside the installer's entry).
+# thread faults inside the installer's entry); also the DLLs it starts with and where the ones
+# it binds later come from.
 if(WIN32)
   add_executable(console_screen ${CMAKE_CURRENT_LIST_DIR}/console_screen.cpp)
   target_include_directories(console_screen PRIVATE ${CMAKE_SOURCE_DIR}/tests)
@@ -35,8 +36,12 @@ if(WIN32)
   target_include_directories(fault_exit PRIVATE ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(fault_exit PRIVATE vrn_entry vrn_platform_console)
   target_link_options(fault_exit PRIVATE -mwindows)
+  # planted.dll, planted beside a copy of the installer under a system DLL's name.
+  add_library(planted_dll SHARED ${CMAKE_CURRENT_LIST_DIR}/planted_dll.cpp)
+  set_target_properties(planted_dll PROPERTIES PREFIX "" OUTPUT_NAME planted
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
   add_dependencies(vrn_windows_tests error_test picker_paths_test console_screen fault_exit
-    console_ctrl_c varnel-installer)
+    console_ctrl_c planted_dll varnel-installer)
   add_test(NAME windows_console
     COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/console.sh ${CMAKE_BINARY_DIR})
   set_tests_properties(windows_console PROPERTIES LABELS windows TIMEOUT 300)
