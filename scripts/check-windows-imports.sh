@@ -26,13 +26,6 @@ for exe in "${programs[@]}"; do
       bad=1
     fi
   done < <(sed -n 's/^\tDLL Name: //p' <<<"$dump")
-  # The import table's entries: "<address> <hint> <name>" lines under each DLL.
-  while read -r fn; do
-    echo "$(basename "$exe"): imports $fn, which the compatibility layer supplies"
-    bad=1
-  done < <(awk '/^The / { in_dll = 0 } /^\tDLL Name:/ { in_dll = 1; next }
-      in_dll && NF >= 3 && $1 ~ /^[0-9a-f]+$/ { print $NF }' <<<"$dump" |
-    grep -E "$layer_functions" || true)
   # DLLs bound at the first call (cmake/windows.cmake, vrn_windows_delay_load) are not in the
   # import table: the delay-import libraries' symbols name them, and every import cell, bound
   # at start or late, is an `I __imp_<name>` symbol (the layer's own cells are data).
@@ -48,10 +41,15 @@ for exe in "${programs[@]}"; do
     echo "$(basename "$exe"): binds DLLs late without the hook that loads them from the system folder"
     bad=1
   fi
+  # The import table's entries ("<address> <hint> <name>" lines under each DLL) and the cells.
   while read -r fn; do
     echo "$(basename "$exe"): imports $fn, which the compatibility layer supplies"
     bad=1
-  done < <(sed -n 's/^[0-9a-f]* I __imp_//p' <<<"$symbols" | grep -E "$layer_functions" | sort -u || true)
+  done < <({
+    awk '/^The / { in_dll = 0 } /^\tDLL Name:/ { in_dll = 1; next }
+      in_dll && NF >= 3 && $1 ~ /^[0-9a-f]+$/ { print $NF }' <<<"$dump"
+    sed -n 's/^[0-9a-f]* I __imp_//p' <<<"$symbols"
+  } | grep -E "$layer_functions" | sort -u || true)
 done
 [ $bad -eq 0 ] && echo "check-windows-imports: ${#programs[@]} programs import only system DLLs and none of the layer's functions"
 exit $bad
