@@ -5,8 +5,7 @@
 if(WIN32 AND NOT VRN_FUZZ)
   add_executable(hello_world EXCLUDE_FROM_ALL ${CMAKE_CURRENT_LIST_DIR}/hello_world.cpp)
   add_executable(import_floor EXCLUDE_FROM_ALL ${CMAKE_CURRENT_LIST_DIR}/import_floor.cpp)
-  target_link_libraries(import_floor PRIVATE advapi32 bcrypt crypt32 gdi32 imm32 ole32 oleaut32
-    setupapi shell32 user32 version winmm ws2_32)
+  target_link_libraries(import_floor PRIVATE ${VRN_WINDOWS_LATE_DLLS} ws2_32)
   set_target_properties(hello_world import_floor PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endif()

@@ -24,7 +24,7 @@ if [ ! -f "$exe" ]; then
   echo "windows: no Windows build in $win (make windows); skipped"
   exit 0
 fi
-cmake --build "$win" --target hello_world import_floor -j 4 >/dev/null
+cmake --build "$win" -j "${JOBS:-4}" --target varnel-installer hello_world import_floor >/dev/null
 hello=$win/bench/hello_world.exe
 floor=$win/bench/import_floor.exe
 # The DLLs a program imports: those bound at start, then those bound at the first call.
@@ -55,13 +55,17 @@ now() { date +%s%N; }
 bash "$run" "$exe" --version-json >/dev/null
 bash "$run" "$hello" >/dev/null
 bash "$run" "$floor" >/dev/null
-export HOME=$win/wine/home WINEPREFIX=$win/wine/prefix WINEDEBUG=-all WINEARCH=win64
+# The prefix wine-run.sh made above.
+wine_root=${VRN_WINE_ROOT:-$win/wine}
+export HOME=$wine_root/home WINEPREFIX=$wine_root/prefix WINEDEBUG=-all WINEARCH=win64
 export WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY
 time_runs() {
   local start i
   start=$(now)
-  for ((i = 0; i < runs; i++)); do wine "$@" >/dev/null; done
+  for ((i = 0; i < runs; i++)); do
+    wine "$@" >/dev/null || { echo "windows: $* failed under Wine" >&2 && return 1; }
+  done
   echo $(($(now) - start))
 }
 ours=()

@@ -20,13 +20,9 @@ foreach(component uc i18n)
       INTERFACE_COMPILE_DEFINITIONS U_STATIC_IMPLEMENTATION)
   endif()
 endforeach()
-# ICU's install puts the real data archive in bin/sicudt.a; lib/libicudt.a can be the empty
-# stub, with which every data lookup (the line-break rules, for one) fails.
-find_file(VRN_ICU_DATA_ARCHIVE NAMES sicudt.a PATHS ${VRN_WINDOWS_PREFIX}/bin NO_DEFAULT_PATH
-  NO_CMAKE_FIND_ROOT_PATH)
-if(NOT VRN_ICU_DATA_ARCHIVE)
-  find_library(VRN_ICU_DATA_ARCHIVE NAMES icudt REQUIRED)
-endif()
+# The data archive (the prefix's build puts the real one, not ICU's empty stub, in its place
+# and checks its size): without it every data lookup, the line-break rules for one, fails.
+find_library(VRN_ICU_DATA_ARCHIVE NAMES icudt REQUIRED)
 set_property(TARGET ICU::uc APPEND PROPERTY INTERFACE_LINK_LIBRARIES ${VRN_ICU_DATA_ARCHIVE})
 
 # The system libraries the static OpenSSL and curl call into.
@@ -70,9 +66,9 @@ endfunction()
 set(VRN_WINDOWS_LATE_DLLS advapi32 bcrypt crypt32 gdi32 imm32 ole32 oleaut32 setupapi shell32
   user32 version winmm)
 
-# vrn_windows_delay_load(<target> <system library>...): the program binds these system DLLs
-# at the first call into each, not when it starts. Under Wine a DLL that needs user32 starts
-# the host's font scan (and winmm its audio drivers) before main, tens of milliseconds that
+# vrn_windows_delay_load(<target>): the program binds the DLLs of VRN_WINDOWS_LATE_DLLS at the
+# first call into each, not when it starts. Under Wine a DLL that needs user32 starts the
+# host's font scan (and winmm its audio drivers) before main, tens of milliseconds that
 # `--version-json` or a text-mode run never use. Each import library is rebuilt as a
 # delay-import library of the same name in a folder searched first, so every `-l<name>` of the
 # program's link (the toolchain's own among them) takes it; pkg-config's full paths to the
@@ -80,29 +76,31 @@ set(VRN_WINDOWS_LATE_DLLS advapi32 bcrypt crypt32 gdi32 imm32 ole32 oleaut32 set
 # hook that loads these DLLs from the system folder only (delay_load_win.cpp).
 function(vrn_windows_delay_load target)
   set(dir ${CMAKE_BINARY_DIR}/delay-import)
-  set(script ${CMAKE_SOURCE_DIR}/scripts/make-delay-import-lib.sh)
-  set(outputs "")
-  foreach(name IN LISTS ARGN)
-    find_library(VRN_IMPORT_LIB_${name} NAMES ${name} REQUIRED)
-    set(out ${dir}/lib${name}.a)
-    if(NOT TARGET vrn_delay_import_${name})
+  if(NOT TARGET vrn_delay_imports)
+    set(script ${CMAKE_SOURCE_DIR}/scripts/make-delay-import-lib.sh)
+    set(outputs "")
+    foreach(name IN LISTS VRN_WINDOWS_LATE_DLLS)
+      find_library(VRN_IMPORT_LIB_${name} NAMES ${name} REQUIRED)
+      set(out ${dir}/lib${name}.a)
       add_custom_command(OUTPUT ${out}
         COMMAND bash ${script} ${VRN_IMPORT_LIB_${name}} ${name}.dll ${out}
         DEPENDS ${script} ${VRN_IMPORT_LIB_${name}}
         COMMENT "Delay-import library for ${name}.dll")
-      add_custom_target(vrn_delay_import_${name} DEPENDS ${out})
-    endif()
-    add_dependencies(${target} vrn_delay_import_${name})
-    list(APPEND outputs ${out})
-    vrn_windows_name_import_library(${VRN_IMPORT_LIB_${name}} ${name})
-  endforeach()
-  # A library left from a longer list would still take its `-l<name>`.
-  file(GLOB present ${dir}/lib*.a)
-  foreach(lib IN LISTS present)
-    if(NOT lib IN_LIST outputs)
-      file(REMOVE ${lib})
-    endif()
-  endforeach()
+      list(APPEND outputs ${out})
+      vrn_windows_name_import_library(${VRN_IMPORT_LIB_${name}} ${name})
+    endforeach()
+    # A library left from a longer list would still take its `-l<name>`.
+    file(GLOB present ${dir}/lib*.a)
+    foreach(lib IN LISTS present)
+      if(NOT lib IN_LIST outputs)
+        file(REMOVE ${lib})
+      endif()
+    endforeach()
+    add_custom_target(vrn_delay_imports DEPENDS ${outputs})
+    set_property(GLOBAL PROPERTY VRN_DELAY_IMPORT_LIBS ${outputs})
+  endif()
+  get_property(outputs GLOBAL PROPERTY VRN_DELAY_IMPORT_LIBS)
+  add_dependencies(${target} vrn_delay_imports)
   target_link_options(${target} BEFORE PRIVATE -L${dir})
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${outputs})
   target_sources(${target} PRIVATE

@@ -20,8 +20,14 @@ if [ -z "$old" ]; then
   exit 1
 fi
 [ "$old" = "$prefix" ] && exit 0
-# Both folders as plain text: no character of either path means anything to the rewrite.
-grep -rlIF -- "$old" "$prefix" | while IFS= read -r f; do
+# Both folders as plain text: no character of either path means anything to the rewrite. The
+# files that tell the folder it was made in go last (the one asked first, last of all), so a
+# rewrite cut short is done again whole at the next run.
+markers=("$prefix/lib/pkgconfig/zlib.pc" "$prefix/bin/curl-config")
+{
+  grep -rlIF -- "$old" "$prefix" | grep -vxF -e "${markers[0]}" -e "${markers[1]}" || true
+  grep -lIF -- "$old" "${markers[@]}" 2>/dev/null || true
+} | while IFS= read -r f; do
   OLD=$old NEW=$prefix perl -pi -e 's/\Q$ENV{OLD}\E/$ENV{NEW}/g' "$f"
 done
 echo "relocate-windows-deps: $prefix was made in $old; its files now name $prefix"

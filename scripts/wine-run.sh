@@ -43,18 +43,19 @@ if [ ! -f "$WINEPREFIX/.vrn-ready" ]; then
 fi
 
 filter=""
+list=""
 for a in "$@"; do
   case $a in
     --gtest_filter=*) filter=${a#--gtest_filter=} ;;
-    --gtest_list_tests | --gtest_output=*) filter="" && break ;;
+    --gtest_list_tests) filter="" list=1 && break ;;
+    --gtest_output=*) filter="" && break ;;
   esac
 done
 # With the many test programs a test set discovers and runs at once, a Wine program now and then
 # fails at once, with no output and exit code 1 or 53 (seen on fresh and on reused prefixes).
-# A test program's listing or run that left nothing behind is started again, twice at most; one
-# that wrote anything is judged as it is.
-list=""
-for a in "$@"; do [ "$a" = --gtest_list_tests ] && list=1; done
+# A test program's listing or run that left nothing behind (no output, no report) is started
+# again, twice at most; one that wrote anything is judged as it is, so a test that crashes is
+# never run again until it passes.
 if [ -n "$list" ]; then
   out=$(mktemp "$root/list.XXXXXX")
   trap 'rm -f "$out"' EXIT
@@ -72,14 +73,16 @@ fi
 
 report=$(mktemp "$root/report.XXXXXX")
 rm -f "$report"
-trap 'rm -f "$report.xml"' EXIT
+out=$(mktemp "$root/run.XXXXXX")
+trap 'rm -f "$report.xml" "$out"' EXIT
 for attempt in 1 2 3; do
   set +e
   # Wine's drive Z: is the host's root.
-  wine "$program" "$@" "--gtest_output=xml:Z:${report//\//\\}.xml"
-  rc=$?
+  # Its output goes on as it comes (a test killed for its time still shows how far it got).
+  wine "$program" "$@" "--gtest_output=xml:Z:${report//\//\\}.xml" | tee "$out"
+  rc=${PIPESTATUS[0]}
   set -e
-  [ -s "$report.xml" ] && break
+  { [ -s "$report.xml" ] || [ -s "$out" ]; } && break
 done
 if [ ! -s "$report.xml" ]; then
   echo "wine-run: $filter wrote no test report (exit code $rc): it crashed or was killed" >&2

@@ -251,7 +251,7 @@ class WineWindowTest(T.WindowTest):
         chosen = T.settled(w, "the Options page again")
         self.assertNotEqual(chosen.data, options.data, "the folder field shows the new folder")
         w.keys("alt+n")
-        time.sleep(0.5)
+        T.settled(w, "the Components page")
         w.keys("alt+i")
         w.wait_for(lambda s: s and s.has_check(), "the completion page's check")
         self.finish_and_exit(w)

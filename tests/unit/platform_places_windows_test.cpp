@@ -51,8 +51,9 @@ TEST(WindowsPlaces, DrivesWithTheirKinds) {
     }
     EXPECT_EQ(find("C:\\")->kind, DriveKind::Fixed);
     // In letter order, each root once.
-    EXPECT_TRUE(std::is_sorted(drives.begin(), drives.end(),
-                               [](const Drive& a, const Drive& b) { return a.root < b.root; }));
+    EXPECT_EQ(std::adjacent_find(drives.begin(), drives.end(),
+                                 [](const Drive& a, const Drive& b) { return !(a.root < b.root); }),
+              drives.end());
 }
 
 TEST(WindowsPlaces, ProbeAnswers) {

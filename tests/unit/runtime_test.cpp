@@ -421,20 +421,31 @@ TEST(TaskSet, JobsSeeTheSpawningThreadsTestContext) {
     EXPECT_EQ((*r)->second, std::filesystem::path("/tmp/task-set-dir"));
 }
 
-// Jobs run on one thread each counted here; trivially destructible, so nothing runs at thread
-// end.
-thread_local int t_jobs_on_this_thread = 0;
+// The set each thread last ran a job of (-1: none yet); trivially destructible, so nothing runs
+// at thread end.
+thread_local int t_last_set = -1;
 
 TEST(TaskSet, SetsOneAfterAnotherRunOnThreadsOfEarlierSets) {
-    int most_on_one_thread = 0;
+    // Two jobs a set: join_next runs a set's lone job on the owner's thread itself, so only
+    // with two does one of each set surely run on a pool thread.
+    const std::thread::id owner = std::this_thread::get_id();
+    bool ran_on_an_earlier_sets_thread = false;
     for (int i = 0; i < 20; ++i) {
-        rt::TaskSet<int> set(1);
-        set.spawn([](const rt::JobContext&) { return ++t_jobs_on_this_thread; });
-        auto r = set.join_next();
-        ASSERT_TRUE(r && *r);
-        most_on_one_thread = std::max(most_on_one_thread, **r);
+        rt::TaskSet<bool> set(2);
+        for (int j = 0; j < 2; ++j) {
+            set.spawn([i, owner](const rt::JobContext&) {
+                const bool earlier =
+                    std::this_thread::get_id() != owner && t_last_set >= 0 && t_last_set != i;
+                t_last_set = i;
+                return earlier;
+            });
+        }
+        while (auto r = set.join_next()) {
+            ASSERT_TRUE(*r);
+            ran_on_an_earlier_sets_thread = ran_on_an_earlier_sets_thread || **r;
+        }
     }
-    EXPECT_GT(most_on_one_thread, 1);
+    EXPECT_TRUE(ran_on_an_earlier_sets_thread);
 }
 
 TEST(TaskSet, AThreadTakenOverFromAnEarlierSetKeepsNoneOfItsTestContext) {

@@ -195,7 +195,6 @@ inline constexpr std::uint64_t kManifestBodyLimit = 256ull * 1024 * 1024;
 inline constexpr std::uint64_t kPublicKeyBodyLimit = 64 * 1024;
 inline constexpr std::size_t kMaxChunkTasksPerFile = 4;
 
-// Base URL, client and progress callback. Copies share the client and the callback.
 // How many uses of each chunk (by hash) a run still has to come. A chunk read from the offline
 // store is copied into the per-run cache only while a later use of it is to come, since only a
 // later use reads it back; a downloaded chunk is always stored.
@@ -204,6 +203,7 @@ using ChunkUses = std::unordered_map<std::string, std::uint64_t>;
 // The uses of every chunk of `files`.
 ChunkUses count_chunk_uses(const std::vector<manifest::FileEntry>& files);
 
+// Base URL, client and progress callback. Copies share the client and the callback.
 struct ChunkDownloader {
     std::string base_url;  // without trailing '/'
     std::shared_ptr<const HttpClient> http;

@@ -10,6 +10,7 @@
 
 #include "platform/console/console.h"
 #include "platform/console/console_internal.h"
+#include "platform/folders/process.h"
 #include "platform/win32/win32.h"
 
 namespace vrn::platform {
@@ -58,15 +59,8 @@ bool bind_to_console(int fd) {
 
 // The program's name for the message box's title: the executable's file name without ".exe".
 std::wstring program_name() {
-    wchar_t buf[MAX_PATH];
-    const DWORD n = GetModuleFileNameW(nullptr, buf, MAX_PATH);
-    std::wstring name(buf, n > 0 && n < MAX_PATH ? n : 0);
-    if (const auto slash = name.find_last_of(L"\\/"); slash != std::wstring::npos) {
-        name.erase(0, slash + 1);
-    }
-    if (name.size() > 4 && _wcsicmp(name.c_str() + name.size() - 4, L".exe") == 0) {
-        name.resize(name.size() - 4);
-    }
+    const auto exe = current_exe_path();
+    std::wstring name = exe ? exe->stem().wstring() : std::wstring();
     return name.empty() ? std::wstring(L"Error") : name;
 }
 

@@ -30,7 +30,8 @@ FARPROC WINAPI load_from_system_folder(unsigned notification, PDelayLoadInfo inf
         return reinterpret_cast<FARPROC>(module);
     }
     info->dwLastError = GetLastError();
-    ULONG_PTR argument = reinterpret_cast<ULONG_PTR>(&info);
+    // The exception's one argument is the load's description, as the helper raises it.
+    ULONG_PTR argument = reinterpret_cast<ULONG_PTR>(info);
     RaiseException(VcppException(ERROR_SEVERITY_ERROR, ERROR_MOD_NOT_FOUND), 0, 1, &argument);
     return nullptr;
 }

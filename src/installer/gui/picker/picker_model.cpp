@@ -676,7 +676,6 @@ FolderPickerState::FolderPickerState(GuiState gui_state)
                  .with_mode(FilePickerMode::SelectFolder)) {}
 
 void FolderPickerState::open(const std::optional<fs::path>& initial) {
-    picker.list_places();
     if (initial) picker = FilePicker(picker).directory(*initial);
     picker.open();
 }
