@@ -45,18 +45,6 @@ def wineserver_pid(prefix):
     return None
 
 
-def window_of(x, pid):
-    atom = x.intern_atom("_NET_WM_PID")
-    for w in x.screen().root.query_tree().children:
-        try:
-            prop = w.get_full_property(atom, X.AnyPropertyType)
-            if prop and prop.value[0] == pid and w.get_attributes().map_state == X.IsViewable:
-                return w
-        except Exception:
-            pass
-    return None
-
-
 def corner(w):
     """The (r, g, b) of the window's pixel (2, 2); None while it cannot be read."""
     try:
@@ -74,7 +62,7 @@ def first_frame(box, xvfb, background):
         w = None
         deadline = start + 30
         while time.monotonic() < deadline:
-            w = w or window_of(xvfb.x, proc.pid)
+            w = w or T.window_of_pid(xvfb.x, proc.pid)
             if w is not None and corner(w) == background:
                 return time.monotonic() - start
             time.sleep(0.002)
@@ -91,7 +79,7 @@ def main():
     xvfb = T.Xvfb()
     os.makedirs(os.path.join(build, "test-tmp"), exist_ok=True)
     root = tempfile.mkdtemp(prefix="gui-wine-bench-", dir=os.path.join(build, "test-tmp"))
-    wine = None
+    wine = box = None
     try:
         wine = W.Wine(os.path.join(root, "wine"), xvfb.name)
         T.BINARY = wine.wrapper("varnel-installer", W.EXE)
@@ -111,9 +99,11 @@ def main():
 
         w = T.Window(Driver(xvfb), box)
         server_pid = wineserver_pid(wine.env["WINEPREFIX"])
-        c0, s0, t0 = cpu_seconds(w.proc.pid), cpu_seconds(server_pid) if server_pid else 0.0, time.time()
+        if server_pid is None:
+            raise RuntimeError("no wineserver of the prefix %s" % wine.env["WINEPREFIX"])
+        c0, s0, t0 = cpu_seconds(w.proc.pid), cpu_seconds(server_pid), time.time()
         time.sleep(10.0)
-        c1, s1, t1 = cpu_seconds(w.proc.pid), cpu_seconds(server_pid) if server_pid else 0.0, time.time()
+        c1, s1, t1 = cpu_seconds(w.proc.pid), cpu_seconds(server_pid), time.time()
         w.kill()
         wall = t1 - t0
         ratio = (c1 - c0) / wall
@@ -124,10 +114,12 @@ def main():
         bench = os.path.join(build, "bench", "gui_startup_bench.exe")
         p = subprocess.run(["wine", bench], env=wine.full_env({"DISPLAY": ""}), capture_output=True, text=True,
                            timeout=600)
-        line = p.stdout.strip().splitlines()[-1] if p.stdout.strip() else p.stderr.strip()
-        print("gui under Wine, " + line)
-        box.remove()
+        if p.returncode != 0 or not p.stdout.strip():
+            raise RuntimeError("gui_startup_bench.exe failed (%d): %s" % (p.returncode, p.stderr))
+        print("gui under Wine, " + p.stdout.strip().splitlines()[-1])
     finally:
+        if box:
+            box.remove()
         if wine:
             wine.stop()
         xvfb.stop()

@@ -20,12 +20,11 @@ import sys
 import tempfile
 import time
 import unittest
-import urllib.request
 
 from Xlib import X, display as xdisplay, protocol
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from release_server_process import start_release_server  # noqa: E402
+from release_server_process import control_request, start_release_server  # noqa: E402
 
 BINARY = BUILDER = TESTS = None
 CHUNK = 16 * 1024
@@ -117,9 +116,7 @@ class Server:
         self.url = "https://127.0.0.1:%d" % self.port
 
     def rules(self, rules):
-        req = urllib.request.Request("http://127.0.0.1:%d/rules" % self.control,
-                                     data=json.dumps(rules).encode(), method="POST")
-        urllib.request.urlopen(req).read()
+        control_request(self.control, "/rules", rules)
 
     def stop(self):
         if self.proc:
@@ -229,17 +226,11 @@ class Window:
             self.test.fail("%s failed: %r" % (cmd, p.stderr))
 
     def find(self):
-        x = self.xvfb.x
-        pid_atom = x.intern_atom("_NET_WM_PID")
         deadline = time.time() + 30
         while time.time() < deadline:
-            for w in x.screen().root.query_tree().children:
-                try:
-                    prop = w.get_full_property(pid_atom, X.AnyPropertyType)
-                    if prop and prop.value[0] == self.proc.pid and w.get_attributes().map_state == X.IsViewable:
-                        return w
-                except Exception:
-                    pass
+            w = window_of_pid(self.xvfb.x, self.proc.pid)
+            if w is not None:
+                return w
             if self.proc.poll() is not None:
                 self.test.fail("the installer ended: %r" % (self.proc.communicate(),))
             time.sleep(0.05)
@@ -391,6 +382,19 @@ def catalogue_message(code, key):
             if line.startswith(key + " = "):
                 return line[len(key) + 3:].rstrip("\n")
     raise KeyError(key)
+
+
+def window_of_pid(x, pid):
+    """The top-level window that process `pid` shows on display `x`, or None while it shows none."""
+    atom = x.intern_atom("_NET_WM_PID")
+    for w in x.screen().root.query_tree().children:
+        try:
+            prop = w.get_full_property(atom, X.AnyPropertyType)
+            if prop and prop.value[0] == pid and w.get_attributes().map_state == X.IsViewable:
+                return w
+        except Exception:
+            pass
+    return None
 
 
 def close_enough(a, b, ratio, slack=6):

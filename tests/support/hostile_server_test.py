@@ -22,10 +22,9 @@ import tempfile
 import threading
 import time
 import unittest
-import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from release_server_process import start_release_server  # noqa: E402
+from release_server_process import control_request, start_release_server  # noqa: E402
 
 BINARY = BUILDER = TESTS = None
 SANITIZED = bool(os.environ.get("VRN_SANITIZED"))
@@ -77,17 +76,11 @@ class Server:
             tree, None if plain else ca, scratch=root, extra=["--idle-exit", "300"])
         self.url = "%s://127.0.0.1:%d" % ("http" if plain else "https", self.port)
 
-    def control_request(self, path, data=None):
-        req = urllib.request.Request("http://127.0.0.1:%d%s" % (self.control, path), data=data,
-                                     method="POST" if data is not None else "GET")
-        with urllib.request.urlopen(req, timeout=120) as r:
-            return json.loads(r.read())
-
     def rules(self, rules):
-        self.control_request("/rules", json.dumps(rules).encode())
+        control_request(self.control, "/rules", rules)
 
     def requests(self, pattern=None):
-        by_path = self.control_request("/stats")["by_path"]
+        by_path = control_request(self.control, "/stats")["by_path"]
         if pattern is None:
             return sum(by_path.values())
         return {p: n for p, n in by_path.items() if fnmatch.fnmatchcase(p, pattern)}

@@ -1,10 +1,12 @@
 """Starts tests/support/release_server.py as a child process for the end-to-end tests."""
 
+import json
 import os
 import subprocess
 import sys
 import tempfile
 import time
+import urllib.request
 
 SERVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "release_server.py")
 
@@ -30,3 +32,18 @@ def start_release_server(tree, ca=None, scratch=None, lifetime=600, extra=()):
     proc.terminate()
     proc.wait()
     raise RuntimeError("release server did not start")
+
+
+def chunk_path(digest):
+    """The path the server serves the chunk `digest` under."""
+    return "/releases/chunks/%s/%s/%s" % (digest[:2], digest[2:4], digest)
+
+
+def control_request(control, path, body=None):
+    """A request to the server's control port `control`: `body` posted as JSON when given, else a
+    GET. Returns the answer's JSON."""
+    data = json.dumps(body).encode() if body is not None else None
+    req = urllib.request.Request("http://127.0.0.1:%d%s" % (control, path), data=data,
+                                 method="POST" if data is not None else "GET")
+    with urllib.request.urlopen(req, timeout=120) as r:
+        return json.loads(r.read())

@@ -23,10 +23,10 @@ import sys
 import tempfile
 import time
 import unittest
-import urllib.request
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from release_server_process import start_release_server  # noqa: E402
+from release_server_process import (  # noqa: E402
+    chunk_path, control_request, start_release_server)
 
 BUILD = TESTS = None
 CHUNK = 64 * 1024
@@ -50,10 +50,6 @@ FEATURES = ("feature core required\nname en Core\npath bin/\n"
 def winpath(path):
     """The Windows form of a host path: Wine's drive Z: is the host's root."""
     return "Z:" + os.path.abspath(path).replace("/", "\\")
-
-
-def chunk_path(h):
-    return "/releases/chunks/%s/%s/%s" % (h[:2], h[2:4], h)
 
 
 class Prefix:
@@ -268,16 +264,6 @@ class WineEndToEnd(unittest.TestCase):
 
     # -- the server --------------------------------------------------------------------------
 
-    def control_post(self, path, body=None):
-        data = json.dumps(body).encode() if body is not None else b""
-        req = urllib.request.Request("http://127.0.0.1:%d%s" % (self.control, path), data=data,
-                                     method="POST")
-        urllib.request.urlopen(req).read()
-
-    def server_requests(self):
-        with urllib.request.urlopen("http://127.0.0.1:%d/stats" % self.control) as r:
-            return json.load(r)["requests"]
-
     # -- running the installer ---------------------------------------------------------------
 
     def installer_env(self):
@@ -428,7 +414,7 @@ class WineEndToEnd(unittest.TestCase):
             started = time.monotonic()
             if case.before:
                 case.before()
-            self.control_post("/rules", case.rules)
+            control_request(self.control, "/rules", case.rules)
             try:
                 code, out, err = self.run_installer(case)
             finally:
@@ -442,7 +428,8 @@ class WineEndToEnd(unittest.TestCase):
             if case.err_pattern:
                 self.assertRegex(err, case.err_pattern, case.name)
             if case.no_request:
-                self.assertEqual(self.server_requests(), 0, case.name)
+                requests = control_request(self.control, "/stats")["requests"]
+                self.assertEqual(requests, 0, case.name)
             if case.after == "nothing":
                 self.check_nothing(case, path_after)
             else:
