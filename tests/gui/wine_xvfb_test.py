@@ -26,6 +26,11 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import xvfb_test as T  # noqa: E402
 from Xlib import X  # noqa: E402
 
+# With many Wine programs starting at once, one now and then ends at its start with no output
+# (as scripts/wine-run.sh notes for the test programs): such a start is made again, twice at
+# most. A program that wrote anything, or showed a window, is judged as it is.
+T.Window.SILENT_END_RESTARTS = 2
+
 EXE = BUILDER_EXE = LAUNCHED = None
 PERSONALIZE = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Themes\Personalize"
 # Points in the picker (540 x 380, centred in the 600 x 500 window) as it lays itself out with

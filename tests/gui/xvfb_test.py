@@ -199,13 +199,20 @@ class Sandbox:
 class Window:
     """The installer's process and its window on the test display."""
 
+    # How many times a program that ended before showing a window, having written nothing, is
+    # started again (the Wine driver's programs now and then fail so at their start).
+    SILENT_END_RESTARTS = 0
+
     def __init__(self, test, box, args=(), extra_env=None):
         self.test = test
         self.xvfb = test.xvfb
-        self.proc = subprocess.Popen([BINARY, "--use-system-tls-validator"] + list(args), cwd=box.work,
-                                     env=box.env(self.xvfb.name, extra_env), stdout=subprocess.PIPE,
-                                     stderr=subprocess.PIPE)
-        self.win = self.find()
+        for attempt in range(self.SILENT_END_RESTARTS + 1):
+            self.proc = subprocess.Popen([BINARY, "--use-system-tls-validator"] + list(args), cwd=box.work,
+                                         env=box.env(self.xvfb.name, extra_env), stdout=subprocess.PIPE,
+                                         stderr=subprocess.PIPE)
+            self.win = self.find(restart_on_silent_end=attempt < self.SILENT_END_RESTARTS)
+            if self.win is not None:
+                break
         geometry = self.win.get_geometry()
         self.width, self.height = geometry.width, geometry.height
         # Drawn and settled: two screenshots in a row alike.
@@ -225,14 +232,19 @@ class Window:
         if p.returncode != 0:
             self.test.fail("%s failed: %r" % (cmd, p.stderr))
 
-    def find(self):
+    def find(self, restart_on_silent_end=False):
+        """The process's window; None when it ended having written nothing and
+        `restart_on_silent_end` holds."""
         deadline = time.time() + 30
         while time.time() < deadline:
             w = window_of_pid(self.xvfb.x, self.proc.pid)
             if w is not None:
                 return w
             if self.proc.poll() is not None:
-                self.test.fail("the installer ended: %r" % (self.proc.communicate(),))
+                out = self.proc.communicate()
+                if restart_on_silent_end and out == (b"", b""):
+                    return None
+                self.test.fail("the installer ended (exit code %d): %r" % (self.proc.returncode, out))
             time.sleep(0.05)
         self.test.fail("no window appeared")
 
