@@ -51,4 +51,40 @@ TEST(I18nThreads, EightThreadsFormatWhileTheLanguageChanges) {
     set_locale(Locale::EnUs);
 }
 
+TEST(I18nThreads, AKeyOneLanguageLacksFallsBackWhicheverWayTheLanguageChanges) {
+    // English (UK) has no "selected-size" of its own, so a lookup made while it is the language
+    // takes English (US)'s text, also when the language turns to English (US) mid-lookup.
+    const std::string expected = [] {
+        set_locale(Locale::EnUs);
+        return t_args("selected-size", {{"selected", "1 GB"}, {"total", "2 GB"}});
+    }();
+    ASSERT_NE(expected, "selected-size");
+
+    constexpr int kReaders = 4;
+    std::atomic<int> finished{0};
+    std::atomic<int> bad{0};
+    std::thread switcher([&] {
+        while (finished.load() < kReaders) {
+            set_locale(Locale::EnGb);
+            set_locale(Locale::EnUs);
+        }
+    });
+    std::vector<std::thread> readers;
+    for (int i = 0; i < kReaders; ++i) {
+        readers.emplace_back([&] {
+            for (int n = 0; n < 20000; ++n) {
+                if (t_args("selected-size", {{"selected", "1 GB"}, {"total", "2 GB"}}) !=
+                    expected) {
+                    ++bad;
+                }
+            }
+            ++finished;
+        });
+    }
+    switcher.join();
+    for (auto& r : readers) r.join();
+    EXPECT_EQ(bad.load(), 0);
+    set_locale(Locale::EnUs);
+}
+
 }  // namespace

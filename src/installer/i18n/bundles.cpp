@@ -75,14 +75,15 @@ const ftl::Bundle& get_bundle(Locale locale) { return get_bundle_in(bundles(), l
 const ftl::Bundle& current_bundle() { return get_bundle(current_locale()); }
 
 std::string lookup_in(const BundleMap& map, std::string_view key, std::span<const Arg> args) {
-    // The current locale is read once for the bundle and once more for the fallback: a
-    // language change in between only changes which fallback this one call tries.
-    const ftl::Bundle& bundle = get_bundle_in(map, current_locale());
+    // The language is read once: another thread may change it at any moment, and the
+    // fallback must belong to the bundle that lacked the key.
+    const Locale locale = current_locale();
+    const ftl::Bundle& bundle = get_bundle_in(map, locale);
     if (const ftl::Message* message = bundle.get_message(key)) {
         return bundle.format_pattern(message->value, args);
     }
     // Our catalogues have no attribute-only messages, so a message found always has a value.
-    if (current_locale() != Locale::EnUs) {
+    if (locale != Locale::EnUs) {
         const ftl::Bundle& english = get_bundle_in(map, Locale::EnUs);
         if (const ftl::Message* message = english.get_message(key)) {
             return english.format_pattern(message->value, args);
