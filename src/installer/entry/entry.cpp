@@ -25,13 +25,8 @@ void write_stderr(std::string_view text) { vrn::platform::write_error_text(text)
 // Writes all of `text` to standard output and flushes it; a failed or short write is an
 // error, so a run whose output was lost never reports success. A windowed program started
 // without a console and without redirected output shows the text in a message box instead.
-// This is the one text a run writes there, and it goes out in one write: on a console or NUL
-// the Windows C runtime leaves the stream unbuffered and would write it a byte at a time (each
-// a round trip to the console under Wine). Nothing has used the stream yet, so it can still
-// be given a buffer.
 vrn::Status write_stdout(std::string_view text) {
     if (vrn::platform::show_output_text_without_console(text)) return vrn::ok();
-    std::setvbuf(stdout, nullptr, _IOFBF, text.size() + 1);
     errno = 0;
     const std::size_t n = std::fwrite(text.data(), 1, text.size(), stdout);
     const int write_errno = errno;

@@ -10,8 +10,10 @@ namespace vrn::platform {
 
 // Joins the console of the process that started this one, when it has one, and gives each
 // standard stream that has no handle of its own (none was inherited) that console's input or
-// output. Handles inherited as files, pipes or a console stay as they are. Call it first
-// thing in main, before anything is read or written.
+// output. Handles inherited as files, pipes or a console stay as they are. On Windows it also
+// gives standard output a buffer (the C runtime leaves it unbuffered on a console), so what
+// is written there goes out when it is flushed. Call it first thing in main, before anything
+// is read or written.
 void attach_parent_console();
 
 // Leaves the console joined by attach_parent_console(), before the window opens: the window

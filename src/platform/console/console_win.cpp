@@ -17,6 +17,8 @@ namespace vrn::platform {
 namespace {
 
 constexpr DWORD kStandardIds[3] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+// Larger than any one text the program writes (--help is the longest).
+constexpr std::size_t kOutputBuffer = 64 * 1024;
 
 FILE* stream_of(int fd) { return fd == 0 ? stdin : fd == 1 ? stdout : stderr; }
 
@@ -108,6 +110,11 @@ void restore_code_pages() {
 }  // namespace console_internal
 
 void attach_parent_console() {
+    // The C runtime leaves standard output unbuffered on a console or NUL and writes it a byte
+    // at a time: a console round trip each (slow under Wine), and a UTF-8 character split over
+    // writes. Every writer of standard output flushes at the end of its text, so with a buffer
+    // each text goes out in one write. Nothing has used the stream yet.
+    std::setvbuf(stdout, nullptr, _IOFBF, kOutputBuffer);
     bool missing[3];
     for (int fd = 0; fd < 3; ++fd) missing[fd] = !usable(GetStdHandle(kStandardIds[fd]));
     // Also when every stream is redirected: attached, the program receives the terminal's
