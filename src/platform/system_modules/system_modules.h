@@ -1,8 +1,9 @@
 // System modules and their functions by name, standing in for GetModuleHandleW, LoadLibraryW
 // and GetProcAddress as the Windows 7 compatibility layer uses them. On Windows these are the
 // system's own, and a module is loaded from the system folder only (LoadLibraryExW with
-// LOAD_LIBRARY_SEARCH_SYSTEM32), never from the program's folder. On Linux the modules are
-// a fixed set of our own that answers as Windows 7 does for every function the layer asks for:
+// LOAD_LIBRARY_SEARCH_SYSTEM32, or by its full path there where that flag is unknown), never
+// from the program's folder. On Linux the modules are a fixed set of our own that answers as
+// Windows 7 does for every function the layer asks for:
 //
 //   "kernel32.dll"    loaded; no CopyFile2, no GetCurrentThreadStackLimits
 //   "kernelbase.dll"  loaded; no PathCch functions
