@@ -676,7 +676,12 @@ FolderPickerState::FolderPickerState(GuiState gui_state)
                  .with_mode(FilePickerMode::SelectFolder)) {}
 
 void FolderPickerState::open(const std::optional<fs::path>& initial) {
-    if (initial) picker = FilePicker(picker).directory(*initial);
+    // A copy, so the dialog opens with identities of its own; open() goes to the initial
+    // folder (through directory() it would be read twice).
+    if (initial) {
+        picker = FilePicker(picker);
+        picker.initial_directory = *initial;
+    }
     picker.open();
 }
 
