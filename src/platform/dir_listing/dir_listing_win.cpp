@@ -19,14 +19,11 @@ struct FindCloser {
 
 }  // namespace
 
-// Opened without FILE_FLAG_OPEN_REPARSE_POINT, the handle is the link's target.
 bool same_entry_name(const std::filesystem::path& a, const std::filesystem::path& b) {
-    const std::wstring& x = a.native();
-    const std::wstring& y = b.native();
-    return CompareStringOrdinal(x.c_str(), static_cast<int>(x.size()), y.c_str(),
-                                static_cast<int>(y.size()), TRUE) == CSTR_EQUAL;
+    return win32::same_name(a.native(), b.native());
 }
 
+// Opened without FILE_FLAG_OPEN_REPARSE_POINT, the handle is the link's target.
 std::optional<EntryMetadata> read_metadata(const std::filesystem::path& path) {
     const HANDLE h =
         CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,

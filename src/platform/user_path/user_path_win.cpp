@@ -92,8 +92,7 @@ bool names_folder(std::wstring_view entry, std::wstring_view folder) {
     entry = without_trailing_separator(entry);
     folder = without_trailing_separator(folder);
     if (entry.empty() || folder.empty()) return false;
-    return CompareStringOrdinal(entry.data(), static_cast<int>(entry.size()), folder.data(),
-                                static_cast<int>(folder.size()), TRUE) == CSTR_EQUAL;
+    return win32::same_name(entry, folder);
 }
 
 std::vector<std::wstring_view> entries_of(std::wstring_view text) {

@@ -21,6 +21,10 @@ std::wstring widen(std::string_view utf8);
 // UTF-16 to UTF-8; an unpaired surrogate becomes U+FFFD.
 std::string narrow(std::wstring_view utf16);
 
+// Whether two names are equal as the file system and the registry compare them: ordinal,
+// without regard to case.
+bool same_name(std::wstring_view a, std::wstring_view b);
+
 // The system's text for a Windows error code, followed by " (os error <code>)", with the
 // ErrorKind that callers tell apart (a missing file or folder, a refused access, ...).
 vrn::Error error_from_code(std::uint32_t code);

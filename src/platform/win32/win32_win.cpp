@@ -55,6 +55,11 @@ std::string narrow(std::wstring_view utf16) {
     return out;
 }
 
+bool same_name(std::wstring_view a, std::wstring_view b) {
+    return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
+                                static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
+
 vrn::Error error_from_code(std::uint32_t code) {
     wchar_t* text = nullptr;
     const DWORD length = FormatMessageW(
