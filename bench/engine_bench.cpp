@@ -35,10 +35,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <map>
 #include <memory>
 #include <random>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -63,6 +61,7 @@ namespace rb = vrn_tools::release_builder;
 namespace signing = vrn_installer::signing;
 namespace manifest = vrn_installer::manifest;
 namespace platform = vrn::platform;
+namespace download = vrn_installer::download;
 
 constexpr std::uint64_t kMiB = 1 << 20;
 constexpr int kRuns = 3;
@@ -148,8 +147,8 @@ int install_release(const fs::path& install_dir) {
     }
     auto config = vrn_installer::record::InstallConfig::make(install_dir, install_dir / "data");
     config.add_to_path = config.add_to_start_menu = config.add_desktop_shortcut = false;
-    auto record = workflow::run_installation(config, loaded->manifest,
-                                             vrn_installer::download::no_progress_callback());
+    auto record =
+        workflow::run_installation(config, loaded->manifest, download::no_progress_callback());
     if (!record) {
         std::fprintf(stderr, "engine_bench: %s\n", record.error().full_text().c_str());
         return 1;
@@ -482,10 +481,10 @@ bool write_whole(const fs::path& path, const void* data, std::size_t size) {
 }
 
 // The run's steps for one file, done plainly: every chunk read from the store, decoded,
-// checked, written to the cache when the package uses it again (`reused`), and into the staged
+// checked, written to the cache when the package uses it more than once, and into the staged
 // file; the staged file hashed whole and renamed into the installation folder.
 bool peer_install_file(const manifest::FileEntry& f, const fs::path& chunks, const fs::path& cache,
-                       const std::set<std::string>& reused, const fs::path& stage,
+                       const download::ChunkUses& uses, const fs::path& stage,
                        const fs::path& target) {
     std::vector<std::uint8_t> staged(f.file_size);
     std::string compressed;
@@ -499,7 +498,7 @@ bool peer_install_file(const manifest::FileEntry& f, const fs::path& chunks, con
                                     staged.data() + c.offset) != BROTLI_DECODER_RESULT_SUCCESS ||
             size != c.length || sha256_hex_of(staged.data() + c.offset, size) != c.hash)
             return false;
-        if (!reused.contains(c.hash)) continue;
+        if (uses.at(c.hash) < 2) continue;
         // The per-run cache's layout: cache/{h[0..2]}/{h[2..4]}/{hash}.
         const fs::path cached = cache / c.hash.substr(0, 2) / c.hash.substr(2, 2) / c.hash;
         std::error_code ec;
@@ -521,14 +520,7 @@ int peer_install(const Package& p, const fs::path& chunks, const fs::path& work,
     fs::remove_all(work);
     fs::remove_all(install_dir);
     std::vector<int> failed(static_cast<std::size_t>(threads), 0);
-    std::map<std::string, int> uses;
-    for (const auto& f : p.manifest.files) {
-        for (const auto& c : f.chunks) ++uses[c.hash];
-    }
-    std::set<std::string> reused;
-    for (const auto& [hash, n] : uses) {
-        if (n > 1) reused.insert(hash);
-    }
+    const download::ChunkUses uses = download::count_chunk_uses(p.manifest.files);
     std::vector<std::thread> pool;
     for (int t = 0; t < threads; ++t) {
         pool.emplace_back([&, t] {
@@ -537,7 +529,7 @@ int peer_install(const Package& p, const fs::path& chunks, const fs::path& work,
             for (std::size_t i = static_cast<std::size_t>(t); i < p.manifest.files.size();
                  i += static_cast<std::size_t>(threads)) {
                 const auto& f = p.manifest.files[i];
-                if (!peer_install_file(f, chunks, cache, reused,
+                if (!peer_install_file(f, chunks, cache, uses,
                                        work / ("staged" + std::to_string(i)), install_dir / f.path))
                     failed[static_cast<std::size_t>(t)] = 1;
             }

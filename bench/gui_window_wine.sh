@@ -5,7 +5,7 @@
 # python3-xlib, which only Debian's own Python sees.
 set -euo pipefail
 win=${WINDOWS_BUILD:-build-windows}
-if [ ! -f "$win/CMakeCache.txt" ]; then
+if [ ! -f "$win/varnel-installer.exe" ]; then
   echo "gui_window_wine: no Windows build in $win (make windows); skipped"
   exit 0
 fi

@@ -88,9 +88,6 @@ function(vrn_unit_test name)
     set(lock "\n    RESOURCE_LOCK ${A_RESOURCE_LOCK}")
   endif()
   vrn_test_executable(${name} registered SOURCES ${A_SOURCES} DEPS ${A_DEPS} LABELS ${A_LABELS})
-  # List-valued properties do not survive gtest_discover_tests' argument passing (each
-  # element would become an argument of its own), so they are set by an include file that
-  # CTest reads after the discovered tests.
   if(NOT registered)
     return()
   endif()
@@ -99,6 +96,9 @@ function(vrn_unit_test name)
     set(filter TEST_FILTER "-${A_LINUX_ONLY}")
   endif()
   gtest_discover_tests(${name} TEST_LIST ${name}_TESTS DISCOVERY_TIMEOUT 60 ${filter})
+  # List-valued properties do not survive gtest_discover_tests' argument passing (each
+  # element would become an argument of its own), so they are set by an include file that
+  # CTest reads after the discovered tests.
   set(props_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake)
   file(WRITE ${props_file}
     "if(${name}_TESTS)\n"

@@ -62,7 +62,9 @@ endfunction()
 # The system libraries whose DLLs the installer binds late: the window's (SDL's), and those
 # that only folder lookups, the registry, the system certificate store or the TLS layer's
 # random numbers need. kernel32, msvcrt and ws2_32 stay bound at start (ws2_32's import library
-# also holds code of its own, which a delay-import library would lose).
+# also holds code of its own, which a delay-import library would lose). A delay-import library
+# takes its import library's place whole, so of shell32's GUIDs (the only data among these)
+# only those libuuid also defines can be linked: a program needing another fails to link.
 set(VRN_WINDOWS_LATE_DLLS advapi32 bcrypt crypt32 gdi32 imm32 ole32 oleaut32 setupapi shell32
   user32 version winmm)
 

@@ -29,7 +29,12 @@ for exe in "${programs[@]}"; do
   # DLLs bound at the first call (cmake/windows.cmake, vrn_windows_delay_load) are not in the
   # import table: the delay-import libraries' symbols name them, and every import cell, bound
   # at start or late, is an `I __imp_<name>` symbol (the layer's own cells are data).
-  symbols=$(x86_64-w64-mingw32-nm "$exe")
+  symbols=$(x86_64-w64-mingw32-nm "$exe" 2>/dev/null || true)
+  if ! grep -qE '^[0-9a-f]* I __imp_' <<<"$symbols"; then
+    echo "$(basename "$exe"): has no symbols to read its import cells from (stripped?)"
+    bad=1
+    continue
+  fi
   late=$(sed -n 's/^[0-9a-f]* [A-Za-z] __DELAY_IMPORT_DESCRIPTOR_lib\(.*\)_a$/\1.dll/p' <<<"$symbols")
   for dll in $late; do
     if ! grep -qiE "$system_dlls" <<<"$dll"; then

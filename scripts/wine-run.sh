@@ -55,18 +55,26 @@ done
 # fails at once, with no output and exit code 1 or 53 (seen on fresh and on reused prefixes).
 # A test program's listing or run that left nothing behind (no output, no report) is started
 # again, twice at most; one that wrote anything is judged as it is, so a test that crashes is
-# never run again until it passes.
+# never run again until it passes. The output goes on as it comes (a test killed for its time
+# still shows how far it got). Sets rc to the last run's exit code.
+#   run_until_heard <report file, or "" for none> <args...>
+run_until_heard() {
+  local report=$1
+  shift
+  for _ in 1 2 3; do
+    set +e
+    wine "$program" "$@" | tee "$out"
+    rc=${PIPESTATUS[0]}
+    set -e
+    [ -s "$out" ] && return
+    [ -n "$report" ] && [ -s "$report" ] && return
+  done
+  return 0
+}
 if [ -n "$list" ]; then
   out=$(mktemp "$root/list.XXXXXX")
   trap 'rm -f "$out"' EXIT
-  for attempt in 1 2 3; do
-    set +e
-    wine "$program" "$@" >"$out"
-    rc=$?
-    set -e
-    { [ $rc -eq 0 ] || [ -s "$out" ]; } && break
-  done
-  cat "$out"
+  run_until_heard "" "$@"
   exit $rc
 fi
 [ -z "$filter" ] && exec wine "$program" "$@"
@@ -75,15 +83,8 @@ report=$(mktemp "$root/report.XXXXXX")
 rm -f "$report"
 out=$(mktemp "$root/run.XXXXXX")
 trap 'rm -f "$report.xml" "$out"' EXIT
-for attempt in 1 2 3; do
-  set +e
-  # Wine's drive Z: is the host's root.
-  # Its output goes on as it comes (a test killed for its time still shows how far it got).
-  wine "$program" "$@" "--gtest_output=xml:Z:${report//\//\\}.xml" | tee "$out"
-  rc=${PIPESTATUS[0]}
-  set -e
-  { [ -s "$report.xml" ] || [ -s "$out" ]; } && break
-done
+# Wine's drive Z: is the host's root.
+run_until_heard "$report.xml" "$@" "--gtest_output=xml:Z:${report//\//\\}.xml"
 if [ ! -s "$report.xml" ]; then
   echo "wine-run: $filter wrote no test report (exit code $rc): it crashed or was killed" >&2
   exit 1
