@@ -118,20 +118,8 @@ class WineSandbox(T.Sandbox):
         env.update(extra or {})
         return env
 
-    def forget_launch(self):
-        if not self.was_launched():
-            raise AssertionError("the installed program noted no launch")
-        os.remove(self.launched)
-
-    def was_launched(self, timeout=10):
-        deadline = time.time() + timeout
-        while time.time() < deadline:
-            if os.path.exists(self.launched):
-                with open(self.launched, "rb") as f:
-                    if f.read().strip() == b"launched":
-                        return True
-            time.sleep(0.05)
-        return False
+    def launch_note(self):
+        return self.launched
 
 
 def wine_release(root, version, seed):

@@ -188,9 +188,29 @@ class Sandbox:
                     out[os.path.relpath(p, self.install)] = f.read()
         return out
 
+    def launch_note(self):
+        """The file the installed program notes its launch in."""
+        return os.path.join(self.install, "launched.txt")
+
+    def was_launched(self, timeout=10):
+        """Whether the installed program notes its launch within `timeout` seconds (it runs on
+        its own, after the installer that started it may have ended)."""
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            try:
+                with open(self.launch_note(), "rb") as f:
+                    if f.read().strip() == b"launched":
+                        return True
+            except FileNotFoundError:
+                pass
+            time.sleep(0.05)
+        return False
+
     def forget_launch(self):
         """Removes the installed program's note of its launch (which Finish had started)."""
-        os.remove(os.path.join(self.install, "launched.txt"))
+        if not self.was_launched():
+            raise AssertionError("the installed program noted no launch")
+        os.remove(self.launch_note())
 
     def remove(self):
         shutil.rmtree(self.root, ignore_errors=True)
@@ -508,11 +528,7 @@ class WindowTest(SandboxedWindows, unittest.TestCase):
         self.assertEqual(record["config"]["theme"], "auto")
         self.assertEqual(record["config"]["language"], "en-us")
         # Finish started the installed program (its launch box is ticked by default).
-        for _ in range(100):
-            if os.path.exists(os.path.join(self.box.install, "launched.txt")):
-                break
-            time.sleep(0.05)
-        self.assertTrue(os.path.exists(os.path.join(self.box.install, "launched.txt")))
+        self.assertTrue(self.box.was_launched(), "Finish started the installed program")
 
     def test_quick_install_from_the_server_shows_the_bar_grow(self):
         self.server.start(self.a.server)
