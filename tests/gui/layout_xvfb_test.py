@@ -139,8 +139,7 @@ class LayoutWindowTest(wt.OneRelease, wt.SandboxedWindows, unittest.TestCase):
         can take longer than `settled` waits to take the key, and would show the page before."""
         page = wt.settled(w, "the page before " + what)
         w.keys(key)
-        w.wait_for(lambda s: s and s.data != page.data, what)
-        return wt.settled(w, what)
+        return w.changed(page, what)
 
     # ---- Browse in every language --------------------------------------------------------
 

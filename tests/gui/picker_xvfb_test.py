@@ -73,10 +73,8 @@ class PickerWindowTest(wt.OneRelease, unittest.TestCase):
 
         # Columns now from "/" down to "chosen", scrolled to the right end; the last column
         # lists only "inner".
-        x, y = LAST_COLUMN_FIRST_ROW
-        w.run(["xdotool", "mousemove", "--window", str(w.win.id), str(x), str(y),
-               "click", "--repeat", "2", "--delay", "80", "1"])
-        entered = wt.settled(w, "the double click")
+        w.click(*LAST_COLUMN_FIRST_ROW, repeat=2)
+        entered = w.changed(opened, "the double click")
         self.assertNotEqual(entered.data, opened.data, "the double click entered the folder")
         # The first click had opened "inner" already (and scrolled the strip); the double click's navigation records it
         # once more, so Back stays in "inner" (after a single click it would return to the

@@ -235,9 +235,11 @@ class WineWindowTest(T.WindowTest):
         w.keys("alt+b")
         w.wait_for(lambda s: s and s.px(3, s.h - 3) != corner, "the picker's backdrop")
         picker = T.settled(w, "the picker")
-        drive = self.double_click(w, PICKER_DRIVE_C, "the folders of C:")
+        w.click(*PICKER_DRIVE_C, repeat=2)
+        drive = w.changed(picker, "the folders of C:")
         self.assertNotEqual(drive.data, picker.data, "the drive was opened")
-        entered = self.double_click(w, PICKER_FIRST_FOLDER, "the double click on a folder")
+        w.click(*PICKER_FIRST_FOLDER, repeat=2)
+        entered = w.changed(drive, "the double click on a folder")
         self.assertNotEqual(entered.data, drive.data, "the folder was entered")
         w.keys("alt+o")
         w.wait_for(lambda s: s and s.px(3, s.h - 3) == corner, "the picker to close")
@@ -251,12 +253,6 @@ class WineWindowTest(T.WindowTest):
         self.assertEqual(self.box.record()["config"]["install_dir"], "C:\\0chosen")
         self.box.install = target
         self.assert_installed(self.a)
-
-    @staticmethod
-    def double_click(w, point, what):
-        w.run(["xdotool", "mousemove", "--window", str(w.win.id), str(point[0]), str(point[1]),
-               "click", "--repeat", "2", "--delay", "80", "1"])
-        return T.settled(w, what)
 
     def test_started_without_a_console_shows_the_window_alone(self):
         """Started as Explorer starts a double-clicked program (`wine start`, no console): the

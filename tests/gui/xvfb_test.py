@@ -276,8 +276,16 @@ class Window:
     def keys(self, *names):
         self.run(["xdotool", "key", "--delay", "30"] + list(names))
 
-    def click(self, x, y):
-        self.run(["xdotool", "mousemove", "--window", str(self.win.id), str(x), str(y), "click", "1"])
+    def click(self, x, y, repeat=1):
+        """A left click at (x, y) in the window; `repeat` 2 is a double click."""
+        clicks = ["--repeat", str(repeat), "--delay", "80"] if repeat > 1 else []
+        self.run(["xdotool", "mousemove", "--window", str(self.win.id), str(x), str(y), "click"] + clicks + ["1"])
+
+    def changed(self, before, what):
+        """The window once its picture differs from the screenshot `before` and has settled:
+        what the input sent since asked for is drawn, however long the window takes to begin."""
+        self.wait_for(lambda s: s and s.data != before.data, what)
+        return settled(self, what)
 
     def close(self):
         """The window manager's close request: WM_DELETE_WINDOW."""
