@@ -15,6 +15,7 @@ by add_root_cert.exe of the same build folder as EXE.
 import glob
 import os
 import shutil
+import signal
 import stat
 import subprocess
 import sys
@@ -24,7 +25,6 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import xvfb_test as T  # noqa: E402
-from Xlib import X  # noqa: E402
 
 # With many Wine programs starting at once, one now and then ends at its start with no output
 # (as scripts/wine-run.sh notes for the test programs): such a start is made again, twice at
@@ -261,7 +261,7 @@ class WineWindowTest(T.WindowTest):
         self.box.settings(key=self.a.public_key)
         w = StartedWindow(self, self.box, T.TITLE)
         self.windows.append(w)
-        others = [window_title(self.xvfb.x, o) for o in viewable_windows(self.xvfb.x) if o.id != w.win.id]
+        others = [T.window_title(self.xvfb.x, o) for o in T.viewable_windows(self.xvfb.x) if o.id != w.win.id]
         self.assertEqual(others, [], "windows besides the wizard's")
         w.keys("alt+q")
         w.wait_for(lambda s: s and s.has_check(), "the completion page's check")
@@ -273,37 +273,41 @@ class WineWindowTest(T.WindowTest):
 
 class StartedWindow(T.Window):
     """The window of a program that `wine start` started, as Explorer starts a double-clicked
-    one: no console to attach to, and a process of its own (found by the window's title)."""
+    one: no console to attach to, and a process of its own, no child of ours (found by the
+    window's title, then known by the process id the window names)."""
 
     def __init__(self, test, box, title):
-        self.test = test
-        self.xvfb = test.xvfb
         self.title_wanted = title
-        self.proc = subprocess.Popen(["wine", "start", winpath(EXE)], cwd=box.work, env=box.env(self.xvfb.name),
-                                     stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        self.win = self.find()
-        geometry = self.win.get_geometry()
-        self.width, self.height = geometry.width, geometry.height
-        T.settled(self, "the first frames")
-        self.run(["xdotool", "windowfocus", "--sync", str(self.win.id)])
+        super().__init__(test, box)
 
-    def find(self):
+    def start(self, box, args, extra_env):
+        self.proc = subprocess.Popen(["wine", "start", winpath(EXE)] + list(args), cwd=box.work,
+                                     env=box.env(self.xvfb.name, extra_env), stdin=subprocess.DEVNULL,
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         x = self.xvfb.x
         deadline = time.time() + 30
         while time.time() < deadline:
-            for w in viewable_windows(x):
-                if window_title(x, w) == self.title_wanted:
+            for w in T.viewable_windows(x):
+                if T.window_title(x, w) == self.title_wanted:
+                    self.pid = T.window_pid(x, w)
+                    if self.pid is None:
+                        self.test.fail("the window titled %r names no process" % self.title_wanted)
                     return w
             time.sleep(0.05)
         self.test.fail("no window titled %r appeared; shown: %r" % (
-            self.title_wanted, [window_title(x, w) for w in viewable_windows(x)]))
+            self.title_wanted, [T.window_title(x, w) for w in T.viewable_windows(x)]))
 
     def ended(self):
-        # `wine start` itself ends at once; the program runs on, no child of ours.
-        return False
+        # `wine start` itself ends at once; the program's own process is the one to watch. No
+        # child of ours, it can stay a zombie for a while after its end.
+        try:
+            with open("/proc/%d/stat" % self.pid) as f:
+                return f.read().rpartition(")")[2].split()[0] in ("Z", "X")
+        except FileNotFoundError:
+            return True
 
     def is_shown(self):
-        return any(w.id == self.win.id for w in viewable_windows(self.xvfb.x))
+        return any(w.id == self.win.id for w in T.viewable_windows(self.xvfb.x))
 
     def wait_closed(self, timeout=40):
         deadline = time.time() + timeout
@@ -314,28 +318,11 @@ class StartedWindow(T.Window):
         self.test.fail("the window did not close")
 
     def kill(self):
-        # The program is no child of ours; the window manager's close request ends it.
-        if self.is_shown():
-            self.close()
-
-
-def viewable_windows(x):
-    out = []
-    for w in x.screen().root.query_tree().children:
+        super().kill()  # `wine start`, ended long since
         try:
-            if w.get_attributes().map_state == X.IsViewable:
-                out.append(w)
-        except Exception:
+            os.kill(self.pid, signal.SIGKILL)
+        except ProcessLookupError:
             pass
-    return out
-
-
-def window_title(x, w):
-    try:
-        prop = w.get_full_property(x.intern_atom("_NET_WM_NAME"), x.intern_atom("UTF8_STRING"))
-    except Exception:
-        return None
-    return prop.value.decode() if prop else None
 
 
 def winpath_of_prefix(wine, host_path):

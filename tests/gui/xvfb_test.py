@@ -226,13 +226,7 @@ class Window:
     def __init__(self, test, box, args=(), extra_env=None):
         self.test = test
         self.xvfb = test.xvfb
-        for attempt in range(self.SILENT_END_RESTARTS + 1):
-            self.proc = subprocess.Popen([BINARY, "--use-system-tls-validator"] + list(args), cwd=box.work,
-                                         env=box.env(self.xvfb.name, extra_env), stdout=subprocess.PIPE,
-                                         stderr=subprocess.PIPE)
-            self.win = self.find(restart_on_silent_end=attempt < self.SILENT_END_RESTARTS)
-            if self.win is not None:
-                break
+        self.win = self.start(box, args, extra_env)
         geometry = self.win.get_geometry()
         self.width, self.height = geometry.width, geometry.height
         # Drawn and settled: two screenshots in a row alike.
@@ -252,6 +246,16 @@ class Window:
         if p.returncode != 0:
             self.test.fail("%s failed: %r" % (cmd, p.stderr))
 
+    def start(self, box, args, extra_env):
+        """Starts the installer in `box`; its window."""
+        for attempt in range(self.SILENT_END_RESTARTS + 1):
+            self.proc = subprocess.Popen([BINARY, "--use-system-tls-validator"] + list(args), cwd=box.work,
+                                         env=box.env(self.xvfb.name, extra_env), stdout=subprocess.PIPE,
+                                         stderr=subprocess.PIPE)
+            win = self.find(restart_on_silent_end=attempt < self.SILENT_END_RESTARTS)
+            if win is not None:
+                return win
+
     def find(self, restart_on_silent_end=False):
         """The process's window; None when it ended having written nothing and
         `restart_on_silent_end` holds."""
@@ -269,9 +273,7 @@ class Window:
         self.test.fail("no window appeared")
 
     def title(self):
-        x = self.xvfb.x
-        prop = self.win.get_full_property(x.intern_atom("_NET_WM_NAME"), x.intern_atom("UTF8_STRING"))
-        return prop.value.decode() if prop else None
+        return window_title(self.xvfb.x, self.win)
 
     def keys(self, *names):
         self.run(["xdotool", "key", "--delay", "30"] + list(names))
@@ -424,16 +426,41 @@ def catalogue_message(code, key):
     raise KeyError(key)
 
 
-def window_of_pid(x, pid):
-    """The top-level window that process `pid` shows on display `x`, or None while it shows none."""
-    atom = x.intern_atom("_NET_WM_PID")
+def viewable_windows(x):
+    """The top-level windows shown on display `x` (a window that goes meanwhile is left out)."""
+    out = []
     for w in x.screen().root.query_tree().children:
         try:
-            prop = w.get_full_property(atom, X.AnyPropertyType)
-            if prop and prop.value[0] == pid and w.get_attributes().map_state == X.IsViewable:
-                return w
+            if w.get_attributes().map_state == X.IsViewable:
+                out.append(w)
         except Exception:
             pass
+    return out
+
+
+def window_pid(x, w):
+    """The process id window `w` names as its owner, or None (also when it has gone)."""
+    try:
+        prop = w.get_full_property(x.intern_atom("_NET_WM_PID"), X.AnyPropertyType)
+    except Exception:
+        return None
+    return prop.value[0] if prop else None
+
+
+def window_title(x, w):
+    """Window `w`'s title, or None (also when it has gone)."""
+    try:
+        prop = w.get_full_property(x.intern_atom("_NET_WM_NAME"), x.intern_atom("UTF8_STRING"))
+    except Exception:
+        return None
+    return prop.value.decode() if prop else None
+
+
+def window_of_pid(x, pid):
+    """The top-level window that process `pid` shows on display `x`, or None while it shows none."""
+    for w in viewable_windows(x):
+        if window_pid(x, w) == pid:
+            return w
     return None
 
 
