@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The Windows program's standard streams under Wine, in a Wine prefix of its own:
-#   console.sh <Windows build folder>
+#   console.sh <Windows build folder> "<the DLLs bound late, by name: user32 shell32 ...>"
 # varnel-installer.exe is a windowed program (the test programs and the release builder stay
 # console ones); started with its output redirected it writes to the pipe or the file it was
 # given; started with no standard streams and no console, an error comes up in a message
@@ -10,6 +10,7 @@
 # no message box. The Wine prefix is removed when every check passed.
 set -euo pipefail
 build=$(realpath "$1")
+late_dlls=${2:?the DLLs bound late are not named}
 here=$(dirname "$(realpath "$0")")
 run="$here/../../scripts/wine-run.sh"
 box=$build/console-test
@@ -100,7 +101,7 @@ pid=$(grep -a 'Loaded L".*\\varnel-installer\.exe"' "$box/late-trace.txt" | cut 
 [ -n "$pid" ] || fail "no trace of the DLLs the program loaded"
 grep -a "^$pid:" "$box/late-trace.txt" >"$box/late-own.txt" || true
 grep -aq 'Loaded L".*\\kernel32\.dll"' "$box/late-own.txt" || fail "no trace of kernel32.dll"
-late='advapi32|bcrypt|crypt32|gdi32|imm32|ole32|oleaut32|setupapi|shell32|user32|version|winmm'
+late=${late_dlls// /|}
 started=$(grep -aoiE "\\\\($late)\\.dll\"" "$box/late-own.txt" | sort -u | tr '\n' ' ' || true)
 [ -z "$started" ] || fail "--version-json started DLLs it does not use: $started"
 

@@ -42,7 +42,9 @@ if(WIN32)
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
   add_dependencies(vrn_windows_tests error_test picker_paths_test console_screen fault_exit
     console_ctrl_c planted_dll varnel-installer)
+  # The DLLs bound late, which --version-json must not start.
+  list(JOIN VRN_WINDOWS_LATE_DLLS " " late_dlls)
   add_test(NAME windows_console
-    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/console.sh ${CMAKE_BINARY_DIR})
+    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/console.sh ${CMAKE_BINARY_DIR} "${late_dlls}")
   set_tests_properties(windows_console PROPERTIES LABELS windows TIMEOUT 300)
 endif()
