@@ -23,7 +23,9 @@ import sys
 import tempfile
 import time
 import unittest
-import urllib.request
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from release_server_process import chunk_path, control_request  # noqa: E402
 
 DRIVER = BUILDER = TESTS = None
 CHUNK = 64 * 1024
@@ -49,10 +51,6 @@ def tree(root):
 
 def run_folders(tmp):
     return sorted(glob.glob(os.path.join(tmp, "varnel-installer-*")))
-
-
-def chunk_path(h):
-    return "/releases/chunks/%s/%s/%s" % (h[:2], h[2:4], h)
 
 
 # Every chunk GET sends its body in pieces with pauses: a 64 KiB chunk takes about 200 ms.
@@ -134,12 +132,10 @@ class Server:
         self.rules(rules or [])
 
     def rules(self, rules):
-        req = urllib.request.Request("http://127.0.0.1:%d/rules" % self.control,
-                                     data=json.dumps(rules).encode(), method="POST")
-        urllib.request.urlopen(req).read()
+        control_request(self.control, "/rules", rules)
 
     def stats(self):
-        return json.loads(urllib.request.urlopen("http://127.0.0.1:%d/stats" % self.control).read())
+        return control_request(self.control, "/stats")
 
     def stop(self):
         if self.proc:

@@ -9,7 +9,6 @@ Every run has a fresh home that holds everything it touches (XDG folders, storag
 TMPDIR, the offline package as working folder), so the goldens only substitute that folder
 ("{HOME}") and the run's staging folder name. VRN_UPDATE_GOLDENS=1 rewrites the goldens."""
 
-import glob
 import json
 import os
 import random
@@ -21,10 +20,9 @@ import sys
 import tempfile
 import time
 import unittest
-import urllib.request
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from release_server_process import start_release_server  # noqa: E402
+from release_server_process import control_request, start_release_server  # noqa: E402
 
 BINARY = BUILDER = TESTS = None
 GOLDENS = None
@@ -404,10 +402,8 @@ class Servers:
         self.url = "https://127.0.0.1:%d" % self.port
 
     def slow_chunks(self, delay_ms):
-        rules = [{"path": "/releases/chunks/*", "then": {"delay_ms": delay_ms}}]
-        req = urllib.request.Request("http://127.0.0.1:%d/rules" % self.control,
-                                     data=json.dumps(rules).encode(), method="POST")
-        urllib.request.urlopen(req).read()
+        control_request(self.control, "/rules",
+                        [{"path": "/releases/chunks/*", "then": {"delay_ms": delay_ms}}])
 
     def stop(self):
         self.proc.terminate()
