@@ -24,7 +24,9 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import xvfb_test as T  # noqa: E402
+from wine_root_store import add_test_ca, winpath  # noqa: E402
 
 # With many Wine programs starting at once, one now and then ends at its start with no output
 # (as scripts/wine-run.sh notes for the test programs): such a start is made again, twice at
@@ -38,11 +40,6 @@ PERSONALIZE = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Themes\Personaliz
 # the first row of the first folder column.
 PICKER_DRIVE_C = (65, 254)
 PICKER_FIRST_FOLDER = (185, 156)
-
-
-def winpath(p):
-    """The Windows path of a host path: Wine's drive Z: is the host's root."""
-    return "Z:" + os.path.abspath(p).replace("/", "\\")
 
 
 class Wine:
@@ -82,6 +79,11 @@ class Wine:
     def run(self, *args, check=True):
         return subprocess.run(["wine"] + list(args), env=self.full_env(), capture_output=True, timeout=60,
                               check=check)
+
+    def run_program(self, program, args):
+        """Runs a Windows program; (exit code, its output)."""
+        p = self.run(program, *args, check=False)
+        return p.returncode, (p.stdout + p.stderr).decode(errors="replace")
 
     def wrapper(self, name, exe):
         """A script that runs `exe` in this prefix with its arguments, as the xvfb_test helpers
@@ -152,10 +154,7 @@ class WineWindowTest(T.WindowTest):
             cls.b = wine_release(cls.root, "1.1.0", 2)
             cls.server = T.Server(cls.root)
             # The test CA in the user's Root store, which --use-system-tls-validator reads.
-            der = os.path.join(cls.server.ca, "ca.der")
-            subprocess.run(["openssl", "x509", "-in", os.path.join(cls.server.ca, "ca.pem"), "-outform", "der",
-                            "-out", der], check=True, capture_output=True)
-            cls.wine.run(os.path.join(build, "add_root_cert.exe"), winpath(der))
+            add_test_ca(cls.server.ca, os.path.join(build, "add_root_cert.exe"), cls.wine.run_program)
         except BaseException:
             cls.tearDownClass()
             raise

@@ -27,6 +27,7 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from release_server_process import (  # noqa: E402
     chunk_path, control_request, start_release_server)
+from wine_root_store import add_test_ca, winpath  # noqa: E402
 
 BUILD = TESTS = None
 CHUNK = 64 * 1024
@@ -45,11 +46,6 @@ FILES = {
 SCT_LOG = 0x3C
 FEATURES = ("feature core required\nname en Core\npath bin/\n"
             "feature docs\nname en Docs\nrequires core\npath docs/\n")
-
-
-def winpath(path):
-    """The Windows form of a host path: Wine's drive Z: is the host's root."""
-    return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
 class Prefix:
@@ -206,12 +202,12 @@ class WineEndToEnd(unittest.TestCase):
         sct = "%s:%d" % (("%02x" % SCT_LOG) * 32, cls.filter_time_ms - 3 * 86_400_000)
         subprocess.run(["bash", os.path.join(TESTS, "support", "make-test-ca.sh"), cls.ca,
                         "--sct", sct], check=True, capture_output=True)
-        der = os.path.join(cls.ca, "ca.der")
-        subprocess.run(["openssl", "x509", "-in", os.path.join(cls.ca, "ca.pem"), "-outform",
-                        "der", "-out", der], check=True, capture_output=True)
-        code, out, err = cls.wine.run(os.path.join(BUILD, "add_root_cert.exe"), [winpath(der)])
-        if code != 0:
-            raise RuntimeError("add_root_cert failed: %s%s" % (out, err))
+
+        def run(program, args):
+            code, out, err = cls.wine.run(program, args)
+            return code, out + err
+
+        add_test_ca(cls.ca, os.path.join(BUILD, "add_root_cert.exe"), run)
         cls.server, port, cls.control = start_release_server(
             cls.release.server, cls.ca, scratch=cls.box, lifetime=600)
         cls.url = "https://127.0.0.1:%d" % port
