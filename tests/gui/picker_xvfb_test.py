@@ -68,7 +68,7 @@ class PickerWindowTest(wt.OneRelease, unittest.TestCase):
         w.run(["xdotool", "type", "--delay", "5", chosen_dir])
         typed = wt.settled(w, "the typed path")
         w.click(*PLACES_HEADING)
-        opened = wt.settled(w, "the columns of the typed folder")
+        opened = w.changed(typed, "the columns of the typed folder")
         self.assertNotEqual(opened.data, typed.data, "the typed folder was opened")
 
         # Columns now from "/" down to "chosen", scrolled to the right end; the last column
