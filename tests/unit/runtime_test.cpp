@@ -36,6 +36,11 @@ class Gate {
         std::unique_lock lock(m_);
         cv_.wait(lock, [&] { return open_; });
     }
+    // Whether the gate opened within `limit`.
+    bool wait_for(std::chrono::nanoseconds limit) {
+        std::unique_lock lock(m_);
+        return cv_.wait_for(lock, limit, [&] { return open_; });
+    }
 
   private:
     std::mutex m_;
@@ -487,22 +492,22 @@ TEST(TaskSet, ALoneJobsPostedWorkRunsOnTheOwnerBeforeItsResult) {
 }
 
 TEST(TaskSet, TwoSetsAtOnceEachRunTheirJobs) {
-    // The first set's job waits for the second set's: both must be running at once.
+    // The first set's job waits for the second set's, and the first set is joined first: the
+    // owner is held inside (or waiting on) the first job, so the second job must run on a pool
+    // thread. Without one the wait runs out and the first job reports it.
     Gate second_ran;
-    rt::TaskSet<int> first(1);
-    first.spawn([&](const rt::JobContext&) {
-        second_ran.wait();
-        return 1;
-    });
-    rt::TaskSet<int> second(1);
+    rt::TaskSet<bool> first(1);
+    first.spawn([&](const rt::JobContext&) { return second_ran.wait_for(30s); });
+    rt::TaskSet<bool> second(1);
     second.spawn([&](const rt::JobContext&) {
         second_ran.open();
-        return 2;
+        return true;
     });
-    auto b = second.join_next();
     auto a = first.join_next();
+    auto b = second.join_next();
     ASSERT_TRUE(a && *a && b && *b);
-    EXPECT_EQ(**a + **b, 3);
+    EXPECT_TRUE(**a) << "the second set's job did not run while the first set's job waited";
+    EXPECT_TRUE(**b);
 }
 
 }  // namespace
