@@ -2,11 +2,9 @@
 // it can take read as the system's colour scheme. The test restores the value it found.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/color_scheme/color_scheme.h"
@@ -72,35 +70,6 @@ TEST_F(RestoresTheThemeValue, EveryFormOfTheValue) {
         ASSERT_TRUE(scheme) << scheme.error().full_text();
         EXPECT_EQ(*scheme, c.expected);
     }
-}
-
-// Another program may rewrite the value while it is read: each read still succeeds and gives one
-// of the forms written whole, also when the value grew between learning its size and reading it.
-TEST_F(RestoresTheThemeValue, ReadWhileTheValueChangesSize) {
-    const StoredThemeValue small{kRegBinary, std::vector<std::uint8_t>(4, 1)};
-    const StoredThemeValue large{kRegBinary, std::vector<std::uint8_t>(4096, 2)};
-    ASSERT_TRUE(platform::color_scheme_internal::write_stored_theme_value(small));
-    std::atomic<bool> stop{false};
-    std::thread writer([&] {
-        for (bool grow = true; !stop; grow = !grow) {
-            (void)platform::color_scheme_internal::write_stored_theme_value(grow ? large : small);
-        }
-    });
-    int failures = 0;
-    int torn = 0;
-    for (int i = 0; i < 2000; ++i) {
-        auto stored = platform::color_scheme_internal::read_stored_theme_value();
-        if (!stored || !*stored) {
-            ++failures;
-            continue;
-        }
-        const StoredThemeValue& v = **stored;
-        if (v.type != kRegBinary || (v.bytes != small.bytes && v.bytes != large.bytes)) ++torn;
-    }
-    stop = true;
-    writer.join();
-    EXPECT_EQ(failures, 0);
-    EXPECT_EQ(torn, 0);
 }
 
 }  // namespace

@@ -1,10 +1,14 @@
 // Raw registry values (the Windows build), on a scratch key under HKCU that the test deletes
-// again: every size and type read back as written, a missing value as none, deleting twice.
+// again: every size and type read back as written, a missing value as none, deleting twice,
+// and reads while another thread rewrites the value at other sizes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/win32/win32.h"
@@ -66,6 +70,41 @@ TEST_F(ScratchKey, ValuesReadBackAsWritten) {
         ASSERT_TRUE(read) << read.error().full_text();
         EXPECT_FALSE(read->has_value());
     }
+}
+
+// Another program may rewrite a value while it is read: each read still succeeds and gives one
+// of the forms written whole. The sizes cycle below, at and far above the first read's buffer,
+// so a read that learnt the size of the middle one may find the largest one when it reads again.
+TEST_F(ScratchKey, ReadWhileTheValueChangesSize) {
+    const std::vector<win32::RegistryValue> forms = {
+        {REG_BINARY, std::vector<std::uint8_t>(4, 1)},
+        {REG_BINARY, std::vector<std::uint8_t>(2048, 2)},
+        {REG_BINARY, std::vector<std::uint8_t>(65536, 3)},
+    };
+    ASSERT_TRUE(win32::write_registry_value(key_.handle, L"v", forms.front()));
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        for (std::size_t i = 1; !stop; ++i) {
+            (void)win32::write_registry_value(key_.handle, L"v", forms[i % forms.size()]);
+        }
+    });
+    int failures = 0;
+    int torn = 0;
+    for (int i = 0; i < 2000; ++i) {
+        auto read = win32::read_registry_value(key_.handle, L"v");
+        if (!read || !*read) {
+            ++failures;
+            continue;
+        }
+        const auto whole = [&](const win32::RegistryValue& f) {
+            return (*read)->type == f.type && (*read)->bytes == f.bytes;
+        };
+        if (std::ranges::none_of(forms, whole)) ++torn;
+    }
+    stop = true;
+    writer.join();
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(torn, 0);
 }
 
 }  // namespace
