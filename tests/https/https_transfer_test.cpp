@@ -3,13 +3,13 @@
 // This program runs outside test mode (its CTest entry sets no test variables, and main
 // clears them), since test mode refuses real requests. Only loopback addresses are used.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <random>
 #include <thread>
 
+#include "platform/folders/process.h"
 #include "support/outside_test_mode.h"
 #include "support/servers.h"
 #include "utilities/https/https_internal.h"
@@ -34,13 +34,6 @@ std::string as_string(const std::vector<std::uint8_t>& v) {
 }
 
 constexpr int kSmallFiles = 2000;
-
-// The most memory this process has held at once so far.
-std::uint64_t peak_resident_bytes() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;
-}
 
 // Shared by every test: a trusted CA with good, expired and wrong-host leaves, an untrusted
 // CA, a release tree, and one server per certificate.
@@ -461,7 +454,7 @@ TEST_F(HttpsTransferTest, ATinyBodyThatDecodesHugeStopsAtTheLimit) {
     const std::string url = world->server->url("/bomb");
     const std::string expected = "Failed to read HTTP response body: Response body exceeds " +
                                  std::to_string(kLimit) + " bytes";
-    const std::uint64_t peak_before = peak_resident_bytes();
+    const std::uint64_t peak_before = vrn::platform::peak_resident_bytes();
     auto a = async().get_with_backoff(url, 10, {.body_limit = kLimit});
     ASSERT_TRUE(a) << a.error().full_text();
     EXPECT_EQ(a->status(), 200);
@@ -474,7 +467,7 @@ TEST_F(HttpsTransferTest, ATinyBodyThatDecodesHugeStopsAtTheLimit) {
     ASSERT_FALSE(blocking_body);
     EXPECT_EQ(blocking_body.error().full_text(), expected);
     EXPECT_EQ(requests(*world->server), 2);  // no retry
-    EXPECT_LT(peak_resident_bytes() - peak_before, std::uint64_t{64} << 20);
+    EXPECT_LT(vrn::platform::peak_resident_bytes() - peak_before, std::uint64_t{64} << 20);
 }
 
 TEST_F(HttpsTransferTest, AKeptBodyNeverTakesMoreRoomThanItsLimit) {
@@ -503,13 +496,14 @@ TEST_F(HttpsTransferTest, TrailersAreCountedWithTheHeadersAndNeverKept) {
     for (const auto& c : cases) {
         world->server->set_rules(
             json::array({{{"path", "/text.txt"}, {"then", {{"trailers", c.trailers}}}}}));
-        const std::uint64_t peak_before = peak_resident_bytes();
+        const std::uint64_t peak_before = vrn::platform::peak_resident_bytes();
         auto a = async().get_with_backoff(url, 10);
         ASSERT_TRUE(a) << a.error().full_text();
         auto b = blocking().send_get(url);
         ASSERT_TRUE(b) << b.error().full_text();
         EXPECT_EQ(requests(*world->server), 2) << c.trailers;  // never retried
-        EXPECT_LT(peak_resident_bytes() - peak_before, std::uint64_t{32} << 20) << c.trailers;
+        EXPECT_LT(vrn::platform::peak_resident_bytes() - peak_before, std::uint64_t{32} << 20)
+            << c.trailers;
         // The response's own headers, not the trailers that came after the body.
         for (const https::HeaderMap* h :
              {&a->headers(), static_cast<const https::HeaderMap*>(&b->headers)}) {

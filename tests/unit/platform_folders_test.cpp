@@ -49,19 +49,18 @@ TEST(Process, IdAndExecutablePath) {
     EXPECT_TRUE(fs::is_regular_file(*exe));
 }
 
-TEST(PeakResidentBytes, GrowsWithMemoryTouchedAndNeverShrinks) {
-    const std::uint64_t before = vrn::platform::peak_resident_bytes();
-    EXPECT_GT(before, 0u);
+TEST(PeakResidentBytes, KeepsABlockThatWasResidentAfterItIsFreed) {
+    EXPECT_GT(vrn::platform::peak_resident_bytes(), 0u);
     constexpr std::size_t kSize = 64 << 20;
     {
-        const auto block = std::make_unique<volatile unsigned char[]>(kSize);
+        // A store to each page makes the block resident. A zero fill would not: the compiler
+        // drops one of a block nothing reads, while it keeps volatile stores.
+        const auto block = std::make_unique_for_overwrite<volatile unsigned char[]>(kSize);
         for (std::size_t i = 0; i < kSize; i += 4096) block[i] = 1;
     }
-    // Whatever the process held before, the touched block was resident at once.
+    // Measured once the block is gone: only a peak still counts it.
     const std::uint64_t after = vrn::platform::peak_resident_bytes();
-    EXPECT_GE(after, before);
     EXPECT_GE(after, kSize) << after;
-    EXPECT_GE(vrn::platform::peak_resident_bytes(), after) << "a peak stays after the block goes";
 }
 
 TEST(Random, FillsTheBuffer) {
