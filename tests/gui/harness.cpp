@@ -22,6 +22,10 @@ void unset_env(const std::string& name) {
     if (!unset) throw std::runtime_error(unset.error().full_text());
 }
 
+void clear_language_env() {
+    for (const char* v : {"LANG", "LC_ALL", "LC_MESSAGES"}) unset_env(v);
+}
+
 namespace {
 
 void set_env_path(const std::string& name, const fs::path& value) {

@@ -23,6 +23,8 @@ namespace gui = vrn_installer::gui;
 // a failure throws.
 void set_env(const std::string& name, const std::string& value);
 void unset_env(const std::string& name);
+// Clears LANG, LC_ALL and LC_MESSAGES, so the window speaks its default language.
+void clear_language_env();
 
 class Harness {
   public:

@@ -47,7 +47,7 @@ class PagesTest : public ::testing::Test {
   protected:
     void SetUp() override {
         h.reset();
-        for (const char* v : {"LANG", "LC_ALL", "LC_MESSAGES"}) gui_test::unset_env(v);
+        gui_test::clear_language_env();
     }
     void TearDown() override {
         h.set_app(nullptr);

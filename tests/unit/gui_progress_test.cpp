@@ -33,7 +33,7 @@ class ProgressTest : public ::testing::Test {
   protected:
     void SetUp() override {
         h.reset();
-        for (const char* v : {"LANG", "LC_ALL", "LC_MESSAGES"}) gui_test::unset_env(v);
+        gui_test::clear_language_env();
     }
     void TearDown() override {
         // Workers a failed case left waiting are let go.

@@ -628,7 +628,7 @@ class OptionsBrowseTest : public ::testing::Test {
     void SetUp() override {
         h.reset();
         ::setenv("USER", "vrn-picker-test-nobody", 1);
-        for (const char* v : {"LANG", "LC_ALL", "LC_MESSAGES"}) ::unsetenv(v);
+        gui_test::clear_language_env();
         fs::create_directories(h.home() / "target");
         auto app = gui::InstallerApp::make(h.ctx(), engine.services());
         app_ = app.get();
