@@ -26,6 +26,10 @@ class Download : public ::testing::Test {
         return ChunkDownloader::with_client(kBase, http_, log_.callback());
     }
     fs::path cache() const { return work_.path() / "cache"; }
+    // Where the offline store beside the program ("chunks" in the working folder) keeps a chunk.
+    fs::path offline_chunk_file(const std::string& h) const {
+        return work_.path() / "chunks" / h.substr(0, 2) / h.substr(2, 2) / (h + ".br");
+    }
     fs::path staged(const std::string& name = "out/file.bin") const {
         return work_.path() / "stage" / name;
     }
@@ -217,8 +221,7 @@ TEST_F(Download, ChunkSourcesAndTheirFailures) {
     const auto f = file_entry("a.bin", content, 100);
     const std::string h = f.chunks[0].hash;
     const fs::path cached = *download::chunk_cache_path(cache(), h);
-    const fs::path store_file =
-        work_.path() / "chunks" / h.substr(0, 2) / h.substr(2, 2) / (h + ".br");
+    const fs::path store_file = offline_chunk_file(h);
     const std::string url = chunk_url(std::string(kBase), h);
     std::string wrong = content;
     wrong[50] ^= 1;
@@ -296,8 +299,7 @@ TEST_F(Download, ChunkSourcesAndTheirFailures) {
 TEST_F(Download, AStoredChunkOfAnotherLengthCountsAsAbsent) {
     const std::string data = content_of(100, 's');
     const std::string h = sha(data);
-    const fs::path store_file =
-        work_.path() / "chunks" / h.substr(0, 2) / h.substr(2, 2) / (h + ".br");
+    const fs::path store_file = offline_chunk_file(h);
     for (const bool offline : {true, false}) {
         for (const std::uint64_t declared : {101u, 99u}) {
             SCOPED_TRACE(
@@ -335,8 +337,7 @@ TEST_F(Download, OfflineChunksAreCachedOnlyForALaterUse) {
     ASSERT_EQ(fa.chunks[0].hash, fb.chunks[0].hash);
     auto store = [&](const std::string& bytes) {
         const std::string h = sha(bytes);
-        write_file(work_.path() / "chunks" / h.substr(0, 2) / h.substr(2, 2) / (h + ".br"),
-                   brotli(bytes));
+        write_file(offline_chunk_file(h), brotli(bytes));
     };
     store(shared);
     store(content_of(100, 'q'));
@@ -355,7 +356,7 @@ TEST_F(Download, OfflineChunksAreCachedOnlyForALaterUse) {
     EXPECT_FALSE(in_cache(fa.chunks[1]));
     // The shared chunk comes back from the cache: its offline file is gone.
     const std::string h = fa.chunks[0].hash;
-    fs::remove(work_.path() / "chunks" / h.substr(0, 2) / h.substr(2, 2) / (h + ".br"));
+    fs::remove(offline_chunk_file(h));
     auto rb = downloader().download_file(fb, staged(fb.path), cache(), nullptr, &uses);
     ASSERT_TRUE(rb) << rb.error().full_text();
     EXPECT_EQ(read_file(*ra), a);
